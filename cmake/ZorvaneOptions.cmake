@@ -1,0 +1,70 @@
+# Compiler flags shared by every target of the project, and the helpers that
+# module folders use to declare their libraries, tests, fuzzers and benchmarks.
+
+add_library(zorvane_flags INTERFACE)
+target_compile_options(zorvane_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                               -Wold-style-cast -Wcast-align -Wunused -Wnull-dereference)
+if(ZORVANE_WERROR)
+  target_compile_options(zorvane_flags INTERFACE -Werror)
+endif()
+if(ZORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZORVANE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(ZORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZORVANE_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zorvane_module(<name> SOURCES ... [DEPS ...]) -> static library zorvane_<name>,
+# include root is src/ so code includes "settings/app_settings.hpp".
+function(zorvane_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(zorvane_${name} STATIC ${M_SOURCES})
+  target_include_directories(zorvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(zorvane_${name} PUBLIC ${M_DEPS} PRIVATE zorvane_flags)
+endfunction()
+
+# zorvane_test(<name> SOURCES ... [DEPS ...]) -> GoogleTest executable registered with CTest.
+function(zorvane_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main zorvane_flags)
+  target_compile_definitions(${name} PRIVATE ZORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# zorvane_fuzzer(<name> SOURCES ... [DEPS ...]) -> libFuzzer executable fuzz_<name>.
+function(zorvane_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${F_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(fuzz_${name} PRIVATE ${F_DEPS} zorvane_flags)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# zorvane_benchmark(<name> SOURCES ... [DEPS ...]) -> Google Benchmark executable bench_<name>.
+function(zorvane_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${B_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main zorvane_flags)
+endfunction()
+
+# Adds every listed sub-folder that exists, in the order given; the order is the
+# dependency order of the modules.
+function(zorvane_add_existing)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

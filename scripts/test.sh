@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the front end's tests,
+# the native unit tests (warnings as errors), the same tests under Address- and
+# UndefinedBehaviorSanitizer, the ThreadSanitizer tests, the end-to-end tests
+# and the fuzzers for a bounded time. Ends with the line "N passed, N failed".
+#
+#   ZORVANE_FUZZ_SECONDS  seconds per fuzz target (default 60)
+#   ZORVANE_QUICK=1       only the release build's tests (no sanitizers, no fuzzing)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+fuzz_seconds=${ZORVANE_FUZZ_SECONDS:-60}
+junit=$root/build/junit
+rm -rf "$junit"
+mkdir -p "$junit"
+stage_failures=0
+
+stage() { printf '\n=== %s ===\n' "$*"; }
+# A stage that cannot even run (install, build) counts as one failed test.
+stage_failed() {
+  echo "FAILED: $1"
+  stage_failures=$((stage_failures + 1))
+}
+
+stage "dependencies"
+"$root/scripts/install-deps.sh" || stage_failed "installing dependencies"
+
+if [[ -f web/package.json ]]; then
+  stage "front end: build and tests"
+  (cd web && npm run --silent build) || stage_failed "front-end build"
+  (cd web && ZORVANE_JUNIT_DIR="$junit" npm run --silent test:ci) || echo "front-end tests reported failures"
+fi
+
+run_ctest() {  # <build dir> <junit name> [ctest args...]
+  local dir=$1 name=$2
+  shift 2
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure --no-tests=ignore \
+    --output-junit "$junit/$name.xml" "$@" || true
+}
+
+stage "native: release build (warnings as errors)"
+if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON >/dev/null &&
+  cmake --build build/ci -j"$jobs"; then
+  run_ctest build/ci native
+else
+  stage_failed "release build"
+fi
+
+if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
+  stage "native: AddressSanitizer + UndefinedBehaviorSanitizer"
+  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF \
+    -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs"; then
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      run_ctest build/asan sanitizers -LE 'e2e|tsan'
+  else
+    stage_failed "sanitizer build"
+  fi
+
+  if grep -rqs 'zorvane_tsan_test' tests; then
+    stage "native: ThreadSanitizer"
+    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF \
+      -DZORVANE_GUI=OFF >/dev/null && cmake --build build/tsan -j"$jobs"; then
+      TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan tsan -L tsan
+    else
+      stage_failed "ThreadSanitizer build"
+    fi
+  fi
+
+  stage "fuzzing (${fuzz_seconds}s per target)"
+  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_FUZZ=ON \
+    -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null && cmake --build build/fuzz -j"$jobs"; then
+    "$root/scripts/run-fuzzers.sh" build/fuzz "$fuzz_seconds" "$junit/fuzz.xml"
+  else
+    stage_failed "fuzz build"
+  fi
+fi
+
+stage "summary"
+total=0 failed=0 skipped=0
+for f in "$junit"/*.xml; do
+  [[ -f $f ]] || continue
+  t=$(grep -o '<testcase[ >]' "$f" | wc -l)
+  x=$(grep -oE '<(failure|error)[ >/]' "$f" | wc -l)
+  s=$(grep -oE '<skipped[ >/]' "$f" | wc -l)
+  total=$((total + t)) failed=$((failed + x)) skipped=$((skipped + s))
+done
+failed=$((failed + stage_failures))
+passed=$((total - skipped - (failed - stage_failures)))
+((skipped)) && echo "$skipped skipped"
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
