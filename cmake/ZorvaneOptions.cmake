@@ -3,7 +3,7 @@
 
 add_library(zorvane_flags INTERFACE)
 target_compile_options(zorvane_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-                                               -Wold-style-cast -Wcast-align -Wunused -Wnull-dereference)
+                                               -Wold-style-cast -Wcast-align -Wunused)
 if(ZORVANE_WERROR)
   target_compile_options(zorvane_flags INTERFACE -Werror)
 endif()

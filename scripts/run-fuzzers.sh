@@ -4,7 +4,7 @@
 # test case per target.  Usage: run-fuzzers.sh <build dir> <seconds> <junit file>
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$1 seconds=$2 out=$3
+build=$(cd "$1" && pwd) seconds=$2 out=$3
 cases=""
 fails=0 count=0
 while IFS= read -r bin; do

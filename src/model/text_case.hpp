@@ -3,6 +3,7 @@
 // Unicode text helpers shared by the settings normalisation and the desktop
 // integration (lists sorted by name, paths lower-cased as keys).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,16 @@ bool is_unicode_white_space(char32_t code_point);
 
 // `utf8` without leading and trailing White_Space characters.
 std::string_view trim_unicode_white_space(std::string_view utf8);
+
+// The first `count` characters (Unicode scalar values) of `utf8`; a well-formed
+// sequence is never split, an ill-formed one counts as one character.
+std::string_view first_code_points(std::string_view utf8, std::size_t count);
+
+// ASCII letters A-Z lower-cased; every other byte unchanged.
+std::string to_ascii_lower(std::string_view text);
+
+// Equal lengths and equal bytes once ASCII letters are folded; other bytes,
+// non-ASCII letters included, must match exactly.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace zorvane::model

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <chrono>
+
+namespace zorvane::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Wall-clock time; it may stand before 1970 or jump.
+  virtual std::chrono::system_clock::time_point system_now() = 0;
+};
+
+}  // namespace zorvane::platform

@@ -1,0 +1,7 @@
+#include "platform/posix/posix_clock.hpp"
+
+namespace zorvane::platform::posix {
+
+std::chrono::system_clock::time_point PosixClock::system_now() { return std::chrono::system_clock::now(); }
+
+}  // namespace zorvane::platform::posix

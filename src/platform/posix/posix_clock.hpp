@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/clock.hpp"
+
+namespace zorvane::platform::posix {
+
+class PosixClock final : public Clock {
+ public:
+  std::chrono::system_clock::time_point system_now() override;
+};
+
+}  // namespace zorvane::platform::posix

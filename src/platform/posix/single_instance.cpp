@@ -1,0 +1,359 @@
+// The single-instance guard on Linux: a lock file decides which start is the
+// first (the kernel drops the lock when its holder dies, so a crashed instance
+// never blocks a new one), and a Unix-domain socket in a folder only the user
+// can enter carries the hand-over. Every peer's user is checked.
+
+#include "platform/single_instance.hpp"
+
+#include "platform/io_error.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+namespace zorvane::platform {
+
+namespace {
+
+constexpr std::string_view kFrameMagic = "ZVS1";
+constexpr std::size_t kMaxFrameBytes = 1 << 20;
+constexpr std::uint32_t kMaxArguments = 4096;
+constexpr char kAck = '1';
+constexpr auto kIoTimeout = std::chrono::seconds(3);
+constexpr auto kHandOverDeadline = std::chrono::seconds(10);
+
+std::string os_error_text(int code) { return describe_os_error(code); }
+
+Error os_error(const std::string& what, int code) { return make_error(what + ": " + os_error_text(code)); }
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFFu));
+}
+
+bool get_u32(std::string_view& in, std::uint32_t& value) {
+  if (in.size() < 4) return false;
+  value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  in.remove_prefix(4);
+  return true;
+}
+
+bool get_text(std::string_view& in, std::string& text) {
+  std::uint32_t length = 0;
+  if (!get_u32(in, length) || length > in.size()) return false;
+  text.assign(in.substr(0, length));
+  in.remove_prefix(length);
+  return true;
+}
+
+std::optional<std::filesystem::path> private_env_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+  if (runtime == nullptr || runtime[0] != '/') return std::nullopt;
+  struct stat info {};
+  if (::lstat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(runtime);
+}
+
+// Creates the folder owner-only, or accepts an existing one only when it is a
+// real folder of this user that nobody else can enter.
+Status ensure_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return os_error("The single-instance folder " + folder.string() + " could not be created", errno);
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    return os_error("The single-instance folder " + folder.string() + " could not be inspected", errno);
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    return make_error("The single-instance folder " + folder.string() +
+                      " is not a private folder of this user.");
+  }
+  return {};
+}
+
+std::filesystem::path default_folder(const std::string& identifier) {
+  if (auto runtime = private_env_folder()) return *runtime / identifier;
+  const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
+  std::filesystem::path base = (tmp != nullptr && tmp[0] == '/') ? std::filesystem::path(tmp) : "/tmp";
+  return base / (identifier + "-" + std::to_string(::getuid()));
+}
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof(address.sun_path)) {
+    return make_error("The single-instance socket path " + text + " is too long.");
+  }
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+bool peer_is_this_user(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof(credentials);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+  return credentials.uid == ::getuid();
+}
+
+void set_io_timeouts(int fd) {
+  timeval timeout{};
+  timeout.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(kIoTimeout).count();
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool read_exact(int fd, char* out, std::size_t size) {
+  while (size > 0) {
+    ssize_t got = ::recv(fd, out, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// The frame travels behind its length so the reader knows where it ends.
+std::optional<std::string> read_frame(int fd) {
+  char header[4];
+  if (!read_exact(fd, header, sizeof(header))) return std::nullopt;
+  std::string_view view(header, sizeof(header));
+  std::uint32_t length = 0;
+  get_u32(view, length);
+  if (length > kMaxFrameBytes) return std::nullopt;
+  std::string frame(length, '\0');
+  if (!read_exact(fd, frame.data(), frame.size())) return std::nullopt;
+  return frame;
+}
+
+class PosixSingleInstanceGuard final : public SingleInstanceGuard {
+ public:
+  PosixSingleInstanceGuard(Fd lock, Fd listener, Fd wake_read, Fd wake_write, std::filesystem::path socket_path,
+                           SecondStartHandler handler)
+      : lock_(std::move(lock)),
+        listener_(std::move(listener)),
+        wake_read_(std::move(wake_read)),
+        wake_write_(std::move(wake_write)),
+        socket_path_(std::move(socket_path)),
+        handler_(std::move(handler)) {
+    thread_ = std::thread([this] { listen_loop(); });
+  }
+
+  ~PosixSingleInstanceGuard() override {
+    char byte = 0;
+    while (::write(wake_write_.get(), &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (thread_.joinable()) thread_.join();
+    // Still holding the lock, so no other instance can have bound this path.
+    ::unlink(socket_path_.c_str());
+  }
+
+  PosixSingleInstanceGuard(const PosixSingleInstanceGuard&) = delete;
+  PosixSingleInstanceGuard& operator=(const PosixSingleInstanceGuard&) = delete;
+
+ private:
+  void listen_loop() noexcept {
+    for (;;) {
+      pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+      int ready = ::poll(fds, 2, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if ((fds[0].revents & POLLIN) == 0) continue;
+      Fd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!client.valid()) continue;
+      serve(client.get());
+    }
+  }
+
+  void serve(int fd) noexcept {
+    if (!peer_is_this_user(fd)) return;
+    set_io_timeouts(fd);
+    auto frame = read_frame(fd);
+    if (!frame) return;
+    auto request = decode_start_request(*frame);
+    if (!request) return;
+    try {
+      handler_(std::move(*request));
+    } catch (const std::exception&) {
+      // The later start still gets its answer; the handler's failure is the
+      // handler's to report.
+    }
+    write_all(fd, std::string_view(&kAck, 1));
+  }
+
+  Fd lock_;
+  Fd listener_;
+  Fd wake_read_;
+  Fd wake_write_;
+  std::filesystem::path socket_path_;
+  SecondStartHandler handler_;
+  std::thread thread_;
+};
+
+enum class HandOver { delivered, no_listener, failed };
+
+HandOver hand_over(const sockaddr_un& address, const StartRequest& request) {
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return HandOver::failed;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return HandOver::no_listener;
+  }
+  if (!peer_is_this_user(fd.get())) return HandOver::failed;
+  set_io_timeouts(fd.get());
+  std::string frame = encode_start_request(request);
+  std::string message;
+  put_u32(message, static_cast<std::uint32_t>(frame.size()));
+  message += frame;
+  if (!write_all(fd.get(), message)) return HandOver::no_listener;
+  char ack = 0;
+  if (!read_exact(fd.get(), &ack, 1) || ack != kAck) return HandOver::no_listener;
+  return HandOver::delivered;
+}
+
+Result<SingleInstanceOutcome> become_first(Fd lock, const std::filesystem::path& socket_path,
+                                           const sockaddr_un& address, SecondStartHandler handler) {
+  // A socket file left by a crashed instance is stale: we hold the lock now.
+  ::unlink(socket_path.c_str());
+  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener.valid()) return os_error("The single-instance socket could not be created", errno);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return os_error("The single-instance socket could not be bound", errno);
+  }
+  if (::chmod(socket_path.c_str(), 0600) != 0) {
+    return os_error("The single-instance socket could not be restricted", errno);
+  }
+  if (::listen(listener.get(), 16) != 0) return os_error("The single-instance socket could not listen", errno);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return os_error("The single-instance wake pipe could not be created", errno);
+  Fd wake_read(pipe_fds[0]);
+  Fd wake_write(pipe_fds[1]);
+  SingleInstanceOutcome outcome;
+  outcome.guard = std::make_unique<PosixSingleInstanceGuard>(std::move(lock), std::move(listener), std::move(wake_read),
+                                                             std::move(wake_write), socket_path, std::move(handler));
+  return outcome;
+}
+
+}  // namespace
+
+std::string encode_start_request(const StartRequest& request) {
+  std::string out(kFrameMagic);
+  put_u32(out, static_cast<std::uint32_t>(request.arguments.size()));
+  for (const auto& argument : request.arguments) {
+    put_u32(out, static_cast<std::uint32_t>(argument.size()));
+    out += argument;
+  }
+  put_u32(out, static_cast<std::uint32_t>(request.working_folder.size()));
+  out += request.working_folder;
+  return out;
+}
+
+std::optional<StartRequest> decode_start_request(std::string_view bytes) {
+  if (bytes.size() > kMaxFrameBytes || bytes.substr(0, kFrameMagic.size()) != kFrameMagic) return std::nullopt;
+  bytes.remove_prefix(kFrameMagic.size());
+  std::uint32_t count = 0;
+  if (!get_u32(bytes, count) || count > kMaxArguments) return std::nullopt;
+  StartRequest request;
+  request.arguments.resize(count);
+  for (auto& argument : request.arguments) {
+    if (!get_text(bytes, argument)) return std::nullopt;
+  }
+  if (!get_text(bytes, request.working_folder) || !bytes.empty()) return std::nullopt;
+  return request;
+}
+
+Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOptions& options,
+                                                      const StartRequest& this_start,
+                                                      SecondStartHandler on_second_start) {
+  const std::filesystem::path folder = options.folder.value_or(default_folder(options.identifier));
+  if (auto made = ensure_private_folder(folder); !made) return std::move(made).take_error();
+  const std::filesystem::path lock_path = folder / "instance.lock";
+  const std::filesystem::path socket_path = folder / "instance.sock";
+  auto address = socket_address(socket_path);
+  if (!address) return std::move(address).take_error();
+
+  Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock.valid()) return os_error("The single-instance lock " + lock_path.string() + " could not be opened", errno);
+
+  const auto deadline = std::chrono::steady_clock::now() + kHandOverDeadline;
+  for (;;) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      return become_first(std::move(lock), socket_path, *address, std::move(on_second_start));
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return os_error("The single-instance lock could not be taken", errno);
+    }
+    // The first instance holds the lock; it may not be listening yet.
+    switch (hand_over(*address, this_start)) {
+      case HandOver::delivered:
+        return SingleInstanceOutcome{};
+      case HandOver::failed:
+        return make_error("The running instance could not be reached.");
+      case HandOver::no_listener:
+        break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return make_error("The running instance holds the single-instance lock but does not answer.");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace zorvane::platform

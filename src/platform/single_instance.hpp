@@ -1,0 +1,55 @@
+#pragma once
+
+// At most one running instance per user and application identifier. The first
+// start keeps a guard that receives later starts; a later start hands its
+// arguments and working folder over and is told to end.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace zorvane::platform {
+
+struct StartRequest {
+  std::vector<std::string> arguments;
+  std::string working_folder;
+
+  bool operator==(const StartRequest&) const = default;
+};
+
+// Called on the guard's own listener thread, once per later start.
+using SecondStartHandler = std::function<void(StartRequest)>;
+
+class SingleInstanceGuard {
+ public:
+  virtual ~SingleInstanceGuard() = default;
+};
+
+struct SingleInstanceOptions {
+  std::string identifier;
+  // The folder that holds the lock and the socket; by default a private folder of
+  // the user ($XDG_RUNTIME_DIR, else a 0700 folder in the temporary folder).
+  std::optional<std::filesystem::path> folder;
+};
+
+// Either the guard of the first instance, or none after this start's request was
+// handed to the running instance (the caller then ends with exit code 0).
+struct SingleInstanceOutcome {
+  std::unique_ptr<SingleInstanceGuard> guard;
+  bool handed_over() const { return guard == nullptr; }
+};
+
+Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOptions& options,
+                                                      const StartRequest& this_start,
+                                                      SecondStartHandler on_second_start);
+
+// The hand-over message, exposed for tests and fuzzing; a bounded binary frame.
+std::string encode_start_request(const StartRequest& request);
+std::optional<StartRequest> decode_start_request(std::string_view bytes);
+
+}  // namespace zorvane::platform

@@ -1,0 +1,19 @@
+#pragma once
+
+// A thread whose stack size the caller chooses, for work that needs more stack
+// than the system's default gives.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "common/result.hpp"
+
+namespace zorvane::platform {
+
+// Starts `body` on a new thread with the given stack size and name, then waits
+// for it to end. Fails only when the thread cannot be created; the error is the
+// system's description of why.
+Status run_on_sized_thread(std::size_t stack_bytes, const std::string& name, std::function<void()> body);
+
+}  // namespace zorvane::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+
+#include "platform/clock.hpp"
+
+namespace zorvane::platform::testing {
+
+// A clock that stands still until a test moves it.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(std::chrono::system_clock::time_point now = {}) : now_(now) {}
+
+  void set(std::chrono::system_clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    now_ = now;
+  }
+  void set_seconds_since_epoch(long long seconds) {
+    set(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+  }
+  std::chrono::system_clock::time_point system_now() override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::chrono::system_clock::time_point now_;
+};
+
+}  // namespace zorvane::platform::testing

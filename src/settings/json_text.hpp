@@ -1,0 +1,27 @@
+#pragma once
+
+// The exact text forms that the settings writer produces for strings and 32-bit
+// floats. nlohmann's own dump does not give them (it escapes differently and
+// prints floats through double), so the settings JSON is written with these.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zorvane::settings {
+
+// Appends `text` as a quoted JSON string. Works byte by byte: only the quotation
+// mark, the backslash and bytes below 0x20 are escaped; every other byte,
+// including 0x7F and non-ASCII UTF-8, is copied unchanged.
+void append_json_string(std::string& out, std::string_view text);
+
+// Appends the shortest decimal text that reads back as the same 32-bit value:
+// plain notation for decimal exponents -6 to 12 (0.55, 1.0, 123456790.0),
+// exponent notation otherwise (1e-7, 1e+13, 3.4028235e+38); NaN and the
+// infinities become null.
+void append_float32(std::string& out, float value);
+
+void append_unsigned(std::string& out, std::uint64_t value);
+void append_signed(std::string& out, std::int64_t value);
+
+}  // namespace zorvane::settings

@@ -1,0 +1,89 @@
+#include "settings/settings_commands.hpp"
+
+#include "settings/json_errors.hpp"
+#include "settings/settings_file.hpp"
+#include "settings/settings_json_reader.hpp"
+#include "settings/settings_parsing.hpp"
+
+namespace zorvane::settings {
+namespace {
+
+const JsonValue* member(const JsonValue& arguments, const char* key) {
+  if (!arguments.is_object()) return nullptr;
+  auto found = arguments.find(key);
+  return found == arguments.end() ? nullptr : &*found;
+}
+
+// The `path` member, which must be a string.
+std::variant<std::filesystem::path, ArgumentError> path_argument(const JsonValue& arguments) {
+  const JsonValue* value = member(arguments, "path");
+  if (value == nullptr) return ArgumentError{"path", std::nullopt};
+  if (!value->is_string()) return ArgumentError{"path", invalid_type_message(*value, expected::kString)};
+  return std::filesystem::path(value->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+CommandResult<AppSettings> get_settings(SettingsStore& store, const JsonValue& /*arguments*/) {
+  return store.read_settings();
+}
+
+CommandResult<AppSettings> save_settings(SettingsStore& store, const JsonValue& arguments) {
+  const JsonValue* value = member(arguments, "settings");
+  if (value == nullptr) return ArgumentError{"settings", std::nullopt};
+  auto record = app_settings_from_json_ref(*value);
+  if (!record) return ArgumentError{"settings", record.error()};
+  // The trigger's position belongs to the trigger commands and window moves,
+  // never to a settings form that may hold an old copy of it.
+  const AppSettings stored = store.read_settings();
+  record.value().trigger_x = stored.trigger_x;
+  record.value().trigger_y = stored.trigger_y;
+  return store.store_settings(std::move(record).value());
+}
+
+CommandResult<AppSettings> import_settings(SettingsStore& store, const JsonValue& arguments) {
+  auto path = path_argument(arguments);
+  if (auto* error = std::get_if<ArgumentError>(&path)) return std::move(*error);
+  return import_settings_file(store, std::get<std::filesystem::path>(path));
+}
+
+CommandResult<std::monostate> export_settings(SettingsStore& store, const JsonValue& arguments) {
+  auto path = path_argument(arguments);
+  if (auto* error = std::get_if<ArgumentError>(&path)) return std::move(*error);
+  if (auto exported = export_settings_file(store, std::get<std::filesystem::path>(path)); !exported) {
+    return std::move(exported).take_error();
+  }
+  return std::monostate{};
+}
+
+Result<AppSettings> import_settings_file(SettingsStore& store, const std::filesystem::path& path) {
+  auto document = read_settings_document(store.services().files, path);
+  if (auto* failure = std::get_if<DocumentReadFailure>(&document)) {
+    switch (failure->kind) {
+      case DocumentReadFailure::Kind::unavailable:
+        return make_error(std::string(kImportUnavailable));
+      case DocumentReadFailure::Kind::too_large:
+        return make_error(std::string(kImportTooLarge));
+      case DocumentReadFailure::Kind::unreadable:
+        return make_error(std::string(kImportUnreadable));
+    }
+  }
+  auto parsed = parse_settings(std::get<std::string>(document));
+  if (!parsed) return parsed;
+  return store.store_settings(std::move(parsed).value());
+}
+
+Status export_settings_file(SettingsStore& store, const std::filesystem::path& path) {
+  if (!has_json_extension(path)) return make_error(std::string(kExportNeedsJson));
+  // The stored record passed validation when it was stored.
+  return save_settings_file(store.services(), path, store.read_settings());
+}
+
+bool has_json_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  return name.compare(dot + 1, std::string::npos, "json") == 0;
+}
+
+}  // namespace zorvane::settings

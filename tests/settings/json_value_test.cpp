@@ -1,0 +1,93 @@
+#include "settings/json_value.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvane::settings {
+namespace {
+
+using Kind = JsonValue::value_t;
+
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested_objects(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
+  text += "1";
+  text += std::string(depth, '}');
+  return text;
+}
+
+TEST(JsonValueParse, NestingIsLimitedTo127Levels) {
+  EXPECT_TRUE(parse_json_value(nested_arrays(127)).ok());
+  EXPECT_FALSE(parse_json_value(nested_arrays(128)).ok());
+  EXPECT_TRUE(parse_json_value(nested_objects(127)).ok());
+  EXPECT_FALSE(parse_json_value(nested_objects(128)).ok());
+  // Mixed nesting counts both kinds of bracket.
+  EXPECT_FALSE(parse_json_value("[" + nested_objects(127) + "]").ok());
+  // Depth is the depth of nesting, not the number of containers.
+  std::string wide = "[";
+  for (int i = 0; i < 500; ++i) wide += nested_arrays(100) + ",";
+  wide += "1]";
+  EXPECT_TRUE(parse_json_value(wide).ok());
+}
+
+TEST(JsonValueParse, NumbersFallIntoThreeKinds) {
+  struct Case {
+    const char* text;
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"0", Kind::number_unsigned},
+      {"4", Kind::number_unsigned},
+      {"18446744073709551615", Kind::number_unsigned},
+      {"18446744073709551616", Kind::number_float},
+      {"-1", Kind::number_integer},
+      {"-9223372036854775808", Kind::number_integer},
+      {"-9223372036854775809", Kind::number_float},
+      {"-0", Kind::number_float},
+      {"4.0", Kind::number_float},
+      {"1e2", Kind::number_float},
+      {"-0.0", Kind::number_float},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = parse_json_value(c.text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->type(), c.kind);
+  }
+  auto negative_zero = parse_json_value("-0");
+  EXPECT_TRUE(std::signbit(negative_zero->get<double>()));
+  EXPECT_EQ(parse_json_value("-9223372036854775808")->get<std::int64_t>(), INT64_MIN);
+}
+
+TEST(JsonValueParse, ObjectKeepsLastRepeatedKeyAndOrdersKeysByBytes) {
+  auto parsed = parse_json_value(R"({"b":1,"\u00e9":2,"a":[1],"B":3,"a":{"x":null},"ab":4})");
+  ASSERT_TRUE(parsed.ok());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : parsed->items()) keys.push_back(key);
+  // "é" is 0xC3 0xA9, after every ASCII byte; "B" sorts before "a".
+  EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "ab", "b", "\xC3\xA9"}));
+  EXPECT_TRUE((*parsed)["a"].is_object());
+  EXPECT_TRUE((*parsed)["a"]["x"].is_null());
+}
+
+TEST(JsonValueParse, RefusesAnythingButOneJsonText) {
+  for (const char* text : {"", " ", "{", "{\"a\":1", "{} {}", "{}x", "[1,]", "{'a':1}", "// c\n{}", "nul",
+                           "\"\xff\"", "[\"\\ud800\"]", "1e400", " \xEF\xBB\xBF{}"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_json_value(text).ok());
+  }
+  // A leading UTF-8 byte-order mark is passed over, as RFC 8259 allows: editors
+  // on Windows like to add one to a hand-edited settings file.
+  for (const char* text : {"{} ", "{}\n\r\t ", " [1] ", "\"x\"", "null", "\xEF\xBB\xBF{}"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(parse_json_value(text).ok());
+  }
+}
+
+}  // namespace
+}  // namespace zorvane::settings
