@@ -1,0 +1,60 @@
+#include "shell/app.hpp"
+
+#include "shell/core.hpp"
+
+namespace zorvane::shell {
+namespace {
+
+Status ended() { return make_error("The application has ended."); }
+
+}  // namespace
+
+const AppContext& App::context() const { return core_->context(); }
+StateRegistry& App::states() const { return core_->states(); }
+
+Status App::emit(std::string_view event, const nlohmann::json& payload) const {
+  return core_->emit(event, payload);
+}
+
+std::optional<Window> App::get_webview_window(std::string_view label) const {
+  if (!core_->window_exists(label)) return std::nullopt;
+  return Window(core_, std::string(label));
+}
+
+bool App::run_on_main_thread(std::function<void()> task) const {
+  return core_->poster().post(std::move(task));
+}
+bool App::is_main_thread() const { return core_->poster().is_main_thread(); }
+void App::exit(int exit_code) const { core_->exit(exit_code); }
+Result<int> App::run() const { return core_->run(); }
+
+#define ZORVANE_WINDOW_OPERATION(name, call)                                                  \
+  Status Window::name const {                                                                 \
+    auto core = core_.lock();                                                                 \
+    if (!core) return ended();                                                                \
+    return core->window_operation(label_, [=](NativeWindow& window) { return window.call; }); \
+  }
+
+ZORVANE_WINDOW_OPERATION(show(), show())
+ZORVANE_WINDOW_OPERATION(unminimize(), unminimize())
+ZORVANE_WINDOW_OPERATION(minimize(), minimize())
+ZORVANE_WINDOW_OPERATION(set_size(PhysicalSize size), set_size(size))
+ZORVANE_WINDOW_OPERATION(set_position(PhysicalPosition position), set_position(position))
+ZORVANE_WINDOW_OPERATION(set_focus(), set_focus())
+#undef ZORVANE_WINDOW_OPERATION
+
+#define ZORVANE_WINDOW_QUERY(type, name)                                                         \
+  Result<type> Window::name() const {                                                            \
+    auto core = core_.lock();                                                                    \
+    if (!core) return ended().take_error();                                                      \
+    return core->window_query<type>(label_, [](NativeWindow& window) { return window.name(); }); \
+  }
+
+ZORVANE_WINDOW_QUERY(bool, is_visible)
+ZORVANE_WINDOW_QUERY(bool, is_minimized)
+ZORVANE_WINDOW_QUERY(bool, is_focused)
+ZORVANE_WINDOW_QUERY(double, scale_factor)
+ZORVANE_WINDOW_QUERY(NativeHandle, native_handle)
+#undef ZORVANE_WINDOW_QUERY
+
+}  // namespace zorvane::shell

@@ -1,0 +1,176 @@
+#include "shell/gtk/gtk_backend.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "shell/gtk/automation.hpp"
+#include "shell/gtk/file_dialog.hpp"
+#include "shell/gtk/gtk_window.hpp"
+
+namespace zorvane::shell::gtk {
+
+namespace {
+
+class GtkBackend final : public Backend, public WindowOwner {
+ public:
+  explicit GtkBackend(bool automation) : automation_(automation) {}
+
+  ~GtkBackend() override {
+    windows_.clear();
+    if (idle_source_ != 0) g_source_remove(idle_source_);
+    if (loop_ != nullptr) g_main_loop_unref(loop_);
+  }
+
+  Status start(BackendHost& host) override {
+    host_ = &host;
+    main_thread_ = std::this_thread::get_id();
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    return {};
+  }
+
+  Result<NativeWindow*> create_window(const WindowConfig& config, const AppContext& context) override {
+    if (windows_.count(config.label) != 0) return make_error("a window labelled " + config.label + " exists");
+    auto window = GtkWebWindow::create(*this, config, context, automation_);
+    if (!window) return std::move(window).take_error();
+    NativeWindow* raw = window->get();
+    windows_.emplace(config.label, std::move(window).value());
+    return raw;
+  }
+
+  NativeWindow* find_window(std::string_view label) override {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  int run(std::function<void()> on_started) override {
+    {
+      std::lock_guard lock(queue_mutex_);
+      queue_.push_front(std::move(on_started));
+      schedule_locked();
+      if (quit_requested_) return exit_code_;
+    }
+    g_main_loop_run(loop_);
+    std::lock_guard lock(queue_mutex_);
+    loop_ended_ = true;
+    queue_.clear();
+    return exit_code_;
+  }
+
+  void quit(int exit_code) override {
+    {
+      std::lock_guard lock(queue_mutex_);
+      exit_code_ = exit_code;
+      quit_requested_ = true;
+    }
+    if (loop_ == nullptr) return;
+    g_main_loop_quit(loop_);
+    // Also from the loop itself, in case it was only about to start running.
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        g_main_loop_ref(loop_), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+  }
+
+  bool post(std::function<void()> task) override {
+    std::lock_guard lock(queue_mutex_);
+    if (loop_ended_) return false;
+    queue_.push_back(std::move(task));
+    schedule_locked();
+    return true;
+  }
+
+  bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+  void call_page_callback(std::string_view label, std::uint64_t callback_id,
+                          const nlohmann::json& argument) override {
+    auto it = windows_.find(label);
+    if (it != windows_.end()) it->second->call_page_callback(callback_id, argument);
+  }
+
+  void show_file_dialog(std::string_view label, FileDialogKind kind, FileDialogOptions options,
+                        FileDialogDone done) override {
+    auto it = windows_.find(label);
+    GtkWindow* parent = it == windows_.end() ? nullptr : it->second->gtk_window();
+    run_file_dialog(parent, kind, std::move(options), std::move(done));
+  }
+
+  // WindowOwner
+  BackendHost& host() override { return *host_; }
+  void window_gone(const std::string& label) override {
+    // The window object is still on the stack of its own signal handler.
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    std::shared_ptr<GtkWebWindow> dying(std::move(it->second));
+    windows_.erase(it);
+    host_->window_destroyed(label);
+    post([dying] {});
+  }
+  void automation_closed() override { quit(0); }
+
+ private:
+  void schedule_locked() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    idle_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkBackend::drain, this, nullptr);
+  }
+
+  static gboolean drain(gpointer self_ptr) {
+    auto* self = static_cast<GtkBackend*>(self_ptr);
+    // Tasks posted while these run wait for the next turn, so the display
+    // keeps being served under a steady stream of posts.
+    std::deque<std::function<void()>> batch;
+    {
+      std::lock_guard lock(self->queue_mutex_);
+      batch.swap(self->queue_);
+    }
+    for (auto& task : batch) {
+      try {
+        if (task) task();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "zorvane: a main-loop task failed: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "zorvane: a main-loop task failed\n");
+      }
+    }
+    std::lock_guard lock(self->queue_mutex_);
+    if (self->queue_.empty() || self->loop_ended_) {
+      self->scheduled_ = false;
+      self->idle_source_ = 0;
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  bool automation_;
+  BackendHost* host_ = nullptr;
+  std::thread::id main_thread_;
+  GMainLoop* loop_ = nullptr;
+  std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool scheduled_ = false;
+  guint idle_source_ = 0;
+  bool loop_ended_ = false;
+  bool quit_requested_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Backend>> make_gtk_backend() {
+  const bool automation = prepare_automation_from_environment();
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
+  return std::unique_ptr<Backend>(std::make_unique<GtkBackend>(automation));
+}
+
+}  // namespace zorvane::shell::gtk

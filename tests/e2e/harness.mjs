@@ -1,0 +1,204 @@
+// Drives a program built on the GTK shell end to end: its own Xvfb display with
+// a compositor, the program started in automation mode, and WebKitWebDriver
+// attached to it. Plain W3C WebDriver over HTTP; no npm packages needed.
+
+import { execFile, spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, check, timeoutMs = 10000, stepMs = 25) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch {
+      // not yet
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(stepMs);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Every helper process runs in its own process group, so ending the group
+// also ends whatever it started.
+function startGroup(command, args, options = {}) {
+  const child = spawn(command, args, { detached: true, stdio: ["ignore", "pipe", "pipe"], ...options });
+  child.output = "";
+  child.stdout.on("data", (chunk) => (child.output += chunk));
+  child.stderr.on("data", (chunk) => (child.output += chunk));
+  child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return child;
+}
+
+async function endGroup(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  try {
+    process.kill(-child.pid, "SIGTERM");
+  } catch {
+    return;
+  }
+  const ended = await Promise.race([child.exited.then(() => true), sleep(2000).then(() => false)]);
+  if (!ended) {
+    try {
+      process.kill(-child.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// A display of our own: Xvfb picks a free number itself (-displayfd), so tests
+// running side by side never share one; xcompmgr composites the window's
+// transparency as on a desktop.
+export async function startDisplay() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    detached: true,
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  xvfb.output = "";
+  xvfb.stdio[2].on("data", (chunk) => (xvfb.output += chunk));
+  xvfb.exited = new Promise((resolve) => xvfb.on("exit", (code, signal) => resolve({ code, signal })));
+  let number = "";
+  try {
+    number = await new Promise((resolve, reject) => {
+      let text = "";
+      xvfb.stdio[3].on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) resolve(text.trim());
+      });
+      xvfb.exited.then(() => reject(new Error(`Xvfb ended: ${xvfb.output}`)));
+      setTimeout(() => reject(new Error("Xvfb did not start")), 10000);
+    });
+  } catch (error) {
+    await endGroup(xvfb);
+    throw error;
+  }
+  const display = `:${number}`;
+  const env = { ...process.env, DISPLAY: display };
+  const compositor = startGroup("xcompmgr", [], { env });
+  await sleep(100);
+  return {
+    display,
+    env,
+    async stop() {
+      await endGroup(compositor);
+      await endGroup(xvfb);
+    },
+  };
+}
+
+export class WebDriverSession {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async request(base, method, route, body, timeoutMs = 15000) {
+    const response = await fetch(base + route, {
+      method,
+      headers: body === undefined ? {} : { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+    const reply = await response.json();
+    if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(reply.value)}`);
+    return reply.value;
+  }
+
+  call(method, route, body, timeoutMs) {
+    return WebDriverSession.request(this.base, method, `/session/${this.id}${route}`, body, timeoutMs);
+  }
+
+  // Runs `body` (a function body) in the page with `args`; returns its value.
+  execute(body, ...args) {
+    return this.call("POST", "/execute/sync", { script: body, args });
+  }
+
+  // `body` gets its arguments plus a final callback that ends the call.
+  executeAsync(body, args = [], timeoutMs = 15000) {
+    return this.call("POST", "/execute/async", { script: body, args }, timeoutMs);
+  }
+
+  // Calls the page's bridge; resolves with {ok, value} so rejections are data.
+  invoke(command, args = {}) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__ZORVANE_SHELL__.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+      [command, args],
+    );
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.call("GET", "/screenshot"), "base64");
+  }
+}
+
+// Starts the program under automation on the display, attaches WebKitWebDriver
+// and opens a session. `startedAt` is the wall-clock time of the program's start.
+export async function startProgram(program, display, args = []) {
+  const inspectorPort = await freePort();
+  const driverPort = await freePort();
+  const profile = mkdtempSync(path.join(tmpdir(), "zorvane-e2e-"));
+  const env = {
+    ...display.env,
+    ZORVANE_AUTOMATION: "1",
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+    HOME: profile,
+    XDG_CONFIG_HOME: path.join(profile, "config"),
+    XDG_DATA_HOME: path.join(profile, "data"),
+    XDG_CACHE_HOME: path.join(profile, "cache"),
+  };
+  const startedAt = Date.now();
+  const app = startGroup(program, args, { env });
+  const driver = startGroup("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+    env: display.env,
+  });
+  const base = `http://127.0.0.1:${driverPort}`;
+  const stop = async () => {
+    await endGroup(driver);
+    await endGroup(app);
+    rmSync(profile, { recursive: true, force: true });
+  };
+  try {
+    await waitFor("WebKitWebDriver", () => WebDriverSession.request(base, "GET", "/status", undefined, 1000), 10000);
+    const created = await waitFor(
+      "a WebDriver session",
+      () => WebDriverSession.request(base, "POST", "/session", { capabilities: {} }, 5000),
+      30000,
+      200,
+    );
+    const session = new WebDriverSession(base, created.sessionId);
+    return { app, driver, session, startedAt, stop, output: () => app.output + driver.output };
+  } catch (error) {
+    const output = app.output + driver.output;
+    await stop();
+    throw new Error(`${error.message}\n${output}`);
+  }
+}
+
+export async function x11(display, command, ...args) {
+  const { stdout } = await run(command, args, { env: display.env, timeout: 10000 });
+  return stdout;
+}
+
+export { endGroup, freePort, sleep, startGroup, waitFor };

@@ -1,0 +1,49 @@
+// The Windows resource script is only compiled on Windows; here we check that
+// it says what the configuration says.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "manifest/generate_context.hpp"
+
+namespace zorvane::manifest {
+namespace {
+
+std::string read(const std::string& relative) {
+  std::ifstream in(std::string(ZORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(WindowsResources, MatchTheConfiguration) {
+  const auto config = parse_app_config(builtin_manifest_data().app_config);
+  ASSERT_TRUE(config);
+  const BundleConfig& b = config->bundle;
+  const std::string rc = read("manifest/windows/zorvane.rc");
+  ASSERT_FALSE(rc.empty());
+  for (const std::string& expected : {
+           std::string("VALUE \"CompanyName\", \"") + b.company_name + "\"",
+           std::string("VALUE \"FileDescription\", \"") + b.file_description + "\"",
+           std::string("VALUE \"FileVersion\", \"") + config->version + "\"",
+           std::string("VALUE \"ProductName\", \"") + b.product_name + "\"",
+           std::string("VALUE \"ProductVersion\", \"") + b.product_version + "\"",
+           std::string("FILEVERSION 0,4,2,0"),
+           std::string("PRODUCTVERSION 0,4,2,0"),
+           std::string("FILETYPE VFT_APP"),
+           std::string("FILEFLAGS 0x0L"),
+           std::to_string(b.icon_group_id) + " ICON",
+       }) {
+    EXPECT_NE(rc.find(expected), std::string::npos) << expected;
+  }
+  const std::string manifest = read("manifest/windows/zorvane.exe.manifest");
+  for (const char* expected : {"name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
+                               "type=\"win32\"", "processorArchitecture=\"*\"", "language=\"*\""}) {
+    EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
+  }
+}
+
+}  // namespace
+}  // namespace zorvane::manifest

@@ -1,0 +1,100 @@
+import { invokeCommand } from '../bridge/commands';
+import { now, type AppContext } from './context';
+import type { Core } from './core';
+import { errorText } from './errors';
+import { pushSnapshot } from './navigationHistory';
+import type { NavigationSnapshot, SettingsTab, View, WindowMode } from './types';
+
+const blurGuardMs = 850;
+const disarmed = { armed: false, window: null };
+
+export function createNavigation({ store, refs }: AppContext, core: Core) {
+  const snapshot = (): NavigationSnapshot => {
+    const { windowMode, view, settingsTab, launcherCategory } = store.get();
+    return { windowMode, view, settingsTab, launcherCategory };
+  };
+
+  const pushHistory = () => {
+    refs.historyStack = pushSnapshot(refs.historyStack, snapshot());
+  };
+
+  /** The page's own request for orbit, tessal or panel: it changes first and does not wait. */
+  const changeWindowMode = (mode: WindowMode) => {
+    if (mode !== 'compact') store.patch({ armedMinimize: disarmed });
+    refs.blurGuardUntil = now() + blurGuardMs;
+    store.patch({ windowMode: mode, windowVisible: true });
+    invokeCommand('set_window_mode', { mode }).catch((error) =>
+      core.showToast('error', 'Window mode failed', errorText(error)),
+    );
+  };
+
+  const collapseToTrigger = () => {
+    refs.historyStack = [];
+    store.patch((state) => ({
+      windowMode: 'compact',
+      windowVisible: !state.settings.triggerHidden,
+      launcherCategory: 'home',
+    }));
+    invokeCommand('collapse_dock').catch((error) => core.showToast('error', 'Dock could not collapse', errorText(error)));
+  };
+
+  const showView = (view: View) => {
+    const state = store.get();
+    const targetMode: WindowMode = view === 'tessal' ? 'tessal' : 'panel';
+    if (view !== state.view || state.windowMode !== targetMode) pushHistory();
+    store.patch({ previewStates: {}, view });
+    invokeCommand('clear_previews').catch(() => {});
+    if (store.get().windowMode !== targetMode) changeWindowMode(targetMode);
+  };
+
+  const setSettingsTab = (tab: SettingsTab) => {
+    if (tab !== store.get().settingsTab) pushHistory();
+    store.patch({ settingsTab: tab });
+  };
+
+  const sendModeQuietly = (mode: WindowMode) => {
+    invokeCommand('set_window_mode', { mode }).catch(() => {});
+  };
+
+  /** Escape, Alt+Left, the controller's cancel and the title bar's back button: closes one layer. */
+  const goBack = () => {
+    const state = store.get();
+    if (state.quickActionsOpen) return store.patch({ quickActionsOpen: false });
+    if (state.chordRecorderOpen) return store.patch({ chordRecorderOpen: false });
+    if (state.bindingTarget) return store.patch({ bindingTarget: null });
+    if (state.advancedGuideOpen) return store.patch({ advancedGuideOpen: false });
+    if (state.tutorialOpen && state.settings.tutorialSeen) return store.patch({ tutorialOpen: false });
+    if (state.windowMode === 'tessal' && now() < refs.backGuardUntil) return;
+    const previous = refs.historyStack[refs.historyStack.length - 1];
+    if (previous) {
+      refs.historyStack = refs.historyStack.slice(0, -1);
+      store.patch({
+        view: previous.view,
+        settingsTab: previous.settingsTab,
+        launcherCategory: previous.launcherCategory,
+        windowMode: previous.windowMode,
+        windowVisible: previous.windowMode !== 'compact' ? true : !state.settings.triggerHidden,
+      });
+      return sendModeQuietly(previous.windowMode);
+    }
+    if (state.windowMode === 'orbit' && state.launcherCategory !== 'home') {
+      return store.patch({ launcherCategory: 'home', launcherSearch: '', launcherIndex: 0 });
+    }
+    if (state.windowMode === 'tessal' || state.windowMode === 'panel') {
+      store.patch({ windowMode: 'orbit', launcherCategory: 'home' });
+      return sendModeQuietly('orbit');
+    }
+    collapseToTrigger();
+  };
+
+  /** The launcher's own back step: out of a category, or from home to the trigger. */
+  const launcherBack = () => {
+    if (store.get().launcherCategory === 'home') return collapseToTrigger();
+    refs.historyStack = refs.historyStack.slice(0, -1);
+    store.patch({ launcherCategory: 'home', launcherSearch: '', launcherIndex: 0 });
+  };
+
+  return { pushHistory, changeWindowMode, collapseToTrigger, showView, setSettingsTab, goBack, launcherBack };
+}
+
+export type Navigation = ReturnType<typeof createNavigation>;

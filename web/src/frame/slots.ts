@@ -1,0 +1,210 @@
+// The screens and dialogs the frame mounts, with the properties it hands each one. A slot draws
+// nothing until its component is listed in `frameComponents`; a screen or dialog lands by adding
+// its component there.
+import type { ComponentType } from 'react';
+import type { AppModel } from '../app/useAppModel';
+import type { SettingsTab, WindowMode } from '../app/types';
+import type { AppSettings, Workspace } from '../settings/defaults';
+import type {
+  ControllerStatus,
+  DiagnosticsReport,
+  MonitorEntry,
+  SystemAudioState,
+  UpdateInfo,
+  UpdaterStatus,
+  WindowEntry,
+} from '../types';
+
+/** A callback whose work runs natively hands back its promise; others return nothing. */
+type Handler<A extends unknown[] = []> = (...args: A) => unknown;
+
+/** What the frame needs of a launcher item: its identity. The launcher owns the full record. */
+export interface LauncherItem {
+  key: string;
+}
+
+export type QuickAccessKind = 'application' | 'file' | 'folder';
+export type WallpaperTarget = 'desktop' | 'lockscreen';
+
+export interface RadialLauncherProps {
+  mode: WindowMode;
+  category: string;
+  items: readonly LauncherItem[];
+  selectedIndex: number;
+  hotkey: string;
+  controllerReady: boolean;
+  controllerShortcut: string;
+  triggerHidden: boolean;
+  triggerLocked: boolean;
+  onExpand: Handler;
+  onCollapse: Handler;
+  onTriggerHidden: Handler<[hidden: boolean]>;
+  onLock: Handler<[locked: boolean]>;
+  onMoveTrigger: Handler;
+  onRotate: Handler<[step: number]>;
+  onActivate: Handler<[index: number]>;
+  onBack: Handler;
+  onAdd: Handler<[kind: QuickAccessKind]>;
+  onAddWebsite: Handler<[text: string]>;
+  search: string;
+  onSearch: Handler<[text: string]>;
+  onSearchStart: Handler;
+  onOpenActivity: Handler;
+  onOpenSystem: Handler;
+  onSelect: Handler<[index: number]>;
+  onQuickActions: Handler<[index: number]>;
+  onReveal: Handler<[item: LauncherItem]>;
+  onPin: Handler<[item: LauncherItem]>;
+  onOpenTessal: Handler;
+  systemAudio: SystemAudioState | null;
+  onVolumeChange: Handler<[level: number]>;
+  onMuteChange: Handler<[muted: boolean]>;
+  onChooseWallpaper: Handler<[target: WallpaperTarget]>;
+  wallpaperBusy: boolean;
+  autoRotate: boolean;
+}
+
+export interface FavoritesScreenProps {
+  settings: AppSettings;
+  windows: WindowEntry[];
+  onActivate: Handler<[window: WindowEntry]>;
+  onLaunch: Handler<[entry: string]>;
+  onAdd: Handler;
+  onRemove: Handler<[entry: string]>;
+  onUnhide: Handler<[entry: string]>;
+  onBind: Handler<[entry: string, current: string]>;
+  onClearBind: Handler<[entry: string]>;
+}
+
+export interface WorkspacesScreenProps {
+  settings: AppSettings;
+  windows: WindowEntry[];
+  onCreate: Handler<[name: string, windows: WindowEntry[]]>;
+  onDelete: Handler<[id: string]>;
+  onLaunch: Handler<[workspace: Workspace]>;
+  onBind: Handler<[workspace: Workspace]>;
+  onClearBind: Handler<[workspace: Workspace]>;
+}
+
+export interface SettingsScreenProps {
+  settings: AppSettings;
+  monitors: MonitorEntry[];
+  initialTab: SettingsTab;
+  updater: UpdaterStatus | null;
+  update: UpdateInfo | null;
+  updateChecking: boolean;
+  diagnostics: DiagnosticsReport | null;
+  controllerDiagnostics: ControllerStatus | null;
+  updateSettings: (change: (settings: AppSettings) => AppSettings) => void;
+  onTab: Handler<[tab: SettingsTab]>;
+  onBindHotkey: Handler;
+  onBindController: Handler;
+  onTestControllerShortcut: Handler;
+  onHotkeyEnabled: Handler<[enabled: boolean]>;
+  onTriggerHidden: Handler<[hidden: boolean]>;
+  onTriggerLocked: Handler<[locked: boolean]>;
+  onResetTriggerPosition: Handler;
+  onAutostart: Handler<[enabled: boolean]>;
+  onUpdateChannel: Handler<[channel: string]>;
+  onExport: Handler;
+  onExportDiagnostics: Handler;
+  onImport: Handler;
+  onReplayTutorial: Handler;
+  onTestSound: Handler;
+  onCheckUpdate: Handler;
+  onInstallUpdate: Handler;
+  onRefreshDiagnostics: Handler;
+}
+
+export interface QuickActionsDialogProps {
+  window: WindowEntry;
+  monitors: MonitorEntry[];
+  favorite: boolean;
+  onMinimize: Handler;
+  onFavorite: Handler;
+  onHide: Handler;
+  onMove: Handler<[index: number]>;
+  onCloseWindow: Handler;
+  onDismiss: Handler;
+}
+
+export interface HotkeyRecorderProps {
+  current: string;
+  title: string;
+  onApply: (shortcut: string) => Promise<unknown>;
+  onReset?: () => Promise<unknown>;
+  onClose: Handler;
+}
+
+export interface OnScreenKeyboardProps {
+  value: string;
+  title: string;
+  onChange: Handler<[text: string]>;
+  onDone: Handler;
+  onClose: Handler;
+}
+
+export interface ControllerChordRecorderProps {
+  current: string;
+  onApply: (binding: string) => Promise<unknown>;
+  onClose: Handler;
+}
+
+export interface TutorialDialogProps {
+  onFinish: Handler;
+  /** Absent for the first-run tutorial, which cannot be dismissed. */
+  onClose?: Handler;
+}
+
+/** The tessal view and its guide are drawn in place and read the App model directly. */
+export interface InPlaceProps {
+  app: FrameModel;
+}
+
+export interface FrameComponents {
+  RadialLauncher?: ComponentType<RadialLauncherProps>;
+  TessalView?: ComponentType<InPlaceProps>;
+  FavoritesScreen?: ComponentType<FavoritesScreenProps>;
+  WorkspacesScreen?: ComponentType<WorkspacesScreenProps>;
+  SettingsScreen?: ComponentType<SettingsScreenProps>;
+  AdvancedViewGuide?: ComponentType<InPlaceProps>;
+  QuickActionsDialog?: ComponentType<QuickActionsDialogProps>;
+  HotkeyRecorder?: ComponentType<HotkeyRecorderProps>;
+  OnScreenKeyboard?: ComponentType<OnScreenKeyboardProps>;
+  ControllerChordRecorder?: ComponentType<ControllerChordRecorderProps>;
+  TutorialDialog?: ComponentType<TutorialDialogProps>;
+}
+
+/** The components that exist so far. */
+export const frameComponents: FrameComponents = {};
+
+/**
+ * App callbacks of the launcher and tessal-view actions, which land with those screens. The frame
+ * wires them by name; calling one that the App does not offer yet fails loudly.
+ */
+export interface LaterAppCallbacks {
+  launcherItems: readonly LauncherItem[];
+  expandLauncher: () => unknown;
+  setTriggerHidden: (hidden: boolean, hideNow?: boolean) => unknown;
+  setTriggerLocked: (locked: boolean) => unknown;
+  resetTriggerPosition: () => unknown;
+  moveTrigger: () => unknown;
+  stepLauncher: (step: number) => unknown;
+  activateLauncherItem: (index?: number) => unknown;
+  addQuickAccess: (kind: QuickAccessKind) => unknown;
+  addWebsite: (text: string) => unknown;
+  openCategory: (category: string) => unknown;
+  openQuickActionsForItem: (index?: number) => unknown;
+  revealItem: (item: LauncherItem) => unknown;
+  pinItem: (item: LauncherItem) => unknown;
+  setVolume: (level: number) => unknown;
+  setMuted: (muted: boolean) => unknown;
+  chooseBackgroundImage: (target: WallpaperTarget) => unknown;
+  pinApplication: () => unknown;
+  setKeyboardText: (text: string) => unknown;
+  toggleFavoriteWindow: (window: WindowEntry) => unknown;
+  hideSelectedWindow: () => unknown;
+  sendWindowCommand: (command: string, extra?: Record<string, unknown>) => unknown;
+}
+
+export type FrameModel = AppModel & Partial<LaterAppCallbacks>;

@@ -1,0 +1,93 @@
+// Opens the production build in Chromium with a fake desktop shell injected before the page's own
+// code. The fake follows the bridge contract, drag regions included, records every command and can
+// fail or hold a reply.
+const frameViewport = { width: 1280, height: 800 };
+
+/**
+ * The injected shell. `replies` maps a command to its answer; a value {fail: text} rejects with
+ * the text, {hold: true} never answers until `window.__fakeShell.release(command, value)`.
+ */
+function fakeShellScript(replies) {
+  const calls = [];
+  const callbacks = new Map();
+  const listeners = [];
+  const held = new Map();
+  let nextId = 1;
+  const answer = (command, args) => {
+    if (!(command in replies)) return Promise.resolve(null);
+    const reply = replies[command];
+    if (reply && typeof reply === 'object' && 'fail' in reply) return Promise.reject(reply.fail);
+    if (reply && typeof reply === 'object' && reply.hold) {
+      return new Promise((resolve) => held.set(command, resolve));
+    }
+    return Promise.resolve(structuredClone(reply === undefined ? null : reply));
+  };
+  const shell = Object.freeze({
+    invoke(command, args) {
+      calls.push({ command, args });
+      if (command === 'event.listen') {
+        const eventId = nextId++;
+        listeners.push({ event: args.event, eventId, handler: args.handler });
+        return Promise.resolve(eventId);
+      }
+      if (command === 'event.unlisten') return Promise.resolve(null);
+      if (command === 'save_settings') return Promise.resolve(args.settings);
+      return answer(command, args);
+    },
+    registerCallback(fn) {
+      const id = nextId++;
+      callbacks.set(id, fn);
+      return id;
+    },
+    unregisterCallback(id) {
+      callbacks.delete(id);
+    },
+  });
+  window.__ZORVANE_SHELL__ = shell;
+  window.__fakeShell = {
+    calls,
+    emit(event, payload = null) {
+      for (const listener of listeners.filter((entry) => entry.event === event)) {
+        callbacks.get(listener.handler)?.({ event, id: listener.eventId, payload });
+      }
+    },
+    release(command, value) {
+      held.get(command)?.(value);
+    },
+  };
+  // Drag regions as the shell's own script handles them: only a press on an element that itself
+  // carries the attribute moves the window.
+  window.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    if (!event.target.hasAttribute('data-zorvane-drag-region')) return;
+    void shell.invoke(event.detail === 2 ? 'window.internal_toggle_maximize' : 'window.start_dragging', {});
+  });
+}
+
+/** Opens the page with a fake shell whose settings carry `settings` (tutorial seen unless given). */
+export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport } = {}) {
+  const page = await context.newPage();
+  await page.setViewportSize(viewport ?? frameViewport);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
+  });
+  const stored = { tutorialSeen: true, ...settings };
+  const all = {
+    get_settings: stored,
+    get_monitors: [],
+    get_updater_status: { configured: true, signingReady: false, channel: 'stable', endpoint: 'https://feed', message: 'ok' },
+    get_quick_access: { apps: [], folders: [] },
+    list_windows: { windows: [], fortniteRunning: false, enumerationMs: 1 },
+    ...replies,
+  };
+  await page.addInitScript(fakeShellScript, all);
+  await page.goto(baseUrl);
+  await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'frontend_ready'));
+  return { page, errors };
+}
+
+export const calls = (page, command) =>
+  page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
+export const emit = (page, event, payload) => page.evaluate(([e, p]) => window.__fakeShell.emit(e, p), [event, payload]);
