@@ -5,8 +5,6 @@
 
 #include "platform/single_instance.hpp"
 
-#include "platform/io_error.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -23,6 +21,8 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+
+#include "platform/io_error.hpp"
 
 namespace zorvane::platform {
 
@@ -74,7 +74,8 @@ void put_u32(std::string& out, std::uint32_t value) {
 bool get_u32(std::string_view& in, std::uint32_t& value) {
   if (in.size() < 4) return false;
   value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
   in.remove_prefix(4);
   return true;
 }
@@ -183,8 +184,8 @@ std::optional<std::string> read_frame(int fd) {
 
 class PosixSingleInstanceGuard final : public SingleInstanceGuard {
  public:
-  PosixSingleInstanceGuard(Fd lock, Fd listener, Fd wake_read, Fd wake_write, std::filesystem::path socket_path,
-                           SecondStartHandler handler)
+  PosixSingleInstanceGuard(Fd lock, Fd listener, Fd wake_read, Fd wake_write,
+                           std::filesystem::path socket_path, SecondStartHandler handler)
       : lock_(std::move(lock)),
         listener_(std::move(listener)),
         wake_read_(std::move(wake_read)),
@@ -280,14 +281,17 @@ Result<SingleInstanceOutcome> become_first(Fd lock, const std::filesystem::path&
   if (::chmod(socket_path.c_str(), 0600) != 0) {
     return os_error("The single-instance socket could not be restricted", errno);
   }
-  if (::listen(listener.get(), 16) != 0) return os_error("The single-instance socket could not listen", errno);
+  if (::listen(listener.get(), 16) != 0)
+    return os_error("The single-instance socket could not listen", errno);
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return os_error("The single-instance wake pipe could not be created", errno);
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+    return os_error("The single-instance wake pipe could not be created", errno);
   Fd wake_read(pipe_fds[0]);
   Fd wake_write(pipe_fds[1]);
   SingleInstanceOutcome outcome;
-  outcome.guard = std::make_unique<PosixSingleInstanceGuard>(std::move(lock), std::move(listener), std::move(wake_read),
-                                                             std::move(wake_write), socket_path, std::move(handler));
+  outcome.guard =
+      std::make_unique<PosixSingleInstanceGuard>(std::move(lock), std::move(listener), std::move(wake_read),
+                                                 std::move(wake_write), socket_path, std::move(handler));
   return outcome;
 }
 
@@ -306,7 +310,8 @@ std::string encode_start_request(const StartRequest& request) {
 }
 
 std::optional<StartRequest> decode_start_request(std::string_view bytes) {
-  if (bytes.size() > kMaxFrameBytes || bytes.substr(0, kFrameMagic.size()) != kFrameMagic) return std::nullopt;
+  if (bytes.size() > kMaxFrameBytes || bytes.substr(0, kFrameMagic.size()) != kFrameMagic)
+    return std::nullopt;
   bytes.remove_prefix(kFrameMagic.size());
   std::uint32_t count = 0;
   if (!get_u32(bytes, count) || count > kMaxArguments) return std::nullopt;
@@ -330,7 +335,8 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
   if (!address) return std::move(address).take_error();
 
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock.valid()) return os_error("The single-instance lock " + lock_path.string() + " could not be opened", errno);
+  if (!lock.valid())
+    return os_error("The single-instance lock " + lock_path.string() + " could not be opened", errno);
 
   const auto deadline = std::chrono::steady_clock::now() + kHandOverDeadline;
   for (;;) {

@@ -1,11 +1,11 @@
 #include "platform/sized_thread.hpp"
 
-#include "platform/io_error.hpp"
-
 #include <pthread.h>
 
 #include <cstring>
 #include <memory>
+
+#include "platform/io_error.hpp"
 
 namespace zorvane::platform {
 

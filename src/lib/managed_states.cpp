@@ -1,0 +1,13 @@
+#include "lib/managed_states.hpp"
+
+namespace zorvane::lib {
+
+ControllerStatus default_controller_status() { return ControllerStatus{}; }
+
+void VisibilityTraceRing::push(VisibilityTraceEntry entry) {
+  // Dropping the oldest first keeps the ring inside its reserved room.
+  if (entries_.size() >= kVisibilityTraceCapacity) entries_.erase(entries_.begin());
+  entries_.push_back(std::move(entry));
+}
+
+}  // namespace zorvane::lib

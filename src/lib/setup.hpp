@@ -1,0 +1,28 @@
+#pragma once
+
+// The setup step: runs once on the main thread when the event loop starts,
+// before the page has loaded. It opens the log first; the shortcut,
+// start-with-Windows, controller and tray steps follow it in that order.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "common/result.hpp"
+#include "lib/log_service.hpp"
+#include "shell/app.hpp"
+
+namespace zorvane::lib {
+
+struct SetupOptions {
+  // The log's folder; none when the local application-data folder is unknown.
+  std::optional<std::filesystem::path> log_folder;
+  bool log_to_stdout = true;
+  // Receives the open log, which must live as long as the program.
+  std::shared_ptr<std::unique_ptr<LogService>> log;
+};
+
+// Fails with the log's error when it cannot be opened; start-up then stops.
+Status setup_app(shell::App& app, const SetupOptions& options);
+
+}  // namespace zorvane::lib

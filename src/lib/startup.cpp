@@ -1,0 +1,296 @@
+#include "lib/startup.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "assets/context_assets.hpp"
+#include "lib/command_line.hpp"
+#include "lib/main_window.hpp"
+#include "lib/managed_states.hpp"
+#include "lib/setup.hpp"
+#include "lib/updater_status.hpp"
+#include "manifest/generate_context.hpp"
+#include "platform/posix/posix_clock.hpp"
+#include "platform/posix/posix_filesystem.hpp"
+#include "platform/posix/posix_random_names.hpp"
+#include "platform/sized_thread.hpp"
+#include "settings/settings_commands.hpp"
+#include "settings/settings_file.hpp"
+#include "settings/settings_json_writer.hpp"
+#include "settings/settings_store.hpp"
+#include "shell/builder.hpp"
+#include "shell/headless/headless_backend.hpp"
+#if defined(ZORVANE_HAVE_GTK_SHELL)
+#include "shell/gtk/gtk_backend.hpp"
+#endif
+
+namespace zorvane::lib {
+
+namespace {
+
+void fatal_report(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+std::vector<const char*> argument_pointers(const std::vector<std::string>& arguments) {
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
+  for (const auto& argument : arguments) pointers.push_back(argument.c_str());
+  return pointers;
+}
+
+std::string working_folder(platform::FileSystem& files) {
+  auto folder = files.current_directory();
+  return folder ? folder.value().string() : std::string();
+}
+
+// Builds and registers each state right before its registration, in the order
+// every later lookup relies on.
+void register_managed_states(shell::Builder& builder, std::unique_ptr<settings::SettingsStore> store,
+                             bool start_hidden) {
+  builder.manage_shared(std::shared_ptr<settings::SettingsStore>(std::move(store)));
+  builder.manage_shared(std::make_shared<HotkeyState>());
+  builder.manage_shared(std::make_shared<SecondaryHotkeys>());
+  builder.manage_shared(std::make_shared<SecondaryHotkeyTiming>());
+  builder.manage_shared(std::make_shared<PendingUpdate>());
+  builder.manage_shared(std::make_shared<HotkeyTiming>());
+  builder.manage_shared(std::make_shared<ControllerCaptureState>());
+  builder.manage_shared(std::make_shared<ControllerRuntime>());
+  builder.manage_shared(std::make_shared<VisibilityTraceState>());
+  builder.manage_shared(std::make_shared<LaunchMode>(LaunchMode{start_hidden}));
+  builder.manage_shared(std::make_shared<WindowModeState>());
+  builder.manage_shared(std::make_shared<PreviewManager>());
+  builder.manage_shared(std::make_shared<WindowRuntime>());
+  builder.manage_shared(std::make_shared<PerformanceState>(std::chrono::steady_clock::now()));
+}
+
+void add_platform_services(shell::Builder& builder, const RunOptions& options,
+                           const std::shared_ptr<SingleInstanceSlot>& slot, const std::string& folder) {
+  platform::SingleInstanceOptions instance;
+  instance.identifier = kAppIdentifier;
+  instance.folder = options.instance_folder;
+  platform::StartRequest this_start{options.arguments, folder};
+  SecondInstanceCallback callback =
+      options.on_second_instance ? options.on_second_instance : on_second_instance;
+  builder.add_service(std::make_unique<SingleInstanceService>(std::move(instance), std::move(this_start),
+                                                              std::move(callback), slot));
+  builder.add_service(std::make_unique<ConfiguredService>(kDialogService));
+  builder.add_service(std::make_unique<ConfiguredService>(kProcessService));
+  builder.add_service(
+      std::make_unique<ConfiguredService>(kAutostartService, std::vector<std::string>{"--hidden"}));
+  builder.add_service(std::make_unique<ConfiguredService>(kGlobalShortcutService));
+  builder.add_service(std::make_unique<ConfiguredService>(kUpdaterService));
+}
+
+}  // namespace
+
+FileServices real_file_services() {
+  return FileServices{std::make_shared<platform::posix::PosixFileSystem>(),
+                      std::make_shared<platform::posix::PosixClock>(),
+                      std::make_shared<platform::posix::PosixRandomNames>()};
+}
+
+namespace {
+
+// The settings commands read their own arguments; their refusals are worded
+// like every other argument error.
+template <typename T, typename Write>
+CommandResult settings_reply(const CommandCall& call, settings::CommandResult<T> outcome, Write write) {
+  if (outcome.is_argument_error()) {
+    const auto& refused = outcome.argument_error();
+    call.args.fail(refused.key, refused.reader_message ? *refused.reader_message
+                                                       : call.args.missing_key_reason(refused.key));
+  }
+  if (!outcome.ok()) return make_error(outcome.message());
+  return write(outcome.value());
+}
+
+CommandResult settings_record_reply(const CommandCall& call,
+                                    settings::CommandResult<settings::AppSettings> outcome) {
+  return settings_reply(call, std::move(outcome), [](const settings::AppSettings& stored) -> CommandResult {
+    auto text = settings::app_settings_to_json(stored);
+    if (!text) return std::move(text).take_error();
+    return reply_raw(std::move(text).value());
+  });
+}
+
+void add_settings_commands(CommandTable& table) {
+  table.add("get_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    static const nlohmann::json kNoArguments = nlohmann::json::object();
+    return settings_record_reply(
+        call, settings::get_settings(call.app.state<settings::SettingsStore>(), kNoArguments));
+  });
+  table.add("save_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    const auto& arguments = call.args.payload_for("settings");
+    return settings_record_reply(
+        call, settings::save_settings(call.app.state<settings::SettingsStore>(), arguments));
+  });
+  table.add("import_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    const auto& arguments = call.args.payload_for("path");
+    return settings_record_reply(
+        call, settings::import_settings(call.app.state<settings::SettingsStore>(), arguments));
+  });
+  table.add("export_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    const auto& arguments = call.args.payload_for("path");
+    return settings_reply(call,
+                          settings::export_settings(call.app.state<settings::SettingsStore>(), arguments),
+                          [](const std::monostate&) -> CommandResult { return reply_null(); });
+  });
+}
+
+}  // namespace
+
+CommandTable core_command_table() {
+  CommandTable table;
+  add_settings_commands(table);
+  table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
+    auto& store = call.app.state<settings::SettingsStore>();
+    return reply_raw(
+        updater_status_to_json(get_updater_status(store, call.app.context().config.release_repository)));
+  });
+  table.add("set_update_channel", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
+    std::string channel = call.args.text("channel");
+    auto stored = set_update_channel(call.app.state<settings::SettingsStore>(), channel);
+    if (!stored) return std::move(stored).take_error();
+    return reply_raw(std::move(stored).value());
+  });
+  return table;
+}
+
+void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
+  // The Tessal opens over whatever the user was doing.
+  if (auto window = main_webview_window(app)) {
+    (void)window->show();
+    (void)window->unminimize();
+    (void)window->set_focus();
+  }
+}
+
+StartOutcome start_program(RunOptions options) {
+  StartOutcome outcome;
+
+  // 1. The command line.
+  auto pointers = argument_pointers(options.arguments);
+  const bool start_hidden = scan_start_hidden(pointers);
+
+  // 2. The folders.
+  const KnownFolders folders = known_folders_from_environment(options.environment);
+
+  // 3. The settings store; nothing here stops the start.
+  settings::SettingsFileServices file_services{*options.files.files, *options.files.clock,
+                                               *options.files.names};
+  auto store = settings::load_settings(file_services, settings_folder(folders));
+
+  // 4. to 7. The builder with its states, services and hooks.
+  auto backend = options.make_backend();
+  if (!backend) {
+    fatal_report("Zorvane failed to start: " + backend.error());
+    outcome.exit_code = kFatalExitCode;
+    return outcome;
+  }
+  shell::Builder builder(std::move(backend).value());
+  register_managed_states(builder, std::move(store), start_hidden);
+
+  auto slot = std::make_shared<SingleInstanceSlot>();
+  add_platform_services(builder, options, slot, working_folder(*options.files.files));
+
+  auto log = std::make_shared<std::unique_ptr<LogService>>();
+  SetupOptions setup_options{log_folder(folders), options.log_to_stdout, log};
+  builder.setup([setup_options](shell::App& app) { return setup_app(app, setup_options); });
+  builder.on_window_event([](shell::App&, const shell::Window&, shell::WindowEvent&) {});
+
+  CommandTable table = core_command_table();
+  if (options.add_commands) options.add_commands(table);
+  auto dispatcher = std::make_shared<Dispatcher>(std::move(table));
+  builder.invoke_handler([dispatcher](shell::App& app, shell::Invocation& invocation) {
+    return dispatcher->invoke_handler(app, invocation);
+  });
+
+  // 8. The application context, on its own thread with a large stack.
+  std::optional<shell::AppContext> context;
+  auto created =
+      options.run_thread(kContextThreadStackBytes, kContextThreadName, [&context, &options]() noexcept {
+        try {
+          auto made = options.create_context();
+          if (made) {
+            context.emplace(std::move(made).value());
+            return;
+          }
+          fatal_report("creating the generated application context failed: " + made.error());
+        } catch (const std::exception& failure) {
+          fatal_report(std::string("creating the generated application context failed: ") + failure.what());
+        } catch (...) {
+          fatal_report("creating the generated application context failed");
+        }
+        std::_Exit(kFatalExitCode);
+      });
+  if (!created) {
+    fatal_report("unable to create thread with 8MiB stack: " + created.error());
+    outcome.exit_code = kFatalExitCode;
+    return outcome;
+  }
+  if (!context) {
+    fatal_report("creating the generated application context failed: the thread ended without a context");
+    outcome.exit_code = kFatalExitCode;
+    return outcome;
+  }
+
+  // 9. The build; the single-instance guard acts first.
+  auto built = builder.build(std::move(*context));
+  if (!built) {
+    if (slot->handed_over.load()) {
+      outcome.exit_code = 0;
+      return outcome;
+    }
+    fatal_report("Zorvane failed to start: " + built.error());
+    outcome.exit_code = kFatalExitCode;
+    return outcome;
+  }
+  outcome.program.emplace(
+      StartedProgram{std::move(options.files), slot, log, dispatcher, std::move(built).value()});
+  return outcome;
+}
+
+int run_program(RunOptions options) {
+  StartOutcome started = start_program(std::move(options));
+  if (!started.program) return started.exit_code;
+  // 10. The event loop, on this thread until the program exits.
+  auto ran = started.program->app.run();
+  if (!ran) {
+    fatal_report("Zorvane failed to start: " + ran.error());
+    return kFatalExitCode;
+  }
+  return ran.value();
+}
+
+RunOptions default_run_options(int argc, char** argv) {
+  RunOptions options;
+  for (int i = 0; i < argc; ++i) options.arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  options.environment = process_environment();
+  options.files = real_file_services();
+  options.make_backend = []() -> Result<std::unique_ptr<shell::Backend>> {
+#if defined(ZORVANE_HAVE_GTK_SHELL)
+    return shell::gtk::make_gtk_backend();
+#else
+    // A build without the GTK shell runs the program without a window.
+    shell::headless::HeadlessBackend::Options backend;
+    backend.return_after_start = false;
+    return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(backend));
+#endif
+  };
+  options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
+  options.run_thread = platform::run_on_sized_thread;
+  return options;
+}
+
+}  // namespace zorvane::lib
+
+namespace zorvane {
+
+int run(int argc, char** argv) { return lib::run_program(lib::default_run_options(argc, argv)); }
+
+}  // namespace zorvane

@@ -1,0 +1,101 @@
+#pragma once
+
+// Start-up: from the process entry to the window event loop. Reads the one
+// switch, finds the settings folder, loads the settings, registers the managed
+// states, adds the platform services, installs the hooks, has the application
+// context built on a thread with an 8 MiB stack, builds the application and
+// runs its loop. The pieces are injectable so that tests can start the real
+// sequence on the headless shell and force each fatal path.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/log_service.hpp"
+#include "lib/platform_services.hpp"
+#include "lib/project_folders.hpp"
+#include "platform/clock.hpp"
+#include "platform/filesystem.hpp"
+#include "platform/random_names.hpp"
+#include "shell/app.hpp"
+#include "shell/backend.hpp"
+
+namespace zorvane::lib {
+
+inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
+inline constexpr const char* kContextThreadName = "create-context";
+inline constexpr int kFatalExitCode = 101;
+
+using ThreadRunner =
+    std::function<Status(std::size_t stack_bytes, const std::string& name, std::function<void()>)>;
+using ContextFactory = std::function<Result<shell::AppContext>()>;
+// Fails when the shell cannot reach its display.
+using BackendFactory = std::function<Result<std::unique_ptr<shell::Backend>>()>;
+
+// The file-system services behind the settings store; they outlive it.
+struct FileServices {
+  std::shared_ptr<platform::FileSystem> files;
+  std::shared_ptr<platform::Clock> clock;
+  std::shared_ptr<platform::RandomNames> names;
+};
+FileServices real_file_services();
+
+struct RunOptions {
+  std::vector<std::string> arguments;  // the program path first
+  EnvironmentLookup environment;
+  FileServices files;
+  BackendFactory make_backend;
+  ContextFactory create_context;
+  ThreadRunner run_thread;
+  // Where the single-instance guard keeps its lock and socket (tests).
+  std::optional<std::filesystem::path> instance_folder;
+  SecondInstanceCallback on_second_instance;
+  // Commands added to the core's own (later features, tests).
+  std::function<void(CommandTable&)> add_commands;
+  // Whether the log also writes to standard output.
+  bool log_to_stdout = true;
+};
+
+// The options of the real program: the POSIX services, the embedded front end,
+// the GTK shell when it is built (the headless one otherwise).
+RunOptions default_run_options(int argc, char** argv);
+
+struct StartedProgram {
+  FileServices files;
+  std::shared_ptr<SingleInstanceSlot> instance;
+  std::shared_ptr<std::unique_ptr<LogService>> log;
+  std::shared_ptr<Dispatcher> dispatcher;
+  shell::App app;
+};
+
+// Either the built application, or the exit code the process ends with: 0 for
+// a start handed over to the running instance, 101 after a fatal report on
+// standard error.
+struct StartOutcome {
+  std::optional<StartedProgram> program;
+  int exit_code = 0;
+};
+
+StartOutcome start_program(RunOptions options);
+
+// start_program, then the event loop; returns the process's exit code.
+int run_program(RunOptions options);
+
+// The commands of the application core and of the settings, in one table.
+CommandTable core_command_table();
+
+// The callback of the single-instance guard: the Tessal opens.
+void on_second_instance(shell::App& app, platform::StartRequest request);
+
+}  // namespace zorvane::lib
+
+namespace zorvane {
+// The program: what the executable's entry function calls.
+int run(int argc, char** argv);
+}  // namespace zorvane

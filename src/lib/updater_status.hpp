@@ -1,0 +1,46 @@
+#pragma once
+
+// The two update channels, their release feeds, and the status the front end
+// shows. No network is involved here: the check and the installation use the
+// feed address and the fixed updater configuration.
+
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "settings/settings_store.hpp"
+
+namespace zorvane::lib {
+
+inline constexpr std::string_view kStableChannel = "stable";
+inline constexpr std::string_view kTestChannel = "test";
+// The release host, account and repository shared by both feeds, as the
+// manifest's build settings give it (the running program reads it from there).
+inline constexpr std::string_view kReleaseRepository = "https://github.com/halvorn/zorvane/";
+inline constexpr std::string_view kStableFeedPath = "releases/latest/download/latest.json";
+inline constexpr std::string_view kTestFeedPath = "releases/download/updater-test/latest-test.json";
+inline constexpr std::string_view kInvalidChannel = "The selected update channel is invalid.";
+
+// The test feed for exactly "test"; the stable feed for every other text.
+std::string update_endpoint(std::string_view channel, std::string_view repository = kReleaseRepository);
+
+struct UpdaterStatus {
+  bool configured = true;
+  bool signing_ready = true;
+  std::string channel;
+  std::string endpoint;
+  std::string message;
+};
+
+UpdaterStatus updater_status_for(std::string channel, std::string_view repository = kReleaseRepository);
+// The JSON object with the keys in their fixed order.
+std::string updater_status_to_json(const UpdaterStatus& status);
+
+// "get_updater_status": reports the stored channel as it is.
+UpdaterStatus get_updater_status(const settings::SettingsStore& store,
+                                 std::string_view repository = kReleaseRepository);
+// "set_update_channel": stores a valid channel and answers the stored settings
+// as compact JSON, or the refusal or the store's message.
+Result<std::string> set_update_channel(settings::SettingsStore& store, const std::string& channel);
+
+}  // namespace zorvane::lib

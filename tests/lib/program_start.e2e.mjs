@@ -1,0 +1,84 @@
+// The real program end to end: it starts under its own Xvfb, the page loads and
+// answers a core command, and a second start hands over to it and ends with 0.
+//
+//   ZORVANE_E2E_PROGRAM  the zorvane executable
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+
+const program = process.env.ZORVANE_E2E_PROGRAM;
+// A private runtime folder keeps this run's single-instance guard apart from
+// any other Zorvane of the same user.
+const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
+process.env.XDG_RUNTIME_DIR = runtime;
+
+let display;
+let run;
+
+before(async () => {
+  display = await startDisplay();
+  run = await startProgram(program, display);
+  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+});
+
+after(async () => {
+  if (run) await run.stop();
+  if (display) await display.stop();
+  rmSync(runtime, { recursive: true, force: true });
+});
+
+async function mainWindowMapState() {
+  const tree = await x11(display, "xwininfo", "-root", "-tree");
+  const line = tree.split("\n").find((entry) => entry.includes('"Zorvane"'));
+  assert.ok(line, `no window titled Zorvane in\n${tree}`);
+  const id = line.trim().split(/\s+/)[0];
+  const info = await x11(display, "xwininfo", "-id", id);
+  return info.match(/Map State:\s*(\S+)/)[1];
+}
+
+test("the page loads and the core answers its start-up load", async () => {
+  const status = await run.session.invoke("get_updater_status");
+  assert.equal(status.ok, true, JSON.stringify(status));
+  assert.equal(status.value.channel, "stable");
+  assert.equal(status.value.message, "Signed GitHub stable updates are enabled.");
+  const unknown = await run.session.invoke("Get_updater_status");
+  assert.deepEqual(unknown, { ok: false, error: "Command Get_updater_status not found" });
+});
+
+test("a second start hands over, ends with 0 and the running window is shown", async () => {
+  const profile = mkdtempSync(path.join(tmpdir(), "zorvane-second-"));
+  // The second start reads its settings before it hands over: a corrupt file
+  // is moved aside and the defaults are written in its place.
+  const settingsFolder = path.join(profile, "config", "Halvorn", "Zorvane", "config");
+  mkdirSync(settingsFolder, { recursive: true });
+  writeFileSync(path.join(settingsFolder, "settings.json"), "{ not json");
+  const env = {
+    ...display.env,
+    HOME: profile,
+    XDG_CONFIG_HOME: path.join(profile, "config"),
+    XDG_DATA_HOME: path.join(profile, "data"),
+  };
+  const second = spawn(program, ["--hidden"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  second.stdout.on("data", (chunk) => (output += chunk));
+  second.stderr.on("data", (chunk) => (output += chunk));
+  const code = await new Promise((resolve) => second.on("exit", (exitCode) => resolve(exitCode)));
+  const backups = readdirSync(settingsFolder).filter((name) => /^settings\.corrupt-\d+(-\d+)?\.json$/.test(name));
+  const rewritten = readFileSync(path.join(settingsFolder, "settings.json"), "utf8");
+  const backup = backups.length === 1 ? readFileSync(path.join(settingsFolder, backups[0]), "utf8") : "";
+  rmSync(profile, { recursive: true, force: true });
+  assert.equal(code, 0, output);
+  assert.equal(backups.length, 1, output);
+  assert.equal(backup, "{ not json");
+  assert.equal(JSON.parse(rewritten).updateChannel, "stable");
+  await waitFor("the Tessal to be shown", async () => (await mainWindowMapState()) === "IsViewable", 10000);
+  // The first instance is still there and still answers.
+  assert.equal(run.app.exitCode, null);
+  assert.equal((await run.session.invoke("get_updater_status")).ok, true);
+});
