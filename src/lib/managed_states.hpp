@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/guarded.hpp"
+#include "preview/preview_manager.hpp"
 
 namespace zorvane::lib {
 
@@ -147,8 +149,8 @@ struct WindowModeState {
 
 // The live thumbnails registered per source window; the live-preview commands
 // fill it and clear it.
-struct PreviewManager {
-  Guarded<std::unordered_map<WindowHandle, std::intptr_t>> thumbnails;
+struct PreviewManager : preview::PreviewManager {
+  using preview::PreviewManager::PreviewManager;
 };
 
 // Focus memory: the window that had the foreground when the Tessal was last
@@ -156,6 +158,11 @@ struct PreviewManager {
 struct WindowRuntime {
   Guarded<std::optional<WindowHandle>> last_foreground;
   Guarded<std::optional<WindowHandle>> previous_foreground;
+  // The last top-left corners the program itself gave the Tessal, newest
+  // last. Move reports arrive late under X11, after further moves may have
+  // been made, so a report equal to any of them is the program's own move,
+  // never a drag of the trigger.
+  Guarded<std::vector<std::pair<std::int32_t, std::int32_t>>> program_positions;
 };
 
 struct PerformanceState {

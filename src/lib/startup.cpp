@@ -4,17 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <sstream>
 
 #include "assets/context_assets.hpp"
 #include "lib/command_line.hpp"
 #include "lib/main_window.hpp"
 #include "lib/managed_states.hpp"
 #include "lib/setup.hpp"
+#include "lib/tessal_commands.hpp"
+#include "lib/tessal_window.hpp"
 #include "lib/updater_status.hpp"
+#include "lib/window_commands.hpp"
 #include "manifest/generate_context.hpp"
 #include "platform/posix/posix_clock.hpp"
 #include "platform/posix/posix_filesystem.hpp"
 #include "platform/posix/posix_random_names.hpp"
+#include "platform/sim/scenario.hpp"
 #include "platform/sized_thread.hpp"
 #include "settings/settings_commands.hpp"
 #include "settings/settings_file.hpp"
@@ -147,6 +153,8 @@ void add_settings_commands(CommandTable& table) {
 CommandTable core_command_table() {
   CommandTable table;
   add_settings_commands(table);
+  add_window_commands(table);
+  add_tessal_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
     auto& store = call.app.state<settings::SettingsStore>();
     return reply_raw(
@@ -163,10 +171,37 @@ CommandTable core_command_table() {
 
 void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
   // The Tessal opens over whatever the user was doing.
-  if (auto window = main_webview_window(app)) {
-    (void)window->show();
-    (void)window->unminimize();
-    (void)window->set_focus();
+  show_tessal(app);
+}
+
+Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(const EnvironmentLookup& environment) {
+  platform::sim::Scenario scenario = platform::sim::default_scenario();
+  if (auto file = environment("ZORVANE_SCENARIO"); file && !file->empty()) {
+    std::ifstream in(*file, std::ios::binary);
+    if (!in.is_open()) return make_error("The scenario file " + *file + " could not be opened.");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return make_error("The scenario file " + *file + " could not be read.");
+    auto parsed = platform::sim::parse_scenario(text.str());
+    if (!parsed) return make_error(*file + ": " + parsed.error());
+    scenario = std::move(parsed).value();
+  }
+  auto run = std::make_shared<SimulatedRun>();
+  run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(std::move(scenario));
+  run->control_folder = environment("ZORVANE_SIM_CONTROL_DIR");
+  if (run->control_folder && run->control_folder->empty()) run->control_folder.reset();
+  return run;
+}
+
+void open_control_channel(SimulatedRun& run) {
+  std::optional<std::filesystem::path> folder;
+  if (run.control_folder) folder = *run.control_folder;
+  auto channel = platform::SimControlChannel::open(*run.desktop, folder);
+  if (channel) {
+    run.control = std::move(channel).value();
+  } else {
+    // The program works without the channel; only outside drivers lose it.
+    std::fprintf(stderr, "The simulated desktop's control channel is off: %s\n", channel.error().c_str());
   }
 }
 
@@ -200,8 +235,35 @@ StartOutcome start_program(RunOptions options) {
 
   auto log = std::make_shared<std::unique_ptr<LogService>>();
   SetupOptions setup_options{log_folder(folders), options.log_to_stdout, log};
-  builder.setup([setup_options](shell::App& app) { return setup_app(app, setup_options); });
-  builder.on_window_event([](shell::App&, const shell::Window&, shell::WindowEvent&) {});
+  // The desktop the window commands act on (the simulated one in a Linux run).
+  std::shared_ptr<SimulatedRun> simulation;
+  if (options.make_desktop) {
+    auto made = options.make_desktop(options.environment);
+    if (!made) {
+      fatal_report("Zorvane failed to start: " + made.error());
+      outcome.exit_code = kFatalExitCode;
+      return outcome;
+    }
+    simulation = std::move(made).value();
+    builder.manage(DesktopState{simulation, simulation->desktop->desktop()});
+    builder.manage(AfterActivation{collapse_or_hide_after_activation});
+  }
+  builder.setup([setup_options, simulation](shell::App& app) {
+    auto done = setup_app(app, setup_options);
+    // Only the first instance gets here, so only it opens the control channel.
+    // The real window stands in for the Tessal, so the model takes its handle.
+    if (done && simulation) {
+      open_control_channel(*simulation);
+      if (auto window = main_webview_window(app)) {
+        if (auto handle = tessal_native_window(*window)) (void)simulation->desktop->set_tessal_handle(handle.value());
+      }
+    }
+    return done;
+  });
+  builder.on_window_event(
+      [](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
+        on_tessal_window_event(app, window, event);
+      });
 
   CommandTable table = core_command_table();
   if (options.add_commands) options.add_commands(table);
@@ -284,6 +346,7 @@ RunOptions default_run_options(int argc, char** argv) {
   };
   options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
   options.run_thread = platform::run_on_sized_thread;
+  options.make_desktop = simulated_desktop_from_environment;
   return options;
 }
 

@@ -20,9 +20,12 @@
 #include "lib/log_service.hpp"
 #include "lib/platform_services.hpp"
 #include "lib/project_folders.hpp"
+#include "lib/window_commands.hpp"
 #include "platform/clock.hpp"
 #include "platform/filesystem.hpp"
+#include "platform/posix/sim_control_channel.hpp"
 #include "platform/random_names.hpp"
+#include "platform/sim/simulated_desktop.hpp"
 #include "shell/app.hpp"
 #include "shell/backend.hpp"
 
@@ -46,6 +49,22 @@ struct FileServices {
 };
 FileServices real_file_services();
 
+// The simulated desktop of a Linux run and its control channel (none when the
+// channel could not be opened: the program runs without it).
+struct SimulatedRun {
+  std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
+  std::optional<std::string> control_folder;
+  std::unique_ptr<platform::SimControlChannel> control;
+};
+using SimulatedDesktopFactory = std::function<Result<std::shared_ptr<SimulatedRun>>(const EnvironmentLookup&)>;
+
+// Seeds the simulation from the scenario file that ZORVANE_SCENARIO names, or
+// the built-in desktop without it; an unreadable or bad file is an error. The
+// control channel opens once the start is known to be the first instance, in
+// the folder ZORVANE_SIM_CONTROL_DIR names, else a private folder of the user.
+Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(const EnvironmentLookup& environment);
+void open_control_channel(SimulatedRun& run);
+
 struct RunOptions {
   std::vector<std::string> arguments;  // the program path first
   EnvironmentLookup environment;
@@ -60,6 +79,9 @@ struct RunOptions {
   std::function<void(CommandTable&)> add_commands;
   // Whether the log also writes to standard output.
   bool log_to_stdout = true;
+  // The desktop the window commands act on; unset, they answer that the
+  // desktop is unavailable.
+  SimulatedDesktopFactory make_desktop;
 };
 
 // The options of the real program: the POSIX services, the embedded front end,

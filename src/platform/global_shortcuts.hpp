@@ -1,0 +1,33 @@
+#pragma once
+
+// System-wide keyboard shortcuts. A shortcut is named by its canonical text
+// ("Ctrl+Alt+Space"); the service gives each combination a fixed id.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/result.hpp"
+#include "platform/win_error.hpp"
+
+namespace zorvane::platform {
+
+enum class ShortcutEvent { pressed, released };
+
+using ShortcutHandler = std::function<void(std::uint32_t id, ShortcutEvent event)>;
+
+class GlobalShortcuts {
+ public:
+  virtual ~GlobalShortcuts() = default;
+
+  // The fixed id of the combination the text names, or why the text is not one.
+  virtual Result<std::uint32_t> shortcut_id(const std::string& text) = 0;
+  // Registers system-wide without key auto-repeat; fails when another
+  // application holds the combination.
+  virtual WinStatus register_shortcut(const std::string& text) = 0;
+  virtual WinStatus unregister_shortcut(const std::string& text) = 0;
+  // The one handler, installed at start-up; one released follows each pressed.
+  virtual void set_handler(ShortcutHandler handler) = 0;
+};
+
+}  // namespace zorvane::platform

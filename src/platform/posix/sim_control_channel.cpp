@@ -1,0 +1,234 @@
+#include "platform/posix/sim_control_channel.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
+
+#include "platform/io_error.hpp"
+#include "platform/sim/scenario.hpp"
+
+namespace zorvane::platform {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+constexpr int kIoTimeoutSeconds = 3;
+
+Error os_error(const std::string& what, int code) { return make_error(what + ": " + describe_os_error(code)); }
+
+std::string reply_error(const std::string& message) { return json{{"ok", false}, {"error", message}}.dump(); }
+
+std::optional<std::int64_t> handle_of(const json& request) {
+  if (!request.contains("handle") || !request["handle"].is_number_integer()) return std::nullopt;
+  if (request["handle"].is_number_unsigned() &&
+      request["handle"].get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
+  return request["handle"].get<std::int64_t>();
+}
+
+Status ensure_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return os_error("The control folder " + folder.string() + " could not be created", errno);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0)
+    return os_error("The control folder " + folder.string() + " could not be inspected", errno);
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+    return make_error("The control folder " + folder.string() + " is not a private folder of this user.");
+  return {};
+}
+
+bool peer_is_this_user(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof(credentials);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+  return credentials.uid == ::getuid();
+}
+
+bool write_all(int fd, const std::string& data) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct SimControlChannel::Impl {
+  sim::SimulatedDesktop& desktop;
+  std::filesystem::path path;
+  int listener = -1;
+  int wake[2] = {-1, -1};
+  std::thread thread;
+
+  explicit Impl(sim::SimulatedDesktop& d) : desktop(d) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  ~Impl() {
+    if (thread.joinable()) {
+      const char stop = 's';
+      (void)!::write(wake[1], &stop, 1);
+      thread.join();
+    }
+    if (listener >= 0) {
+      ::close(listener);
+      ::unlink(path.c_str());
+    }
+    for (int fd : wake)
+      if (fd >= 0) ::close(fd);
+  }
+
+  void serve() {
+    for (;;) {
+      pollfd fds[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if ((fds[1].revents & POLLIN) != 0) return;
+      if ((fds[0].revents & POLLIN) == 0) continue;
+      const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      if (peer_is_this_user(client)) converse(client);
+      ::close(client);
+    }
+  }
+
+  // Answers request lines until the peer closes, goes quiet or sends too much.
+  void converse(int client) {
+    timeval timeout{};
+    timeout.tv_sec = kIoTimeoutSeconds;
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    std::string buffer;
+    char chunk[4096];
+    for (;;) {
+      std::size_t end;
+      while ((end = buffer.find('\n')) != std::string::npos) {
+        const std::string line = buffer.substr(0, end);
+        buffer.erase(0, end + 1);
+        if (!write_all(client, answer(desktop, line) + "\n")) return;
+      }
+      if (buffer.size() > kMaxRequestBytes) {
+        (void)write_all(client, reply_error("The request is longer than 65536 bytes.") + "\n");
+        return;
+      }
+      const ssize_t n = ::recv(client, chunk, sizeof(chunk), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+SimControlChannel::SimControlChannel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SimControlChannel::~SimControlChannel() = default;
+
+const std::filesystem::path& SimControlChannel::socket_path() const { return impl_->path; }
+
+std::filesystem::path default_sim_control_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+  if (runtime != nullptr && runtime[0] == '/') {
+    struct stat info {};
+    if (::lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 077) == 0)
+      return std::filesystem::path(runtime) / "zorvane-sim";
+  }
+  const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
+  const std::filesystem::path base = (tmp != nullptr && tmp[0] == '/') ? std::filesystem::path(tmp) : "/tmp";
+  return base / ("zorvane-sim-" + std::to_string(::getuid()));
+}
+
+Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::SimulatedDesktop& desktop,
+                                                                   std::optional<std::filesystem::path> folder) {
+  const std::filesystem::path dir = folder ? *folder : default_sim_control_folder();
+  if (auto made = ensure_private_folder(dir); !made) return std::move(made).take_error();
+  auto impl = std::make_unique<Impl>(desktop);
+  impl->path = dir / "control.sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = impl->path.string();
+  if (text.size() >= sizeof(address.sun_path)) return make_error("The control socket path " + text + " is too long.");
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+
+  // A socket left by a run that died is replaced; a live one is not.
+  struct stat existing {};
+  if (::lstat(impl->path.c_str(), &existing) == 0) {
+    if (!S_ISSOCK(existing.st_mode)) return make_error("The control socket path " + text + " is taken by another file.");
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (probe >= 0) ::close(probe);
+    if (live) return make_error("Another simulated desktop listens at " + text + ".");
+    ::unlink(impl->path.c_str());
+  }
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return os_error("The control socket could not be created", errno);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return os_error("The control socket " + text + " could not be bound", code);
+  }
+  impl->listener = fd;  // from here the destructor removes the socket file
+  if (::chmod(impl->path.c_str(), 0600) != 0) return os_error("The control socket could not be made owner-only", errno);
+  if (::listen(fd, 8) != 0) return os_error("The control socket could not listen", errno);
+  if (::pipe2(impl->wake, O_CLOEXEC) != 0) return os_error("The control channel could not start", errno);
+  Impl* raw = impl.get();
+  impl->thread = std::thread([raw] { raw->serve(); });
+  return std::unique_ptr<SimControlChannel>(new SimControlChannel(std::move(impl)));
+}
+
+std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::string_view request) {
+  json parsed;
+  try {
+    parsed = json::parse(request.begin(), request.end());
+  } catch (const json::exception&) {
+    return reply_error("The request is not valid JSON.");
+  }
+  if (!parsed.is_object() || !parsed.contains("verb") || !parsed["verb"].is_string())
+    return reply_error("The request needs a text \"verb\".");
+  const std::string verb = parsed["verb"].get<std::string>();
+  if (verb == "open") {
+    if (!parsed.contains("window")) return reply_error("\"open\" needs a \"window\".");
+    auto window = sim::parse_window_json(parsed["window"].dump(), "window");
+    if (!window) return reply_error(window.error());
+    const std::int64_t handle = window->handle;
+    if (auto opened = desktop.open_window(std::move(window).value()); !opened) return reply_error(opened.error());
+    return json{{"ok", true}, {"handle", handle}}.dump();
+  }
+  if (verb != "close" && verb != "retitle" && verb != "focus")
+    return reply_error("Unknown verb \"" + verb + "\" (open, close, retitle, focus).");
+  const auto handle = handle_of(parsed);
+  if (!handle) return reply_error("\"" + verb + "\" needs an integer \"handle\".");
+  Status done;
+  if (verb == "close") {
+    done = desktop.close_window(*handle);
+  } else if (verb == "focus") {
+    done = desktop.focus_window(*handle);
+  } else {
+    if (!parsed.contains("title") || !parsed["title"].is_string()) return reply_error("\"retitle\" needs a text \"title\".");
+    done = desktop.retitle_window(*handle, sim::utf8_to_utf16(parsed["title"].get<std::string>()));
+  }
+  if (!done) return reply_error(done.error());
+  return json{{"ok", true}}.dump();
+}
+
+}  // namespace zorvane::platform

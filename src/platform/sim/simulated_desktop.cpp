@@ -1,0 +1,827 @@
+#include "platform/sim/simulated_desktop.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace zorvane::platform::sim {
+
+namespace {
+
+// Where the desktop parks minimised windows, with the caption-sized box it reports.
+constexpr Rect kMinimisedRect{-32000, -32000, -31840, -31972};
+
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+
+std::string narrow(const std::u16string& text) {
+  // The log only needs a readable form; anything beyond ASCII becomes '?'.
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t unit : text) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  return out;
+}
+
+char16_t fold(char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit; }
+
+bool same_path(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+bool contains(const Rect& r, std::int32_t x, std::int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+std::int64_t distance_squared(const Rect& r, std::int32_t x, std::int32_t y) {
+  std::int64_t dx = 0;
+  std::int64_t dy = 0;
+  if (x < r.left) dx = std::int64_t{r.left} - x;
+  else if (x >= r.right) dx = std::int64_t{x} - r.right + 1;
+  if (y < r.top) dy = std::int64_t{r.top} - y;
+  else if (y >= r.bottom) dy = std::int64_t{y} - r.bottom + 1;
+  return dx * dx + dy * dy;
+}
+
+std::uint32_t fnv1a(const std::string& text) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+}  // namespace
+
+SimulatedDesktop::SimulatedDesktop(Scenario scenario) : scenario_(std::move(scenario)) {
+  if (scenario_.tessal.process_id == 0) scenario_.tessal.process_id = scenario_.current_process_id;
+}
+
+Desktop SimulatedDesktop::desktop() {
+  return Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
+}
+
+// ----- test and control side -----
+
+void SimulatedDesktop::inject_fault(Fault fault) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(std::move(fault));
+}
+
+void SimulatedDesktop::clear_faults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+std::vector<std::string> SimulatedDesktop::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::size_t SimulatedDesktop::call_count(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const std::string prefix = name + "(";
+  return static_cast<std::size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& call) {
+    return call.compare(0, prefix.size(), prefix) == 0;
+  }));
+}
+
+void SimulatedDesktop::clear_calls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+WindowHandle SimulatedDesktop::tessal_window() const {
+  std::lock_guard lock(mutex_);
+  return scenario_.tessal.handle;
+}
+
+void SimulatedDesktop::update_tessal(bool visible, Rect bounds) {
+  std::lock_guard lock(mutex_);
+  scenario_.tessal.visible = visible;
+  scenario_.tessal.bounds = bounds;
+}
+
+Status SimulatedDesktop::set_tessal_handle(WindowHandle handle) {
+  std::lock_guard lock(mutex_);
+  if (handle == no_window) return make_error("A window handle must not be 0.");
+  if (handle != scenario_.tessal.handle && find(handle) != nullptr)
+    return make_error("A window with handle " + decimal(handle) + " exists already.");
+  if (scenario_.foreground == scenario_.tessal.handle) scenario_.foreground = handle;
+  scenario_.tessal.handle = handle;
+  return {};
+}
+
+Status SimulatedDesktop::open_window(SimWindow window) {
+  std::lock_guard lock(mutex_);
+  if (window.handle == no_window) return make_error("A window handle must not be 0.");
+  if (find(window.handle) != nullptr) return make_error("A window with handle " + decimal(window.handle) + " exists already.");
+  scenario_.windows.insert(scenario_.windows.begin(), std::move(window));
+  return {};
+}
+
+Status SimulatedDesktop::close_window(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (window == scenario_.tessal.handle) return make_error("The Tessal's own window cannot be closed this way.");
+  if (find(window) == nullptr) return make_error("No window has handle " + decimal(window) + ".");
+  remove_window(window);
+  return {};
+}
+
+Status SimulatedDesktop::retitle_window(WindowHandle window, std::u16string title) {
+  std::lock_guard lock(mutex_);
+  SimWindow* found = find(window);
+  if (found == nullptr) return make_error("No window has handle " + decimal(window) + ".");
+  found->title = std::move(title);
+  return {};
+}
+
+Status SimulatedDesktop::focus_window(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  SimWindow* found = find(window);
+  if (found == nullptr) return make_error("No window has handle " + decimal(window) + ".");
+  found->minimised = false;
+  found->visible = true;
+  raise(window);
+  scenario_.foreground = window;
+  return {};
+}
+
+std::optional<SimWindow> SimulatedDesktop::window_state(WindowHandle window) const {
+  std::lock_guard lock(mutex_);
+  const SimWindow* found = find(window);
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+std::vector<WindowHandle> SimulatedDesktop::z_order() const {
+  std::lock_guard lock(mutex_);
+  std::vector<WindowHandle> order;
+  order.reserve(scenario_.windows.size() + 1);
+  for (const auto& window : scenario_.windows) order.push_back(window.handle);
+  return order;
+}
+
+std::vector<SimThumbnail> SimulatedDesktop::live_thumbnails() const {
+  std::lock_guard lock(mutex_);
+  return thumbnails_;
+}
+
+std::size_t SimulatedDesktop::open_icon_count() const {
+  std::lock_guard lock(mutex_);
+  return open_icons_.size();
+}
+
+void SimulatedDesktop::set_pad(std::uint32_t index, SimPad pad) {
+  std::lock_guard lock(mutex_);
+  if (index < controller_pad_count) scenario_.pads[index] = pad;
+}
+
+Status SimulatedDesktop::press_shortcut(const std::string& text) {
+  ShortcutHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (registered_shortcuts_.count(text) == 0) return make_error("The shortcut " + text + " is not registered.");
+    handler = shortcut_handler_;
+  }
+  // The handler runs outside the lock: it may call back into the desktop.
+  const std::uint32_t id = fnv1a(text);
+  if (handler) {
+    handler(id, ShortcutEvent::pressed);
+    handler(id, ShortcutEvent::released);
+  }
+  return {};
+}
+
+std::vector<std::u16string> SimulatedDesktop::opened_targets() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+void SimulatedDesktop::set_monitor_provider(MonitorProvider provider) {
+  std::lock_guard lock(mutex_);
+  monitor_provider_ = std::move(provider);
+}
+
+void SimulatedDesktop::set_cursor_provider(CursorProvider provider) {
+  std::lock_guard lock(mutex_);
+  cursor_provider_ = std::move(provider);
+}
+
+// ----- internals (mutex held) -----
+
+std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target, std::size_t* after) {
+  calls_.push_back(std::string(call) + "(" + target + ")");
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->call != call) continue;
+    // A target names the call's first argument alone or all of them.
+    if (it->target && *it->target != target && target.rfind(*it->target + ",", 0) != 0) continue;
+    WinError error = it->error;
+    if (after != nullptr) *after = it->after;
+    if (it->times > 0 && --it->times == 0) faults_.erase(it);
+    return error;
+  }
+  return std::nullopt;
+}
+
+SimWindow* SimulatedDesktop::find(WindowHandle window) {
+  if (window == no_window) return nullptr;
+  if (window == scenario_.tessal.handle) return &scenario_.tessal;
+  for (auto& candidate : scenario_.windows)
+    if (candidate.handle == window) return &candidate;
+  return nullptr;
+}
+
+const SimWindow* SimulatedDesktop::find(WindowHandle window) const {
+  return const_cast<SimulatedDesktop*>(this)->find(window);  // NOLINT: same lookup, read-only use
+}
+
+std::vector<SimMonitor> SimulatedDesktop::current_monitors() const {
+  if (monitor_provider_) return monitor_provider_();
+  return scenario_.monitors;
+}
+
+void SimulatedDesktop::raise(WindowHandle window) {
+  auto it = std::find_if(scenario_.windows.begin(), scenario_.windows.end(),
+                         [&](const SimWindow& candidate) { return candidate.handle == window; });
+  if (it == scenario_.windows.end() || it == scenario_.windows.begin()) return;
+  std::rotate(scenario_.windows.begin(), it, it + 1);
+}
+
+void SimulatedDesktop::remove_window(WindowHandle window) {
+  pass_foreground_on(window);
+  std::erase_if(scenario_.windows, [&](const SimWindow& candidate) { return candidate.handle == window; });
+  // Thumbnails of a window that is gone stay registered but stop updating.
+}
+
+void SimulatedDesktop::pass_foreground_on(WindowHandle leaving) {
+  if (scenario_.foreground != leaving) return;
+  scenario_.foreground = no_window;
+  for (const auto& candidate : scenario_.windows) {
+    if (candidate.handle != leaving && candidate.visible && !candidate.minimised && candidate.cloaked == 0) {
+      scenario_.foreground = candidate.handle;
+      return;
+    }
+  }
+}
+
+Rect SimulatedDesktop::visible_rect(const SimWindow& window) const {
+  if (window.minimised) return kMinimisedRect;
+  if (window.maximised) {
+    const auto monitors = current_monitors();
+    const std::int32_t cx = window.bounds.left + (window.bounds.right - window.bounds.left) / 2;
+    const std::int32_t cy = window.bounds.top + (window.bounds.bottom - window.bounds.top) / 2;
+    for (const auto& monitor : monitors)
+      if (contains(monitor.info.bounds, cx, cy)) return monitor.info.work_area;
+    for (const auto& monitor : monitors)
+      if (monitor.info.primary) return monitor.info.work_area;
+  }
+  return window.bounds;
+}
+
+// ----- Windows -----
+
+TopLevelWindows SimulatedDesktop::top_level_windows() {
+  std::lock_guard lock(mutex_);
+  TopLevelWindows out;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  auto failure = enter("top_level_windows", "", &limit);
+  // The Tessal is a top-level window like any other; it sits above the rest.
+  if (scenario_.tessal.handle != no_window && scenario_.tessal.visible) out.handles.push_back(scenario_.tessal.handle);
+  for (const auto& window : scenario_.windows) out.handles.push_back(window.handle);
+  if (out.handles.size() > limit) out.handles.resize(limit);
+  out.failure = std::move(failure);
+  return out;
+}
+
+bool SimulatedDesktop::is_window(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("is_window", decimal(window))) return false;
+  return find(window) != nullptr;
+}
+
+std::uint32_t SimulatedDesktop::owning_process(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("owning_process", decimal(window))) return 0;
+  const SimWindow* found = find(window);
+  return found != nullptr ? found->process_id : 0;
+}
+
+WinResult<Rect> SimulatedDesktop::window_rect(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("window_rect", decimal(window))) return *fault;
+  const SimWindow* found = find(window);
+  if (found == nullptr) return win_error(win_code::invalid_window_handle);
+  return visible_rect(*found);
+}
+
+std::uint64_t SimulatedDesktop::extended_style(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("extended_style", decimal(window))) return 0;
+  const SimWindow* found = find(window);
+  return found != nullptr ? found->ex_style : 0;
+}
+
+WindowHandle SimulatedDesktop::owner(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("owner", decimal(window))) return no_window;
+  const SimWindow* found = find(window);
+  return found != nullptr ? found->owner : no_window;
+}
+
+WinResult<std::uint32_t> SimulatedDesktop::cloaked(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("cloaked", decimal(window))) return *fault;
+  const SimWindow* found = find(window);
+  if (found == nullptr) return win_error(win_code::invalid_window_handle);
+  if (found->cloak_query_fails) return win_error(win_code::invalid_parameter);
+  return found->cloaked;
+}
+
+bool SimulatedDesktop::is_visible(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("is_visible", decimal(window))) return false;
+  const SimWindow* found = find(window);
+  return found != nullptr && found->visible;
+}
+
+bool SimulatedDesktop::is_minimised(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("is_minimised", decimal(window))) return false;
+  const SimWindow* found = find(window);
+  return found != nullptr && found->minimised;
+}
+
+bool SimulatedDesktop::is_maximised(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("is_maximised", decimal(window))) return false;
+  const SimWindow* found = find(window);
+  return found != nullptr && found->maximised && !found->minimised;
+}
+
+std::uint32_t SimulatedDesktop::dpi(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("dpi", decimal(window))) return 0;
+  const SimWindow* found = find(window);
+  return found != nullptr ? found->dpi : 0;
+}
+
+std::int64_t SimulatedDesktop::title_length(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("title_length", decimal(window))) return 0;
+  const SimWindow* found = find(window);
+  return found != nullptr ? static_cast<std::int64_t>(found->title.size()) : 0;
+}
+
+std::u16string SimulatedDesktop::title(WindowHandle window, std::size_t capacity) {
+  std::lock_guard lock(mutex_);
+  if (enter("title", decimal(window))) return {};
+  const SimWindow* found = find(window);
+  if (found == nullptr || capacity == 0) return {};
+  return found->title.substr(0, capacity - 1);
+}
+
+std::u16string SimulatedDesktop::class_name(WindowHandle window, std::size_t capacity) {
+  std::lock_guard lock(mutex_);
+  if (enter("class_name", decimal(window))) return {};
+  const SimWindow* found = find(window);
+  if (found == nullptr || capacity == 0) return {};
+  return found->class_name.substr(0, capacity - 1);
+}
+
+bool SimulatedDesktop::show(WindowHandle window, ShowCommand command) {
+  static constexpr const char* kNames[] = {"restore", "minimise", "maximise", "show", "show_no_activate", "hide"};
+  std::lock_guard lock(mutex_);
+  const auto fault = enter("show", decimal(window) + "," + kNames[static_cast<int>(command)]);
+  SimWindow* found = find(window);
+  if (found == nullptr) return false;
+  const bool was_visible = found->visible;
+  // A window of higher rights does not take show commands from this program.
+  if (fault || found->elevated) return was_visible;
+  switch (command) {
+    case ShowCommand::restore:
+      if (found->minimised) found->minimised = false;
+      else found->maximised = false;
+      found->visible = true;
+      break;
+    case ShowCommand::minimise:
+      found->minimised = true;
+      found->visible = true;
+      pass_foreground_on(window);
+      break;
+    case ShowCommand::maximise:
+      found->minimised = false;
+      found->maximised = true;
+      found->visible = true;
+      break;
+    case ShowCommand::show:
+    case ShowCommand::show_no_activate:
+      found->visible = true;
+      break;
+    case ShowCommand::hide:
+      found->visible = false;
+      pass_foreground_on(window);
+      break;
+  }
+  return was_visible;
+}
+
+WinStatus SimulatedDesktop::bring_to_top(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("bring_to_top", decimal(window))) return *fault;
+  SimWindow* found = find(window);
+  if (found == nullptr) return win_error(win_code::invalid_window_handle);
+  if (found->elevated) return win_error(win_code::access_denied);
+  raise(window);
+  return {};
+}
+
+WinStatus SimulatedDesktop::set_foreground(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("set_foreground", decimal(window))) return *fault;
+  SimWindow* found = find(window);
+  if (found == nullptr) return win_error(win_code::invalid_window_handle);
+  if (found->refuses_focus || found->elevated) return win_error(win_code::access_denied);
+  raise(window);
+  scenario_.foreground = window;
+  return {};
+}
+
+WindowHandle SimulatedDesktop::foreground_window() {
+  std::lock_guard lock(mutex_);
+  if (enter("foreground_window", "")) return no_window;
+  return scenario_.foreground;
+}
+
+WinStatus SimulatedDesktop::post_close(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("post_close", decimal(window))) return *fault;
+  SimWindow* found = find(window);
+  if (found == nullptr) return win_error(win_code::invalid_window_handle);
+  if (found->elevated) return win_error(win_code::access_denied);
+  // The request is delivered; whether the window goes is the application's choice.
+  if (found->close_behaviour == CloseBehaviour::closes && window != scenario_.tessal.handle) remove_window(window);
+  return {};
+}
+
+WinStatus SimulatedDesktop::set_position(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                                         std::int32_t height, PositionFlags flags) {
+  std::lock_guard lock(mutex_);
+  const std::string target = decimal(window) + "," + std::to_string(x) + "," + std::to_string(y) + "," +
+                             std::to_string(width) + "," + std::to_string(height);
+  if (auto fault = enter("set_position", target)) return *fault;
+  SimWindow* found = find(window);
+  if (found == nullptr) return win_error(win_code::invalid_window_handle);
+  if (found->elevated) return win_error(win_code::access_denied);
+  Rect& bounds = found->bounds;
+  const std::int32_t old_width = bounds.right - bounds.left;
+  const std::int32_t old_height = bounds.bottom - bounds.top;
+  if (!flags.keep_position) {
+    bounds.left = x;
+    bounds.top = y;
+  }
+  const std::int32_t new_width = flags.keep_size ? old_width : width;
+  const std::int32_t new_height = flags.keep_size ? old_height : height;
+  bounds.right = bounds.left + new_width;
+  bounds.bottom = bounds.top + new_height;
+  if (!flags.keep_z_order) raise(window);
+  if (!flags.no_activate && !found->refuses_focus) scenario_.foreground = window;
+  return {};
+}
+
+// ----- Monitors -----
+
+MonitorWalk SimulatedDesktop::monitors() {
+  std::lock_guard lock(mutex_);
+  MonitorWalk walk;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  walk.failure = enter("monitors", "", &limit);
+  for (const auto& monitor : current_monitors()) walk.handles.push_back(monitor.handle);
+  if (walk.handles.size() > limit) walk.handles.resize(limit);
+  return walk;
+}
+
+WinResult<MonitorInfo> SimulatedDesktop::monitor_info(MonitorHandle monitor) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("monitor_info", decimal(monitor))) return *fault;
+  for (const auto& candidate : current_monitors()) {
+    if (candidate.handle != monitor) continue;
+    if (candidate.info_fails) return win_error(win_code::invalid_parameter);
+    return candidate.info;
+  }
+  return win_error(win_code::invalid_handle);
+}
+
+MonitorHandle SimulatedDesktop::monitor_from_point(std::int32_t x, std::int32_t y) {
+  std::lock_guard lock(mutex_);
+  if (enter("monitor_from_point", std::to_string(x) + "," + std::to_string(y))) return 0;
+  MonitorHandle best = 0;
+  std::int64_t best_distance = std::numeric_limits<std::int64_t>::max();
+  for (const auto& monitor : current_monitors()) {
+    const std::int64_t distance = distance_squared(monitor.info.bounds, x, y);
+    if (distance < best_distance) {
+      best = monitor.handle;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+MonitorHandle SimulatedDesktop::monitor_from_window(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  if (enter("monitor_from_window", decimal(window))) return 0;
+  const SimWindow* found = find(window);
+  const auto monitors = current_monitors();
+  if (found == nullptr || monitors.empty()) return 0;
+  // A minimised window counts where it was restored.
+  const Rect r = found->minimised ? found->bounds : visible_rect(*found);
+  const std::int32_t cx = r.left + (r.right - r.left) / 2;
+  const std::int32_t cy = r.top + (r.bottom - r.top) / 2;
+  MonitorHandle best = monitors.front().handle;
+  std::int64_t best_distance = std::numeric_limits<std::int64_t>::max();
+  for (const auto& monitor : monitors) {
+    const std::int64_t distance = distance_squared(monitor.info.bounds, cx, cy);
+    if (distance < best_distance) {
+      best = monitor.handle;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+// ----- Cursor -----
+
+WinResult<Point> SimulatedDesktop::cursor_position() {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("cursor_position", "")) return *fault;
+  if (cursor_provider_) {
+    if (auto point = cursor_provider_()) return *point;
+    return win_error(win_code::access_denied);
+  }
+  return scenario_.cursor;
+}
+
+// ----- Processes -----
+
+std::uint32_t SimulatedDesktop::current_process_id() {
+  std::lock_guard lock(mutex_);
+  (void)enter("current_process_id", "");
+  return scenario_.current_process_id;
+}
+
+WinResult<std::vector<std::uint32_t>> SimulatedDesktop::process_ids(std::size_t capacity) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("process_ids", std::to_string(capacity))) return *fault;
+  std::vector<std::uint32_t> ids;
+  for (const auto& process : scenario_.processes) {
+    if (ids.size() >= capacity) break;
+    ids.push_back(process.id);
+  }
+  return ids;
+}
+
+WinResult<std::u16string> SimulatedDesktop::image_path(std::uint32_t process_id) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("image_path", std::to_string(process_id))) return *fault;
+  for (const auto& process : scenario_.processes) {
+    if (process.id != process_id) continue;
+    if (!process.image_path) return win_error(win_code::access_denied);
+    return *process.image_path;
+  }
+  return win_error(win_code::invalid_parameter);
+}
+
+// ----- Thumbnails -----
+
+WinResult<ThumbnailHandle> SimulatedDesktop::register_thumbnail(WindowHandle destination, WindowHandle source) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("register_thumbnail", decimal(destination) + "," + decimal(source))) return *fault;
+  const SimWindow* dest = find(destination);
+  const SimWindow* src = find(source);
+  if (dest == nullptr || src == nullptr || destination == source) return win_error(win_code::invalid_parameter);
+  if (src->refuses_thumbnail || src->elevated) return win_error(win_code::access_denied);
+  SimThumbnail thumbnail{++next_thumbnail_, destination, source, std::nullopt};
+  thumbnails_.push_back(thumbnail);
+  return thumbnail.handle;
+}
+
+WinStatus SimulatedDesktop::update_thumbnail(ThumbnailHandle thumbnail, const ThumbnailProperties& properties) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("update_thumbnail", decimal(thumbnail))) return *fault;
+  for (auto& candidate : thumbnails_) {
+    if (candidate.handle != thumbnail) continue;
+    if (find(candidate.source) == nullptr) return win_error(win_code::invalid_window_handle);
+    candidate.properties = properties;
+    return {};
+  }
+  return win_error(win_code::invalid_handle);
+}
+
+WinStatus SimulatedDesktop::unregister_thumbnail(ThumbnailHandle thumbnail) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("unregister_thumbnail", decimal(thumbnail))) return *fault;
+  const auto removed = std::erase_if(thumbnails_, [&](const SimThumbnail& t) { return t.handle == thumbnail; });
+  if (removed == 0) return win_error(win_code::invalid_handle);
+  return {};
+}
+
+// ----- Shell icons -----
+
+WinResult<LoadedIcon> SimulatedDesktop::load_file_icon(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("load_file_icon", narrow(path))) return *fault;
+  for (std::size_t i = 0; i < scenario_.icons.size(); ++i) {
+    const SimIcon& icon = scenario_.icons[i];
+    if (!same_path(icon.path, path)) continue;
+    const IconHandle handle = ++next_icon_;
+    open_icons_[handle] = OpenIcon{i};
+    return LoadedIcon{handle, icon.has_colour, icon.has_mask};
+  }
+  return win_error(win_code::file_not_found);
+}
+
+WinResult<IconBitmapSize> SimulatedDesktop::colour_bitmap_size(IconHandle icon) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("colour_bitmap_size", decimal(icon))) return *fault;
+  auto it = open_icons_.find(icon);
+  if (it == open_icons_.end()) return win_error(win_code::invalid_handle);
+  const SimIcon& data = scenario_.icons[it->second.icon_index];
+  if (!data.has_colour) return win_error(win_code::invalid_handle);
+  return IconBitmapSize{data.width, data.height};
+}
+
+WinResult<std::vector<std::uint8_t>> SimulatedDesktop::read_colour_pixels(IconHandle icon, std::int32_t width,
+                                                                          std::int32_t height) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("read_colour_pixels", decimal(icon))) return *fault;
+  auto it = open_icons_.find(icon);
+  if (it == open_icons_.end()) return win_error(win_code::invalid_handle);
+  const SimIcon& data = scenario_.icons[it->second.icon_index];
+  if (!data.has_colour || width <= 0 || height <= 0 || width != std::abs(data.width) ||
+      height != std::abs(data.height))
+    return win_error(win_code::invalid_parameter);
+  const std::size_t wanted = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  // Rows the icon does not have make the read come up short.
+  if (data.bgra.size() < wanted) return win_error(win_code::invalid_parameter);
+  return std::vector<std::uint8_t>(data.bgra.begin(), data.bgra.begin() + static_cast<std::ptrdiff_t>(wanted));
+}
+
+void SimulatedDesktop::release_icon(IconHandle icon) {
+  std::lock_guard lock(mutex_);
+  (void)enter("release_icon", decimal(icon));
+  open_icons_.erase(icon);
+}
+
+// ----- Shell execute and known folders -----
+
+WinStatus SimulatedDesktop::open(const std::u16string& target, const std::u16string& arguments) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("open", narrow(target))) return *fault;
+  opened_.push_back(arguments.empty() ? target : target + u" " + arguments);
+  return {};
+}
+
+WinResult<std::u16string> SimulatedDesktop::known_folder(KnownFolder folder) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("known_folder", std::to_string(static_cast<int>(folder)))) return *fault;
+  auto it = scenario_.known_folders.find(folder);
+  if (it == scenario_.known_folders.end()) return win_error(win_code::file_not_found);
+  return it->second;
+}
+
+// ----- Registry -----
+
+WinResult<std::optional<std::u16string>> SimulatedDesktop::read_text(RegistryRoot root, const std::u16string& key,
+                                                                     const std::u16string& name) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("read_text", narrow(key) + "," + narrow(name))) return *fault;
+  auto it = registry_.find({static_cast<int>(root), key, name});
+  if (it == registry_.end()) return std::optional<std::u16string>{};
+  return std::optional<std::u16string>{it->second};
+}
+
+WinStatus SimulatedDesktop::write_text(RegistryRoot root, const std::u16string& key, const std::u16string& name,
+                                       const std::u16string& value) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("write_text", narrow(key) + "," + narrow(name))) return *fault;
+  registry_[{static_cast<int>(root), key, name}] = value;
+  return {};
+}
+
+WinStatus SimulatedDesktop::delete_value(RegistryRoot root, const std::u16string& key, const std::u16string& name) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("delete_value", narrow(key) + "," + narrow(name))) return *fault;
+  registry_.erase({static_cast<int>(root), key, name});
+  return {};
+}
+
+// ----- Audio endpoint -----
+
+WinResult<float> SimulatedDesktop::volume() {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("volume", "")) return *fault;
+  return volume_;
+}
+
+WinStatus SimulatedDesktop::set_volume(float level) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("set_volume", std::to_string(level))) return *fault;
+  if (!(level >= 0.0f && level <= 1.0f)) return win_error(win_code::invalid_parameter);
+  volume_ = level;
+  return {};
+}
+
+WinResult<bool> SimulatedDesktop::muted() {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("muted", "")) return *fault;
+  return muted_;
+}
+
+WinStatus SimulatedDesktop::set_muted(bool is_muted) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("set_muted", is_muted ? "true" : "false")) return *fault;
+  muted_ = is_muted;
+  return {};
+}
+
+// ----- Wallpaper and lock screen -----
+
+WinResult<std::u16string> SimulatedDesktop::wallpaper_path() {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("wallpaper_path", "")) return *fault;
+  return wallpaper_;
+}
+
+WinStatus SimulatedDesktop::set_wallpaper(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("set_wallpaper", narrow(path))) return *fault;
+  wallpaper_ = path;
+  return {};
+}
+
+WinStatus SimulatedDesktop::lock_workstation() {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("lock_workstation", "")) return *fault;
+  return {};
+}
+
+// ----- Child processes -----
+
+WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executable,
+                                                 const std::vector<std::u16string>& /*arguments*/,
+                                                 const std::u16string& /*working_folder*/) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("spawn", narrow(executable))) return *fault;
+  if (executable.empty()) return win_error(win_code::file_not_found);
+  const std::uint32_t id = ++next_process_id_;
+  scenario_.processes.push_back(SimProcess{id, executable});
+  return id;
+}
+
+// ----- Global shortcuts -----
+
+Result<std::uint32_t> SimulatedDesktop::shortcut_id(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  (void)enter("shortcut_id", text);
+  if (text.empty()) return make_error("The shortcut is empty.");
+  return fnv1a(text);
+}
+
+WinStatus SimulatedDesktop::register_shortcut(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("register_shortcut", text)) return *fault;
+  if (scenario_.shortcuts_held_elsewhere.count(text) != 0 || registered_shortcuts_.count(text) != 0)
+    return win_error(win_code::hotkey_already_registered);
+  registered_shortcuts_.insert(text);
+  return {};
+}
+
+WinStatus SimulatedDesktop::unregister_shortcut(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("unregister_shortcut", text)) return *fault;
+  if (registered_shortcuts_.erase(text) == 0) return win_error(win_code::invalid_parameter);
+  return {};
+}
+
+void SimulatedDesktop::set_handler(ShortcutHandler handler) {
+  std::lock_guard lock(mutex_);
+  (void)enter("set_handler", "");
+  shortcut_handler_ = std::move(handler);
+}
+
+// ----- Controller pads -----
+
+WinResult<PadState> SimulatedDesktop::pad_state(std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("pad_state", std::to_string(index))) return *fault;
+  if (index >= controller_pad_count) return win_error(win_code::invalid_parameter);
+  if (!scenario_.pads[index].connected) return win_error(win_code::device_not_connected);
+  return scenario_.pads[index].state;
+}
+
+}  // namespace zorvane::platform::sim

@@ -1,0 +1,286 @@
+#pragma once
+
+// The simulated Windows desktop: one model of windows, monitors, processes,
+// thumbnails, icons and the smaller services, behind every platform interface.
+// State changes are real (a minimised window stays minimised until restored),
+// every call can be scripted to fail with a Windows error code, and every call
+// is logged so tests can check what was done, in which order, and what was not.
+// One mutex guards the whole model; calls may come from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.hpp"
+
+namespace zorvane::platform::sim {
+
+// How a simulated application answers a posted close request.
+enum class CloseBehaviour { closes, ignores };
+
+struct SimWindow {
+  WindowHandle handle = 0;
+  std::uint32_t process_id = 0;
+  Rect bounds{100, 100, 900, 700};  // the restored (normal) rectangle
+  std::uint64_t ex_style = 0;
+  WindowHandle owner = no_window;
+  std::uint32_t cloaked = 0;
+  bool cloak_query_fails = false;
+  bool visible = true;
+  bool minimised = false;
+  bool maximised = false;
+  std::uint32_t dpi = 96;
+  std::u16string title;
+  std::u16string class_name = u"ApplicationFrame";
+  // The desktop does not let this window take the foreground.
+  bool refuses_focus = false;
+  // Runs with higher rights than the program: refuses close, move and raise.
+  bool elevated = false;
+  CloseBehaviour close_behaviour = CloseBehaviour::closes;
+  // The compositor will not make a thumbnail of it.
+  bool refuses_thumbnail = false;
+};
+
+struct SimMonitor {
+  MonitorHandle handle = 0;
+  MonitorInfo info;
+  bool info_fails = false;
+};
+
+struct SimProcess {
+  std::uint32_t id = 0;
+  // None: the image cannot be read (a protected process).
+  std::optional<std::u16string> image_path;
+};
+
+struct SimIcon {
+  std::u16string path;  // matched without regard to ASCII letter case
+  std::int32_t width = 32;
+  std::int32_t height = 32;
+  bool has_colour = true;  // false: a monochrome icon
+  bool has_mask = true;
+  std::vector<std::uint8_t> bgra;  // |width| * |height| * 4 bytes, top-down
+};
+
+struct SimThumbnail {
+  ThumbnailHandle handle = 0;
+  WindowHandle destination = 0;
+  WindowHandle source = 0;
+  std::optional<ThumbnailProperties> properties;
+};
+
+struct SimPad {
+  bool connected = false;
+  PadState state;
+};
+
+struct Scenario {
+  std::uint32_t current_process_id = 4000;
+  // The Tessal's own window: part of the model, owned by this program.
+  SimWindow tessal;
+  std::vector<SimMonitor> monitors;
+  Point cursor;
+  std::vector<SimProcess> processes;
+  std::vector<SimWindow> windows;  // z-order, topmost first
+  WindowHandle foreground = no_window;
+  std::vector<SimIcon> icons;
+  SimPad pads[controller_pad_count];
+  std::map<KnownFolder, std::u16string> known_folders;
+  // Shortcut texts that other applications hold.
+  std::set<std::string> shortcuts_held_elsewhere;
+};
+
+// A scripted failure: the named call (as it appears in the call log, e.g.
+// "set_foreground") fails with `error`, for any target or only for the one
+// given (a handle in decimal, a path, a pad index: the call's first argument,
+// or all its arguments as the log writes them), `times` times or always.
+struct Fault {
+  std::string call;
+  std::optional<std::string> target;
+  WinError error;
+  int times = -1;  // -1: every time
+  // For walks over windows or monitors: how many come through before it fails.
+  std::size_t after = 0;
+};
+
+using MonitorProvider = std::function<std::vector<SimMonitor>()>;
+using CursorProvider = std::function<std::optional<Point>()>;
+
+class SimulatedDesktop final : public Windows,
+                               public Monitors,
+                               public Cursor,
+                               public Processes,
+                               public Thumbnails,
+                               public ShellIcons,
+                               public ShellExecute,
+                               public Registry,
+                               public AudioEndpoint,
+                               public DesktopSession,
+                               public ChildProcesses,
+                               public GlobalShortcuts,
+                               public ControllerPads {
+ public:
+  explicit SimulatedDesktop(Scenario scenario);
+
+  // Every service of this model as one bundle.
+  Desktop desktop();
+
+  // ----- test and control side (not logged, never faulted) -----
+  void inject_fault(Fault fault);
+  void clear_faults();
+  // "name(target)" of every call so far, in order.
+  std::vector<std::string> calls() const;
+  std::size_t call_count(const std::string& name) const;
+  void clear_calls();
+
+  WindowHandle tessal_window() const;
+  // The real Tessal window's state mirrored into the model (it is listed in
+  // the z-order only while shown).
+  void update_tessal(bool visible, Rect bounds);
+  // Gives the Tessal the handle of the real window that stands in for it;
+  // refused for 0 and for a handle another window has.
+  Status set_tessal_handle(WindowHandle handle);
+  // Adds a window at the top of the z-order; its handle must be new and non-zero.
+  Status open_window(SimWindow window);
+  // The application closes its window (not a request: it is gone).
+  Status close_window(WindowHandle window);
+  Status retitle_window(WindowHandle window, std::u16string title);
+  // The user clicks the window: restored when minimised, raised, foreground.
+  Status focus_window(WindowHandle window);
+  std::optional<SimWindow> window_state(WindowHandle window) const;
+  std::vector<WindowHandle> z_order() const;
+  std::vector<SimThumbnail> live_thumbnails() const;
+  std::size_t open_icon_count() const;
+  void set_pad(std::uint32_t index, SimPad pad);
+  // Presses and releases a registered shortcut as the user would.
+  Status press_shortcut(const std::string& text);
+  std::vector<std::u16string> opened_targets() const;
+  // The real display's monitors and cursor, for a run with a real window.
+  void set_monitor_provider(MonitorProvider provider);
+  void set_cursor_provider(CursorProvider provider);
+
+  // ----- Windows -----
+  TopLevelWindows top_level_windows() override;
+  bool is_window(WindowHandle window) override;
+  std::uint32_t owning_process(WindowHandle window) override;
+  WinResult<Rect> window_rect(WindowHandle window) override;
+  std::uint64_t extended_style(WindowHandle window) override;
+  WindowHandle owner(WindowHandle window) override;
+  WinResult<std::uint32_t> cloaked(WindowHandle window) override;
+  bool is_visible(WindowHandle window) override;
+  bool is_minimised(WindowHandle window) override;
+  bool is_maximised(WindowHandle window) override;
+  std::uint32_t dpi(WindowHandle window) override;
+  std::int64_t title_length(WindowHandle window) override;
+  std::u16string title(WindowHandle window, std::size_t capacity) override;
+  std::u16string class_name(WindowHandle window, std::size_t capacity) override;
+  bool show(WindowHandle window, ShowCommand command) override;
+  WinStatus bring_to_top(WindowHandle window) override;
+  WinStatus set_foreground(WindowHandle window) override;
+  WindowHandle foreground_window() override;
+  WinStatus post_close(WindowHandle window) override;
+  WinStatus set_position(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, PositionFlags flags) override;
+
+  // ----- Monitors -----
+  MonitorWalk monitors() override;
+  WinResult<MonitorInfo> monitor_info(MonitorHandle monitor) override;
+  MonitorHandle monitor_from_point(std::int32_t x, std::int32_t y) override;
+  MonitorHandle monitor_from_window(WindowHandle window) override;
+
+  // ----- Cursor -----
+  WinResult<Point> cursor_position() override;
+
+  // ----- Processes -----
+  std::uint32_t current_process_id() override;
+  WinResult<std::vector<std::uint32_t>> process_ids(std::size_t capacity) override;
+  WinResult<std::u16string> image_path(std::uint32_t process_id) override;
+
+  // ----- Thumbnails -----
+  WinResult<ThumbnailHandle> register_thumbnail(WindowHandle destination, WindowHandle source) override;
+  WinStatus update_thumbnail(ThumbnailHandle thumbnail, const ThumbnailProperties& properties) override;
+  WinStatus unregister_thumbnail(ThumbnailHandle thumbnail) override;
+
+  // ----- Shell icons -----
+  WinResult<LoadedIcon> load_file_icon(const std::u16string& path) override;
+  WinResult<IconBitmapSize> colour_bitmap_size(IconHandle icon) override;
+  WinResult<std::vector<std::uint8_t>> read_colour_pixels(IconHandle icon, std::int32_t width,
+                                                          std::int32_t height) override;
+  void release_icon(IconHandle icon) override;
+
+  // ----- Shell execute and known folders -----
+  WinStatus open(const std::u16string& target, const std::u16string& arguments) override;
+  WinResult<std::u16string> known_folder(KnownFolder folder) override;
+
+  // ----- Registry -----
+  WinResult<std::optional<std::u16string>> read_text(RegistryRoot root, const std::u16string& key,
+                                                     const std::u16string& name) override;
+  WinStatus write_text(RegistryRoot root, const std::u16string& key, const std::u16string& name,
+                       const std::u16string& value) override;
+  WinStatus delete_value(RegistryRoot root, const std::u16string& key, const std::u16string& name) override;
+
+  // ----- Audio endpoint -----
+  WinResult<float> volume() override;
+  WinStatus set_volume(float level) override;
+  WinResult<bool> muted() override;
+  WinStatus set_muted(bool is_muted) override;
+
+  // ----- Wallpaper and lock screen -----
+  WinResult<std::u16string> wallpaper_path() override;
+  WinStatus set_wallpaper(const std::u16string& path) override;
+  WinStatus lock_workstation() override;
+
+  // ----- Child processes -----
+  WinResult<std::uint32_t> spawn(const std::u16string& executable, const std::vector<std::u16string>& arguments,
+                                 const std::u16string& working_folder) override;
+
+  // ----- Global shortcuts -----
+  Result<std::uint32_t> shortcut_id(const std::string& text) override;
+  WinStatus register_shortcut(const std::string& text) override;
+  WinStatus unregister_shortcut(const std::string& text) override;
+  void set_handler(ShortcutHandler handler) override;
+
+  // ----- Controller pads -----
+  WinResult<PadState> pad_state(std::uint32_t index) override;
+
+ private:
+  struct OpenIcon {
+    std::size_t icon_index = 0;
+  };
+
+  // Logs the call and answers whether a scripted fault hits it.
+  std::optional<WinError> enter(const char* call, const std::string& target, std::size_t* after = nullptr);
+  SimWindow* find(WindowHandle window);
+  const SimWindow* find(WindowHandle window) const;
+  std::vector<SimMonitor> current_monitors() const;
+  void raise(WindowHandle window);
+  void remove_window(WindowHandle window);
+  void pass_foreground_on(WindowHandle leaving);
+  Rect visible_rect(const SimWindow& window) const;
+
+  mutable std::mutex mutex_;
+  Scenario scenario_;
+  std::vector<Fault> faults_;
+  std::vector<std::string> calls_;
+  std::vector<SimThumbnail> thumbnails_;
+  ThumbnailHandle next_thumbnail_ = 0x7000;
+  std::map<IconHandle, OpenIcon> open_icons_;
+  IconHandle next_icon_ = 0x10000;
+  std::map<std::tuple<int, std::u16string, std::u16string>, std::u16string> registry_;
+  float volume_ = 0.5f;
+  bool muted_ = false;
+  std::u16string wallpaper_ = u"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg";
+  std::uint32_t next_process_id_ = 20000;
+  std::set<std::string> registered_shortcuts_;
+  ShortcutHandler shortcut_handler_;
+  std::vector<std::u16string> opened_;
+  MonitorProvider monitor_provider_;
+  CursorProvider cursor_provider_;
+};
+
+}  // namespace zorvane::platform::sim

@@ -1,0 +1,34 @@
+#include "platform/win_error.hpp"
+
+#include <string>
+
+namespace zorvane::platform {
+
+namespace {
+
+const char* known_text(std::uint32_t code) {
+  switch (code) {
+    case 0: return "The operation completed successfully.";
+    case win_code::file_not_found: return "The system cannot find the file specified.";
+    case win_code::access_denied: return "Access is denied.";
+    case win_code::invalid_handle: return "The handle is invalid.";
+    case win_code::not_enough_memory: return "Not enough memory resources are available to process this command.";
+    case win_code::invalid_parameter: return "The parameter is incorrect.";
+    case win_code::device_not_connected: return "The device is not connected.";
+    case win_code::invalid_window_handle: return "Invalid window handle.";
+    case win_code::hotkey_already_registered: return "Hot key is already registered.";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string describe_win_error(std::uint32_t code) {
+  const char* text = known_text(code);
+  std::string base = text != nullptr ? text : "Unknown error";
+  return base + " (os error " + std::to_string(code) + ")";
+}
+
+WinError win_error(std::uint32_t code) { return WinError{code, describe_win_error(code)}; }
+
+}  // namespace zorvane::platform

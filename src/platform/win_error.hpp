@@ -1,0 +1,102 @@
+#pragma once
+
+// Failures of desktop calls keep the Windows error code beside its text, so a
+// caller can tell "access denied" from "invalid handle" and a test can script
+// either one.
+
+#include <cassert>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "common/result.hpp"
+
+namespace zorvane::platform {
+
+struct WinError {
+  std::uint32_t code = 0;
+  // The system's text followed by " (os error N)".
+  std::string message;
+};
+
+// Well-known codes the simulation and its callers name.
+namespace win_code {
+inline constexpr std::uint32_t file_not_found = 2;
+inline constexpr std::uint32_t access_denied = 5;
+inline constexpr std::uint32_t invalid_handle = 6;
+inline constexpr std::uint32_t not_enough_memory = 8;
+inline constexpr std::uint32_t invalid_parameter = 87;
+inline constexpr std::uint32_t invalid_window_handle = 1400;
+inline constexpr std::uint32_t hotkey_already_registered = 1409;
+inline constexpr std::uint32_t device_not_connected = 1167;
+}  // namespace win_code
+
+// The error for a Windows error code, with the system's English wording.
+WinError win_error(std::uint32_t code);
+// "Access is denied. (os error 5)"; an unknown code gets a generic text.
+std::string describe_win_error(std::uint32_t code);
+
+template <typename T>
+class [[nodiscard]] WinResult {
+ public:
+  WinResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}           // NOLINT: implicit by design
+  WinResult(WinError error) : state_(std::in_place_index<1>, std::move(error)) {}    // NOLINT
+
+  bool ok() const noexcept { return state_.index() == 0; }
+  explicit operator bool() const noexcept { return ok(); }
+  T& value() & {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<0>(std::move(state_));
+  }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  const WinError& error() const {
+    assert(!ok());
+    return std::get<1>(state_);
+  }
+  // Hands the outcome across a module boundary, the code folded into the text.
+  Result<T> to_result() && {
+    if (ok()) return std::get<0>(std::move(state_));
+    return make_error(std::get<1>(state_).message);
+  }
+
+ private:
+  std::variant<T, WinError> state_;
+};
+
+template <>
+class [[nodiscard]] WinResult<void> {
+ public:
+  WinResult() = default;
+  WinResult(WinError error) : error_(std::move(error)) {}  // NOLINT
+
+  bool ok() const noexcept { return !error_.has_value(); }
+  explicit operator bool() const noexcept { return ok(); }
+  const WinError& error() const {
+    assert(!ok());
+    return *error_;
+  }
+  Status to_result() && {
+    if (ok()) return {};
+    return make_error(error_->message);
+  }
+
+ private:
+  std::optional<WinError> error_;
+};
+
+using WinStatus = WinResult<void>;
+
+}  // namespace zorvane::platform

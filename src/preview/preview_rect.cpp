@@ -1,0 +1,120 @@
+#include "preview/preview_rect.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+
+#include "settings/json_errors.hpp"
+
+namespace zorvane::preview {
+
+namespace {
+
+constexpr std::string_view kRecordName = "struct PreviewRect";
+constexpr std::string_view kExpectedFloat = "a 64-bit float";
+constexpr std::string_view kExpectedByte = "an unsigned 8-bit integer";
+
+Result<double> read_number(const nlohmann::json& value) {
+  if (!value.is_number()) return make_error(settings::invalid_type_message(value, kExpectedFloat));
+  return value.get<double>();
+}
+
+Result<std::uint8_t> read_opacity(const nlohmann::json& value) {
+  // A value built in code may hold a positive integer as a signed one.
+  if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n >= 0 && n <= 255) return static_cast<std::uint8_t>(n);
+    return make_error(settings::invalid_value_message(value, kExpectedByte));
+  }
+  return make_error(settings::invalid_type_message(value, kExpectedByte));
+}
+
+Result<PreviewRect> read_rect(const nlohmann::json& element) {
+  if (!element.is_object()) return make_error(settings::invalid_type_message(element, kRecordName));
+  static constexpr std::array<std::string_view, 6> kKeys = {"hwnd", "x", "y", "width", "height", "opacity"};
+  for (const auto key : kKeys) {
+    if (!element.contains(key)) return make_error(settings::missing_field_message(key));
+  }
+  PreviewRect rect;
+  const auto& hwnd = element.at("hwnd");
+  if (!hwnd.is_string()) return make_error(settings::invalid_type_message(hwnd, settings::expected::kString));
+  rect.hwnd = hwnd.get<std::string>();
+  double* numbers[] = {&rect.x, &rect.y, &rect.width, &rect.height};
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto number = read_number(element.at(kKeys[i + 1]));
+    if (!number) return std::move(number).take_error();
+    *numbers[i] = number.value();
+  }
+  auto opacity = read_opacity(element.at("opacity"));
+  if (!opacity) return std::move(opacity).take_error();
+  rect.opacity = opacity.value();
+  return rect;
+}
+
+}  // namespace
+
+Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects) {
+  if (!rects.is_array()) return make_error(settings::invalid_type_message(rects, settings::expected::kArray));
+  std::vector<PreviewRect> out;
+  out.reserve(rects.size());
+  for (const auto& element : rects) {
+    auto rect = read_rect(element);
+    if (!rect) return std::move(rect).take_error();
+    out.push_back(std::move(rect).value());
+  }
+  return out;
+}
+
+Result<std::vector<PreviewRect>> read_preview_rects_text(std::string_view json_text) {
+  // One set of seen keys per open object; the parser reports each key before
+  // its value, so a repeat is seen before the later value replaces the first.
+  std::vector<std::set<std::string>> open_objects;
+  std::optional<std::string> repeated;
+  auto notice = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    switch (event) {
+      case nlohmann::json::parse_event_t::object_start:
+        open_objects.emplace_back();
+        break;
+      case nlohmann::json::parse_event_t::object_end:
+        if (!open_objects.empty()) open_objects.pop_back();
+        break;
+      case nlohmann::json::parse_event_t::key:
+        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second &&
+            !repeated) {
+          repeated = parsed.get<std::string>();
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  nlohmann::json value = nlohmann::json::parse(json_text.begin(), json_text.end(), notice, false);
+  if (value.is_discarded()) return make_error("the rectangles are not valid JSON");
+  if (repeated) return make_error("duplicate field `" + *repeated + "`");
+  return read_preview_rects(value);
+}
+
+std::int32_t round_to_pixel(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(value);
+  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+double preview_scale(std::uint32_t dpi) { return static_cast<double>(dpi < 96 ? 96 : dpi) / 96.0; }
+
+DestinationRect destination_rect(const PreviewRect& rect, double scale) {
+  return DestinationRect{round_to_pixel(rect.x * scale), round_to_pixel(rect.y * scale),
+                         round_to_pixel((rect.x + rect.width) * scale),
+                         round_to_pixel((rect.y + rect.height) * scale)};
+}
+
+}  // namespace zorvane::preview

@@ -1,0 +1,54 @@
+#pragma once
+
+// The shell's large icon of a path as a PNG data URL, through the one
+// process-wide cache shared by window enumeration and quick access.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/guarded.hpp"
+#include "platform/shell_icons.hpp"
+
+namespace zorvane::windows {
+
+inline constexpr std::size_t kShellIconCacheCapacity = 512;
+inline constexpr std::size_t kLongestIconPathBytes = 32767;
+inline constexpr std::int32_t kLargestIconSide = 512;
+
+// Failures are stored like successes, so a path that failed is not asked for
+// again. A full cache is emptied whole when a new path arrives, which bounds
+// memory without any recency bookkeeping.
+class ShellIconCache {
+ public:
+  using Map = std::unordered_map<std::string, std::optional<std::string>>;
+
+  // Key present: its stored value (a data URL or none). Outer none: not cached,
+  // or the lock is poisoned.
+  std::optional<std::optional<std::string>> lookup(const std::string& key) const;
+  void store(const std::string& key, std::optional<std::string> value);
+  std::size_t size() const;
+
+  // The lock itself, for tests that poison it.
+  platform::Guarded<Map>& guarded() { return entries_; }
+
+ private:
+  platform::Guarded<Map> entries_;
+};
+
+// The program's one cache; created on first use and never destroyed.
+ShellIconCache& process_shell_icon_cache();
+
+// None for every failure (which is cached), and for an empty path or one over
+// 32,767 UTF-8 bytes (which is not). The lock is never held across the shell
+// and encoding work.
+std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, ShellIconCache& cache,
+                                               std::string_view path);
+std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, std::string_view path);
+
+// The icon without the cache: the shell, the pixel read and the PNG encoding.
+std::optional<std::string> load_shell_icon(platform::ShellIcons& icons, std::string_view path);
+
+}  // namespace zorvane::windows

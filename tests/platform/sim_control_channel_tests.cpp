@@ -1,0 +1,131 @@
+// The simulated desktop's control channel: a round trip over the real socket,
+// owner-only permissions, and clear answers to bad requests.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/posix/sim_control_channel.hpp"
+#include "platform/sim/scenario.hpp"
+#include "temp_folder.hpp"
+
+namespace zorvane::platform {
+namespace {
+
+// One connection, one request line, one reply line.
+std::string exchange(const std::filesystem::path& socket, const std::string& request) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return "socket failed";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    const std::string line = request + "\n";
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+      char c = 0;
+      while (::recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(SimControlChannel, RoundTripOverAnOwnerOnlySocket) {
+  testing::TempFolder temp;
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  auto channel = SimControlChannel::open(desktop, temp / "control");
+  ASSERT_TRUE(channel.ok()) << channel.error();
+  const auto socket = (*channel)->socket_path();
+  EXPECT_EQ(mode_of(temp / "control"), 0700u);
+  EXPECT_EQ(mode_of(socket), 0600u);
+
+  EXPECT_EQ(exchange(socket, R"({"verb":"open","window":{"handle":-42,"process":5120,"title":"New tab","bounds":[0,0,800,600]}})"),
+            R"({"handle":-42,"ok":true})");
+  ASSERT_TRUE(desktop.window_state(-42).has_value());
+  EXPECT_EQ(desktop.z_order().front(), -42);
+  EXPECT_EQ(exchange(socket, R"({"verb":"retitle","handle":-42,"title":"Caf\u00e9"})"), R"({"ok":true})");
+  EXPECT_EQ(desktop.window_state(-42)->title, u"Caf\u00e9");
+  EXPECT_EQ(exchange(socket, R"({"verb":"focus","handle":-42})"), R"({"ok":true})");
+  EXPECT_EQ(desktop.foreground_window(), -42);
+  EXPECT_EQ(exchange(socket, R"({"verb":"close","handle":-42})"), R"({"ok":true})");
+  EXPECT_FALSE(desktop.window_state(-42).has_value());
+  // The program's own calls are logged; the channel's changes are not.
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"foreground_window()"}));
+
+  // Closing removes the socket; a second channel in the same folder then starts.
+  channel = make_error("closed");
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  auto again = SimControlChannel::open(desktop, temp / "control");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_FALSE(SimControlChannel::open(desktop, temp / "control").ok());  // one live channel per folder
+}
+
+TEST(SimControlChannel, ReplacesTheSocketOfARunThatDied) {
+  testing::TempFolder temp;
+  const auto folder = temp / "control";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  // A socket file that nobody listens on any more, as a killed run leaves it.
+  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (folder / "control.sock").c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(stale);
+
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  auto channel = SimControlChannel::open(desktop, folder);
+  ASSERT_TRUE(channel.ok()) << channel.error();
+  EXPECT_EQ(exchange((*channel)->socket_path(), R"({"verb":"focus","handle":172212})"), R"({"ok":true})");
+}
+
+TEST(SimControlChannel, RefusesAFolderOthersCanEnter) {
+  testing::TempFolder temp;
+  const auto shared = temp / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  auto channel = SimControlChannel::open(desktop, shared);
+  ASSERT_FALSE(channel.ok());
+  EXPECT_NE(channel.error().find("is not a private folder of this user"), std::string::npos);
+}
+
+TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  const auto before = desktop.z_order();
+  struct Case {
+    const char* request;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"not json", R"({"error":"The request is not valid JSON.","ok":false})"},
+      {R"({"handle":1})", R"({"error":"The request needs a text \"verb\".","ok":false})"},
+      {R"({"verb":"explode"})", R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus).","ok":false})"},
+      {R"({"verb":"close"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
+      {R"({"verb":"close","handle":"12"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
+      {R"({"verb":"close","handle":12})", R"({"error":"No window has handle 12.","ok":false})"},
+      {R"({"verb":"retitle","handle":172212})", R"({"error":"\"retitle\" needs a text \"title\".","ok":false})"},
+      {R"({"verb":"open"})", R"({"error":"\"open\" needs a \"window\".","ok":false})"},
+      {R"({"verb":"open","window":{"handle":172212}})", R"({"error":"A window with handle 172212 exists already.","ok":false})"},
+      {R"({"verb":"open","window":{"handle":0}})", R"({"error":"Scenario window.handle: 0 is not a window handle.","ok":false})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(SimControlChannel::answer(desktop, c.request), c.reply);
+  }
+  EXPECT_EQ(desktop.z_order(), before);
+}
+
+}  // namespace
+}  // namespace zorvane::platform

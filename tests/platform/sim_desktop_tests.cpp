@@ -1,0 +1,353 @@
+// The simulated desktop's rules: real state changes, the foreground and
+// rights rules, scripted failures and the call log.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sim/scenario.hpp"
+#include "platform/sim/simulated_desktop.hpp"
+
+namespace zorvane::platform::sim {
+namespace {
+
+SimWindow app_window(WindowHandle handle, std::uint32_t process, std::u16string title) {
+  SimWindow window;
+  window.handle = handle;
+  window.process_id = process;
+  window.title = std::move(title);
+  window.bounds = Rect{100, 100, 900, 700};
+  return window;
+}
+
+Scenario small_desktop() {
+  Scenario s;
+  s.current_process_id = 10;
+  s.tessal.handle = 5;
+  s.tessal.process_id = 10;
+  SimMonitor primary;
+  primary.handle = 1;
+  primary.info = MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040}, true, u"\\\\.\\DISPLAY1"};
+  s.monitors.push_back(primary);
+  s.windows.push_back(app_window(-7, 20, u"Editor"));
+  s.windows.push_back(app_window(0x7FFFFFFFFFFFFFF0, 21, u"Browser"));
+  s.windows.push_back(app_window(300, 22, u"Admin console"));
+  s.windows.back().elevated = true;
+  s.windows.push_back(app_window(400, 23, u"Kiosk"));
+  s.windows.back().refuses_focus = true;
+  s.foreground = -7;
+  s.processes = {{20, u"C:\\Apps\\editor.exe"}, {21, u"C:\\Apps\\browser.exe"}, {22, std::nullopt}};
+  return s;
+}
+
+TEST(SimulatedWindows, MinimiseAndRestoreChangeStateAndReportedRectangle) {
+  SimulatedDesktop desktop(small_desktop());
+  Windows& windows = desktop;
+  ASSERT_TRUE(windows.window_rect(-7).ok());
+  EXPECT_EQ(windows.window_rect(-7).value(), (Rect{100, 100, 900, 700}));
+
+  EXPECT_TRUE(windows.show(-7, ShowCommand::minimise));  // it was visible
+  EXPECT_TRUE(windows.is_minimised(-7));
+  EXPECT_EQ(windows.window_rect(-7).value(), (Rect{-32000, -32000, -31840, -31972}));
+  // A minimised window gives up the foreground to the next one in z-order.
+  EXPECT_EQ(windows.foreground_window(), 0x7FFFFFFFFFFFFFF0);
+
+  windows.show(-7, ShowCommand::restore);
+  EXPECT_FALSE(windows.is_minimised(-7));
+  EXPECT_EQ(windows.window_rect(-7).value(), (Rect{100, 100, 900, 700}));
+
+  // A maximised window that is minimised comes back maximised, filling the work area.
+  windows.show(-7, ShowCommand::maximise);
+  windows.show(-7, ShowCommand::minimise);
+  EXPECT_FALSE(windows.is_maximised(-7));
+  windows.show(-7, ShowCommand::restore);
+  EXPECT_TRUE(windows.is_maximised(-7));
+  EXPECT_EQ(windows.window_rect(-7).value(), (Rect{0, 0, 1920, 1040}));
+  windows.show(-7, ShowCommand::restore);
+  EXPECT_FALSE(windows.is_maximised(-7));
+}
+
+TEST(SimulatedWindows, ForegroundAndRightsRules) {
+  SimulatedDesktop desktop(small_desktop());
+  Windows& windows = desktop;
+
+  // Focus goes to an ordinary window and raises it.
+  ASSERT_TRUE(windows.set_foreground(0x7FFFFFFFFFFFFFF0).ok());
+  EXPECT_EQ(windows.foreground_window(), 0x7FFFFFFFFFFFFFF0);
+  EXPECT_EQ(desktop.z_order().front(), 0x7FFFFFFFFFFFFFF0);
+
+  struct Refusal {
+    WindowHandle window;
+    std::uint32_t code;
+  };
+  for (const Refusal& refusal : {Refusal{400, win_code::access_denied}, Refusal{300, win_code::access_denied},
+                                 Refusal{999, win_code::invalid_window_handle}}) {
+    SCOPED_TRACE(refusal.window);
+    auto focused = windows.set_foreground(refusal.window);
+    ASSERT_FALSE(focused.ok());
+    EXPECT_EQ(focused.error().code, refusal.code);
+    EXPECT_EQ(windows.foreground_window(), 0x7FFFFFFFFFFFFFF0);
+  }
+
+  // The elevated window refuses close, move and raise; its state stays as it was.
+  EXPECT_EQ(windows.post_close(300).error().code, win_code::access_denied);
+  EXPECT_EQ(windows.set_position(300, 0, 0, 500, 500, {}).error().code, win_code::access_denied);
+  EXPECT_EQ(windows.bring_to_top(300).error().code, win_code::access_denied);
+  windows.show(300, ShowCommand::minimise);
+  EXPECT_FALSE(windows.is_minimised(300));
+  EXPECT_TRUE(windows.is_window(300));
+  EXPECT_EQ(windows.window_rect(300).value(), (Rect{100, 100, 900, 700}));
+}
+
+TEST(SimulatedWindows, CloseRequestsAndMoves) {
+  SimulatedDesktop desktop(small_desktop());
+  Windows& windows = desktop;
+  SimWindow stubborn = app_window(77, 24, u"Unsaved work");
+  stubborn.close_behaviour = CloseBehaviour::ignores;
+  ASSERT_TRUE(desktop.open_window(stubborn).ok());
+  EXPECT_FALSE(desktop.open_window(stubborn).ok());  // the handle is taken
+
+  ASSERT_TRUE(windows.post_close(77).ok());
+  EXPECT_TRUE(windows.is_window(77));  // delivered, and ignored by the application
+
+  ASSERT_TRUE(windows.post_close(-7).ok());
+  EXPECT_FALSE(windows.is_window(-7));
+  EXPECT_EQ(windows.foreground_window(), 77);  // handed on to the topmost window left
+  EXPECT_EQ(windows.post_close(-7).error().code, win_code::invalid_window_handle);
+
+  PositionFlags flags;
+  flags.keep_z_order = true;
+  flags.no_activate = true;
+  ASSERT_TRUE(windows.set_position(0x7FFFFFFFFFFFFFF0, -1500, 40, 320, 240, flags).ok());
+  EXPECT_EQ(windows.window_rect(0x7FFFFFFFFFFFFFF0).value(), (Rect{-1500, 40, -1180, 280}));
+  EXPECT_EQ(windows.foreground_window(), 77);
+  EXPECT_EQ(desktop.z_order().front(), 77);
+}
+
+TEST(SimulatedWindows, TitlesAreRawUnitsCutToTheBuffer) {
+  Scenario s = small_desktop();
+  s.windows[0].title = std::u16string{u'A', static_cast<char16_t>(0xD800), u'B'};
+  s.windows[1].title = std::u16string(40000, u'x');
+  SimulatedDesktop desktop(std::move(s));
+  Windows& windows = desktop;
+  EXPECT_EQ(windows.title_length(-7), 3);
+  EXPECT_EQ(windows.title(-7, 4), (std::u16string{u'A', static_cast<char16_t>(0xD800), u'B'}));
+  EXPECT_EQ(windows.title(-7, 2), u"A");
+  EXPECT_EQ(windows.title(-7, 0), u"");
+  EXPECT_EQ(windows.title_length(0x7FFFFFFFFFFFFFF0), 40000);
+  EXPECT_EQ(windows.class_name(-7, 256), u"ApplicationFrame");
+  EXPECT_EQ(windows.title_length(12345), 0);
+}
+
+TEST(SimulatedFaults, HitTheirTargetForTheirCountWithTheirCode) {
+  SimulatedDesktop desktop(small_desktop());
+  Windows& windows = desktop;
+  desktop.inject_fault(Fault{"window_rect", "-7", win_error(win_code::access_denied), 2});
+  auto first = windows.window_rect(-7);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().code, win_code::access_denied);
+  EXPECT_EQ(first.error().message, "Access is denied. (os error 5)");
+  EXPECT_TRUE(windows.window_rect(0x7FFFFFFFFFFFFFF0).ok());  // other targets untouched
+  EXPECT_FALSE(windows.window_rect(-7).ok());
+  EXPECT_TRUE(windows.window_rect(-7).ok());  // used up
+
+  // A failing call that has no error result answers its failure value.
+  desktop.inject_fault(Fault{"owning_process", std::nullopt, win_error(win_code::invalid_handle)});
+  EXPECT_EQ(windows.owning_process(-7), 0u);
+  EXPECT_EQ(windows.owning_process(300), 0u);
+
+  // A scripted show does nothing; a target names the first argument or all of them.
+  desktop.inject_fault(Fault{"show", "-7", win_error(win_code::access_denied)});
+  windows.show(-7, ShowCommand::minimise);
+  EXPECT_FALSE(windows.is_minimised(-7));
+  desktop.inject_fault(Fault{"set_position", "400,0,0,500,500", win_error(win_code::access_denied)});
+  PositionFlags in_place;
+  in_place.keep_z_order = true;
+  EXPECT_FALSE(windows.set_position(400, 0, 0, 500, 500, in_place).ok());
+  EXPECT_TRUE(windows.set_position(400, 0, 0, 600, 500, in_place).ok());
+  EXPECT_EQ(windows.set_position(-70, 0, 0, 500, 500, in_place).error().code, win_code::invalid_window_handle);
+
+  // A walk that fails part-way keeps what came before, the Tessal first.
+  desktop.inject_fault(Fault{"top_level_windows", std::nullopt, win_error(win_code::not_enough_memory), 1, 2});
+  TopLevelWindows walk = windows.top_level_windows();
+  ASSERT_TRUE(walk.failure.has_value());
+  EXPECT_EQ(walk.failure->code, win_code::not_enough_memory);
+  EXPECT_EQ(walk.handles, (std::vector<WindowHandle>{5, -7}));
+  walk = windows.top_level_windows();
+  EXPECT_FALSE(walk.failure.has_value());
+  EXPECT_EQ(walk.handles, (std::vector<WindowHandle>{5, -7, 0x7FFFFFFFFFFFFFF0, 300, 400}));
+
+  desktop.clear_faults();
+  EXPECT_EQ(windows.owning_process(-7), 20u);
+}
+
+TEST(SimulatedFaults, CloakQueryAndMonitorInfoCanFail) {
+  Scenario s = small_desktop();
+  s.windows[0].cloak_query_fails = true;
+  s.windows[1].cloaked = 2;
+  SimMonitor broken;
+  broken.handle = 2;
+  broken.info_fails = true;
+  s.monitors.push_back(broken);
+  SimulatedDesktop desktop(std::move(s));
+  EXPECT_FALSE(desktop.cloaked(-7).ok());
+  EXPECT_EQ(desktop.cloaked(0x7FFFFFFFFFFFFFF0).value(), 2u);
+  EXPECT_EQ(desktop.monitors().handles, (std::vector<MonitorHandle>{1, 2}));
+  EXPECT_TRUE(desktop.monitor_info(1).ok());
+  EXPECT_FALSE(desktop.monitor_info(2).ok());
+}
+
+TEST(SimulatedCallLog, RecordsEveryCallInOrder) {
+  SimulatedDesktop desktop(small_desktop());
+  Windows& windows = desktop;
+  windows.show(-7, ShowCommand::minimise);
+  desktop.clear_calls();
+
+  // What an activation does, as the log shows it.
+  if (windows.is_minimised(-7)) windows.show(-7, ShowCommand::restore);
+  (void)windows.bring_to_top(-7);
+  (void)windows.set_foreground(-7);
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"is_minimised(-7)", "show(-7,restore)", "bring_to_top(-7)",
+                                                       "set_foreground(-7)"}));
+  EXPECT_EQ(desktop.call_count("show"), 1u);
+  EXPECT_EQ(desktop.call_count("post_close"), 0u);
+
+  // Failed calls are logged too.
+  desktop.clear_calls();
+  desktop.inject_fault(Fault{"post_close", std::nullopt, win_error(win_code::access_denied)});
+  EXPECT_FALSE(windows.post_close(-7).ok());
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"post_close(-7)"}));
+  EXPECT_TRUE(windows.is_window(-7));
+}
+
+TEST(SimulatedThumbnails, RegisterUpdateUnregister) {
+  Scenario s = small_desktop();
+  s.windows[1].refuses_thumbnail = true;
+  SimulatedDesktop desktop(std::move(s));
+  Thumbnails& thumbnails = desktop;
+  auto thumb = thumbnails.register_thumbnail(5, -7);
+  ASSERT_TRUE(thumb.ok());
+  EXPECT_FALSE(thumbnails.register_thumbnail(5, 0x7FFFFFFFFFFFFFF0).ok());
+  EXPECT_FALSE(thumbnails.register_thumbnail(5, 300).ok());  // higher rights
+  EXPECT_FALSE(thumbnails.register_thumbnail(5, 999).ok());
+
+  ThumbnailProperties properties{Rect{10, 20, 210, 170}, 200, true, true};
+  ASSERT_TRUE(thumbnails.update_thumbnail(*thumb, properties).ok());
+  ASSERT_EQ(desktop.live_thumbnails().size(), 1u);
+  EXPECT_EQ(desktop.live_thumbnails()[0].source, -7);
+  EXPECT_EQ(desktop.live_thumbnails()[0].properties, properties);
+
+  // Once the source has gone, updates fail until the thumbnail is dropped.
+  ASSERT_TRUE(desktop.close_window(-7).ok());
+  EXPECT_FALSE(thumbnails.update_thumbnail(*thumb, properties).ok());
+  EXPECT_TRUE(thumbnails.unregister_thumbnail(*thumb).ok());
+  EXPECT_FALSE(thumbnails.unregister_thumbnail(*thumb).ok());
+  EXPECT_TRUE(desktop.live_thumbnails().empty());
+}
+
+TEST(SimulatedIcons, StagesAndTheirFailures) {
+  Scenario s = small_desktop();
+  SimIcon colour;
+  colour.path = u"C:\\Apps\\Editor.exe";
+  colour.width = 2;
+  colour.height = -2;  // a description may report a negative height
+  colour.bgra = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
+  SimIcon mono;
+  mono.path = u"C:\\Apps\\mono.exe";
+  mono.has_colour = false;
+  SimIcon short_read;
+  short_read.path = u"C:\\Apps\\short.exe";
+  short_read.width = 4;
+  short_read.height = 4;
+  short_read.bgra.assign(4 * 3 * 4, 0xFF);  // a row short
+  s.icons = {colour, mono, short_read};
+  SimulatedDesktop desktop(std::move(s));
+  ShellIcons& icons = desktop;
+
+  // Paths match without regard to ASCII case, as the shell does.
+  auto loaded = icons.load_file_icon(u"c:\\apps\\EDITOR.EXE");
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_TRUE(loaded->has_colour);
+  auto size = icons.colour_bitmap_size(loaded->icon);
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size->width, 2);
+  EXPECT_EQ(size->height, -2);
+  auto pixels = icons.read_colour_pixels(loaded->icon, 2, 2);
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_EQ(pixels.value(), colour.bgra);
+  EXPECT_EQ(desktop.open_icon_count(), 1u);
+  icons.release_icon(loaded->icon);
+  EXPECT_EQ(desktop.open_icon_count(), 0u);
+
+  EXPECT_EQ(icons.load_file_icon(u"C:\\nothing.exe").error().code, win_code::file_not_found);
+  auto monochrome = icons.load_file_icon(u"C:\\Apps\\mono.exe");
+  ASSERT_TRUE(monochrome.ok());
+  EXPECT_FALSE(monochrome->has_colour);
+  icons.release_icon(monochrome->icon);
+  auto partial = icons.load_file_icon(u"C:\\Apps\\short.exe");
+  ASSERT_TRUE(partial.ok());
+  EXPECT_FALSE(icons.read_colour_pixels(partial->icon, 4, 4).ok());
+  icons.release_icon(partial->icon);
+
+  desktop.inject_fault(Fault{"colour_bitmap_size", std::nullopt, win_error(win_code::invalid_handle), 1});
+  auto again = icons.load_file_icon(u"C:\\Apps\\Editor.exe");
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(icons.colour_bitmap_size(again->icon).ok());
+  icons.release_icon(again->icon);
+  EXPECT_EQ(desktop.call_count("load_file_icon"), 5u);
+  EXPECT_EQ(desktop.open_icon_count(), 0u);
+}
+
+TEST(SimulatedDisplay, ProvidersReplaceScenarioMonitorsAndCursor) {
+  SimulatedDesktop desktop(small_desktop());
+  EXPECT_EQ(desktop.monitors().handles, (std::vector<MonitorHandle>{1}));
+  EXPECT_EQ(desktop.monitor_from_point(-50, 500), 1);  // nearest when none holds it
+
+  SimMonitor left;
+  left.handle = 31;
+  left.info = MonitorInfo{Rect{-1280, 0, 0, 1024}, Rect{-1280, 0, 0, 984}, false, u"DP-1"};
+  SimMonitor right;
+  right.handle = 32;
+  right.info = MonitorInfo{Rect{0, 0, 2560, 1440}, Rect{0, 32, 2560, 1440}, true, u"HDMI-1"};
+  desktop.set_monitor_provider([=] { return std::vector<SimMonitor>{left, right}; });
+  desktop.set_cursor_provider([] { return std::optional<Point>(Point{-10, 20}); });
+  EXPECT_EQ(desktop.monitors().handles, (std::vector<MonitorHandle>{31, 32}));
+  EXPECT_EQ(desktop.monitor_info(32).value().device_name, u"HDMI-1");
+  EXPECT_EQ(desktop.monitor_from_point(-10, 20), 31);
+  EXPECT_EQ(desktop.monitor_from_window(-7), 32);
+  EXPECT_EQ(desktop.cursor_position().value(), (Point{-10, 20}));
+
+  desktop.set_cursor_provider([] { return std::optional<Point>(); });
+  EXPECT_FALSE(desktop.cursor_position().ok());
+}
+
+TEST(SimulatedServices, ProcessesPadsAndShortcuts) {
+  SimulatedDesktop desktop(small_desktop());
+  EXPECT_EQ(desktop.current_process_id(), 10u);
+  EXPECT_EQ(desktop.process_ids(2).value(), (std::vector<std::uint32_t>{20, 21}));
+  EXPECT_EQ(desktop.image_path(20).value(), u"C:\\Apps\\editor.exe");
+  EXPECT_EQ(desktop.image_path(22).error().code, win_code::access_denied);  // protected
+  EXPECT_EQ(desktop.image_path(99).error().code, win_code::invalid_parameter);
+
+  EXPECT_EQ(desktop.pad_state(0).error().code, win_code::device_not_connected);
+  SimPad pad;
+  pad.connected = true;
+  pad.state.buttons = pad_button::menu | pad_button::view;
+  desktop.set_pad(0, pad);
+  EXPECT_EQ(desktop.pad_state(0).value().buttons, pad_button::menu | pad_button::view);
+  EXPECT_FALSE(desktop.pad_state(4).ok());
+
+  std::vector<std::pair<std::uint32_t, ShortcutEvent>> events;
+  desktop.set_handler([&](std::uint32_t id, ShortcutEvent event) { events.emplace_back(id, event); });
+  ASSERT_TRUE(desktop.register_shortcut("Ctrl+Alt+Space").ok());
+  EXPECT_EQ(desktop.register_shortcut("Ctrl+Alt+Space").error().code, win_code::hotkey_already_registered);
+  ASSERT_TRUE(desktop.press_shortcut("Ctrl+Alt+Space").ok());
+  const auto id = desktop.shortcut_id("Ctrl+Alt+Space").value();
+  EXPECT_EQ(events, (std::vector<std::pair<std::uint32_t, ShortcutEvent>>{{id, ShortcutEvent::pressed},
+                                                                           {id, ShortcutEvent::released}}));
+  ASSERT_TRUE(desktop.unregister_shortcut("Ctrl+Alt+Space").ok());
+  EXPECT_FALSE(desktop.press_shortcut("Ctrl+Alt+Space").ok());
+}
+
+}  // namespace
+}  // namespace zorvane::platform::sim

@@ -1,0 +1,126 @@
+// The program started the way a Linux run starts it: the simulated desktop
+// from the environment, its windows listed through the page's command, and
+// the control channel driving the running simulation.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "lib/program_fixture.hpp"
+
+namespace zorvane::lib {
+namespace {
+
+std::string exchange(const std::filesystem::path& socket, const std::string& request) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  std::string reply;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    const std::string line = request + "\n";
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+      char c = 0;
+      while (::recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return reply;
+}
+
+std::vector<std::string> listed_titles(testing::ProgramFixture& fixture) {
+  const auto reply = fixture.call("list_windows");
+  EXPECT_TRUE(reply.ok) << reply.body;
+  std::vector<std::string> titles;
+  if (!reply.ok) return titles;
+  const auto list = nlohmann::json::parse(reply.body);
+  for (const auto& entry : list.at("windows")) titles.push_back(entry.at("title"));
+  return titles;
+}
+
+TEST(SimulatedRunProgram, ListsTheDefaultDesktopAndFollowsTheControlChannel) {
+  testing::ProgramFixture fixture;
+  fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
+  auto options = fixture.options();
+  options.make_desktop = simulated_desktop_from_environment;
+  fixture.start(std::move(options));
+
+  // Tool, cloaked and shell windows stay out; minimised ones are listed.
+  EXPECT_EQ(listed_titles(fixture),
+            (std::vector<std::string>{"Zorvane release notes \u2014 Mozilla Firefox",
+                                      "startup.cpp - zorvane - Visual Studio Code", "Windows PowerShell",
+                                      "notes.txt - Notepad", "Spotify Premium", "Task Manager"}));
+
+  const auto socket = fixture.root() / "sim" / "control.sock";
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  EXPECT_EQ(exchange(socket, R"({"verb":"open","window":{"handle":-99,"process":7012,"title":"todo.txt - Notepad","bounds":[100,100,900,700]}})"),
+            R"({"handle":-99,"ok":true})");
+  EXPECT_EQ(exchange(socket, R"({"verb":"retitle","handle":172212,"title":"Downloads \u2014 Mozilla Firefox"})"),
+            R"({"ok":true})");
+  EXPECT_EQ(exchange(socket, R"({"verb":"close","handle":123004})"), R"({"ok":true})");  // the terminal
+  EXPECT_EQ(listed_titles(fixture),
+            (std::vector<std::string>{"todo.txt - Notepad", "Downloads \u2014 Mozilla Firefox",
+                                      "startup.cpp - zorvane - Visual Studio Code", "notes.txt - Notepad",
+                                      "Spotify Premium", "Task Manager"}));
+}
+
+TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
+  testing::ProgramFixture fixture;
+  const auto file = fixture.root() / "scenario.json";
+  std::ofstream(file) << R"({"currentProcessId": 1,
+    "monitors": [{"handle": 1, "device": "M", "bounds": [0, 0, 800, 600], "primary": true}],
+    "processes": [{"id": 2, "image": "C:\\a.exe"}],
+    "windows": [{"handle": 10, "process": 2, "title": "Only one", "bounds": [0, 0, 400, 300]}]})";
+  fixture.environment()["ZORVANE_SCENARIO"] = file.string();
+  fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
+  auto options = fixture.options();
+  options.make_desktop = simulated_desktop_from_environment;
+  fixture.start(std::move(options));
+  EXPECT_EQ(listed_titles(fixture), (std::vector<std::string>{"Only one"}));
+
+  struct Case {
+    const char* content;  // none: the file does not exist
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, "could not be opened."},
+      {R"({"windows": [{"handle": 0}]})", "Scenario windows[0].handle: 0 is not a window handle."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto bad = fixture.root() / (c.content ? "bad.json" : "missing.json");
+    if (c.content) std::ofstream(bad) << c.content;
+    auto made = simulated_desktop_from_environment([&](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "ZORVANE_SCENARIO") return bad.string();
+      return std::nullopt;
+    });
+    ASSERT_FALSE(made.ok());
+    EXPECT_NE(made.error().find(c.message), std::string::npos) << made.error();
+  }
+
+  // Started with a bad file, the program reports it and ends with the fatal code.
+  testing::ProgramFixture second;
+  std::ofstream(second.root() / "broken.json") << "{";
+  second.environment()["ZORVANE_SCENARIO"] = (second.root() / "broken.json").string();
+  auto broken = second.options();
+  broken.make_desktop = simulated_desktop_from_environment;
+  ::testing::internal::CaptureStderr();
+  const StartOutcome outcome = start_program(std::move(broken));
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(outcome.program.has_value());
+  EXPECT_EQ(outcome.exit_code, kFatalExitCode);
+  EXPECT_NE(report.find("Zorvane failed to start: " + (second.root() / "broken.json").string() +
+                        ": Scenario: not valid JSON"),
+            std::string::npos)
+      << report;
+}
+
+}  // namespace
+}  // namespace zorvane::lib

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/managed_states.hpp"
+#include "lib/program_fixture.hpp"
+#include "lib/window_commands.hpp"
+#include "platform/sim/scenario.hpp"
+#include "settings/settings_store.hpp"
+
+namespace zorvane::lib {
+namespace {
+
+using platform::sim::SimWindow;
+
+SimWindow app_window(platform::WindowHandle handle, std::uint32_t process, std::u16string title) {
+  SimWindow w;
+  w.handle = handle;
+  w.process_id = process;
+  w.title = std::move(title);
+  return w;
+}
+
+class WindowCommandsTest : public ::testing::Test {
+ protected:
+  void start(platform::sim::Scenario scenario) {
+    auto options = fixture_.options();
+    options.make_desktop = [this,
+                            scenario](const EnvironmentLookup&) -> Result<std::shared_ptr<SimulatedRun>> {
+      auto run = std::make_shared<SimulatedRun>();
+      run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(scenario);
+      desktop_ = run->desktop.get();
+      return run;
+    };
+    fixture_.start(std::move(options));
+    ASSERT_NE(fixture_.app().try_state<DesktopState>(), nullptr);
+    ASSERT_NE(desktop_, nullptr);
+  }
+
+  static platform::sim::Scenario scenario() {
+    platform::sim::Scenario s;
+    s.monitors.resize(1);
+    s.monitors[0].handle = 1;
+    s.monitors[0].info.bounds = {0, 0, 1920, 1080};
+    s.monitors[0].info.work_area = {0, 0, 1920, 1040};
+    s.monitors[0].info.primary = true;
+    s.monitors[0].info.device_name = u"\\\\.\\DISPLAY1";
+    s.processes = {{100, u"C:\\Apps\\Editor.exe"}};
+    auto minimised = app_window(7, 100, u"Minimised");
+    minimised.minimised = true;
+    s.windows = {app_window(5, 100, u"Top"), minimised};
+    s.foreground = 5;
+    return s;
+  }
+
+  shell::Reply call(std::string_view command, nlohmann::json args = nlohmann::json::object()) {
+    return fixture_.call(command, std::move(args));
+  }
+
+  std::size_t collapses() {
+    auto trace = fixture_.app().state<VisibilityTraceState>().entries.read();
+    std::size_t count = 0;
+    for (const auto& entry : trace->entries()) count += entry.command == "collapse_dock_internal" ? 1 : 0;
+    return count;
+  }
+
+  testing::ProgramFixture fixture_;
+  platform::sim::SimulatedDesktop* desktop_ = nullptr;
+};
+
+TEST_F(WindowCommandsTest, ListsTheDesktopsWindowsAndStoresTheTime) {
+  start(scenario());
+  const auto reply = call("list_windows");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  const auto json = nlohmann::json::parse(reply.body);
+  ASSERT_EQ(json.at("windows").size(), 2u);
+  EXPECT_EQ(json.at("windows").at(0).at("hwnd"), "5");
+  EXPECT_EQ(json.at("windows").at(1).at("minimized"), true);
+  EXPECT_EQ(json.at("fortniteRunning"), false);
+  EXPECT_TRUE(fixture_.app().state<PerformanceState>().last_enumeration_ms.read()->has_value());
+
+  const auto monitors = call("get_monitors");
+  ASSERT_TRUE(monitors.ok);
+  EXPECT_EQ(nlohmann::json::parse(monitors.body).at(0).at("name"), "Display 1 \xC2\xB7 Primary");
+}
+
+TEST_F(WindowCommandsTest, ActivationClearsPreviewsAndHandsOverToTheTessal) {
+  start(scenario());
+  ASSERT_TRUE(call("sync_previews",
+                   {{"rects",
+                     {{{"hwnd", "5"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}, {"opacity", 255}}}}})
+                  .ok);
+  EXPECT_EQ(desktop_->live_thumbnails().size(), 1u);
+
+  const auto refused = call("activate_window", {{"hwnd", "5x"}});
+  EXPECT_EQ(refused.body, "The selected window is no longer valid.");
+  EXPECT_EQ(desktop_->live_thumbnails().size(), 1u);  // nothing happens before the parse
+
+  const auto gone = call("activate_window", {{"hwnd", "12345"}});
+  EXPECT_EQ(gone.body, "That window closed before it could be activated.");
+  EXPECT_TRUE(desktop_->live_thumbnails().empty());
+  EXPECT_EQ(collapses(), 0u);
+
+  const auto done = call("activate_window", {{"hwnd", "7"}});
+  ASSERT_TRUE(done.ok) << done.body;
+  EXPECT_EQ(done.body, "null");
+  EXPECT_EQ(desktop_->foreground_window(), 7);
+  // With dockPersistent (the default) the Tessal collapses to its trigger.
+  EXPECT_EQ(collapses(), 1u);
+}
+
+TEST_F(WindowCommandsTest, ActionsAndPreviewRepliesAsThePageSeesThem) {
+  start(scenario());
+  EXPECT_EQ(call("minimize_target_if_foreground", {{"hwnd", "5"}}).body, "true");
+  EXPECT_EQ(call("minimize_target_if_foreground", {{"hwnd", "5"}}).body, "false");
+  EXPECT_EQ(call("move_target_to_monitor", {{"hwnd", "7"}, {"monitorIndex", 4}}).body,
+            "That monitor is no longer connected.");
+  EXPECT_EQ(call("close_target", {{"hwnd", "7"}}).body, "null");
+  EXPECT_EQ(call("minimize_target", {{"hwnd", "7"}}).body, "That window is no longer open.");
+
+  const auto bad = call("sync_previews", {{"rects", {{{"hwnd", "5"}}}}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.body, "invalid args `rects` for command `sync_previews`: missing field `x`");
+  const auto answers =
+      call("sync_previews",
+           {{"rects", {{{"hwnd", "abc"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"opacity", 1}}}}});
+  ASSERT_TRUE(answers.ok) << answers.body;
+  EXPECT_EQ(answers.body, R"([{"hwnd":"abc","live":false,"reason":"Invalid window handle."}])");
+  EXPECT_FALSE(fixture_.app().state<VisibilityTraceState>().dwm_preview_active.load());
+  EXPECT_EQ(call("clear_previews").body, "null");
+}
+
+TEST_F(WindowCommandsTest, TheBuiltInDesktopListsItsApplicationWindows) {
+  start(platform::sim::default_scenario());
+  const auto reply = call("list_windows");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  const auto json = nlohmann::json::parse(reply.body);
+  std::vector<std::string> titles;
+  for (const auto& entry : json.at("windows")) titles.push_back(entry.at("title"));
+  // The tool window, the cloaked window and the desktop itself are left out.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Zorvane release notes \u2014 Mozilla Firefox",
+                                              "startup.cpp - zorvane - Visual Studio Code", "Windows PowerShell",
+                                              "notes.txt - Notepad", "Spotify Premium", "Task Manager"}));
+  EXPECT_FALSE(json.at("windows").at(0).at("iconDataUrl").is_null());
+  EXPECT_EQ(nlohmann::json::parse(call("get_monitors").body).size(), 2u);
+}
+
+}  // namespace
+}  // namespace zorvane::lib
