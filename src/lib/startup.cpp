@@ -329,6 +329,39 @@ int run_program(RunOptions options) {
   return ran.value();
 }
 
+#if defined(ZORVANE_HAVE_GTK_SHELL)
+namespace {
+
+platform::Rect rect_of(shell::PhysicalPosition position, shell::PhysicalSize size) {
+  return {position.x, position.y, position.x + static_cast<std::int32_t>(size.width),
+          position.y + static_cast<std::int32_t>(size.height)};
+}
+
+std::vector<platform::sim::SimMonitor> real_display_monitors() {
+  std::vector<platform::sim::SimMonitor> monitors;
+  for (const auto& display : shell::gtk::display_monitors()) {
+    platform::sim::SimMonitor monitor;
+    monitor.handle = static_cast<platform::MonitorHandle>(monitors.size() + 1);
+    monitor.info.bounds = rect_of(display.position, display.size);
+    monitor.info.work_area = rect_of(display.work_position, display.work_size);
+    monitor.info.primary = display.primary;
+    // Named the way Windows names its displays, as the page shows them.
+    const std::string name = "\\\\.\\DISPLAY" + std::to_string(monitors.size() + 1);
+    monitor.info.device_name.assign(name.begin(), name.end());
+    monitors.push_back(std::move(monitor));
+  }
+  return monitors;
+}
+
+std::optional<platform::Point> real_pointer_position() {
+  auto position = shell::gtk::pointer_position();
+  if (!position) return std::nullopt;
+  return platform::Point{position->x, position->y};
+}
+
+}  // namespace
+#endif
+
 RunOptions default_run_options(int argc, char** argv) {
   RunOptions options;
   for (int i = 0; i < argc; ++i) options.arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
@@ -347,6 +380,18 @@ RunOptions default_run_options(int argc, char** argv) {
   options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
   options.run_thread = platform::run_on_sized_thread;
   options.make_desktop = simulated_desktop_from_environment;
+#if defined(ZORVANE_HAVE_GTK_SHELL)
+  // The Tessal's window is real here, so the monitors it is placed on and the
+  // pointer it follows come from the real display, not from the scenario.
+  options.make_desktop = [](const EnvironmentLookup& environment) {
+    auto made = simulated_desktop_from_environment(environment);
+    if (made) {
+      made.value()->desktop->set_monitor_provider(real_display_monitors);
+      made.value()->desktop->set_cursor_provider(real_pointer_position);
+    }
+    return made;
+  };
+#endif
   return options;
 }
 

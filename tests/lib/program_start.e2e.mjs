@@ -47,6 +47,14 @@ test("the page loads and the core answers its start-up load", async () => {
   assert.equal(status.ok, true, JSON.stringify(status));
   assert.equal(status.value.channel, "stable");
   assert.equal(status.value.message, "Signed GitHub stable updates are enabled.");
+  // The simulated desktop's monitors are the real display's.
+  const monitors = await run.session.invoke("get_monitors");
+  assert.equal(monitors.ok, true, JSON.stringify(monitors));
+  assert.equal(monitors.value.length, 1);
+  assert.deepEqual(
+    [monitors.value[0].x, monitors.value[0].y, monitors.value[0].width, monitors.value[0].height, monitors.value[0].primary],
+    [0, 0, 1280, 800, true],
+  );
   const unknown = await run.session.invoke("Get_updater_status");
   assert.deepEqual(unknown, { ok: false, error: "Command Get_updater_status not found" });
 });
