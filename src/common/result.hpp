@@ -1,10 +1,15 @@
 #pragma once
 
 // Errors cross module boundaries as values: a Result holds either a value or an
-// owned English message. Exceptions stay inside a module.
+// owned English message. Inside a module an error may carry more than its text
+// (an OS error code, say): TypedResult keeps such an error whole, and
+// to_result() folds it into its message at the boundary. Exceptions stay
+// inside a module.
 
 #include <cassert>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -19,10 +24,14 @@ struct Error {
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
 template <typename T>
-class [[nodiscard]] Result {
+class Result;
+
+// A value, or an error of type E (which has a `message`).
+template <typename T, typename E>
+class [[nodiscard]] TypedResult {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  TypedResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  TypedResult(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const noexcept { return state_.index() == 0; }
   explicit operator bool() const noexcept { return ok(); }
@@ -44,36 +53,62 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const {
+  const E& error() const {
     assert(!ok());
-    return std::get<1>(state_).message;
+    return std::get<1>(state_);
   }
-  Error take_error() && { return std::get<1>(std::move(state_)); }
+  E take_error() && { return std::get<1>(std::move(state_)); }
+  // Hands the outcome across a module boundary, the error reduced to its text.
+  Result<T> to_result() &&;
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-// Result<void>: success carries nothing.
-template <>
-class [[nodiscard]] Result<void> {
+// Success carries nothing.
+template <typename E>
+class [[nodiscard]] TypedResult<void, E> {
  public:
-  Result() = default;
-  Result(Error error) : error_(std::move(error.message)), failed_(true) {}  // NOLINT
+  TypedResult() = default;
+  TypedResult(E error) : error_(std::move(error)) {}  // NOLINT
 
-  bool ok() const noexcept { return !failed_; }
+  bool ok() const noexcept { return !error_.has_value(); }
   explicit operator bool() const noexcept { return ok(); }
-  const std::string& error() const {
-    assert(failed_);
-    return error_;
+  const E& error() const {
+    assert(!ok());
+    return *error_;
   }
-  Error take_error() && { return Error{std::move(error_)}; }
+  E take_error() && { return std::move(*error_); }
+  Result<void> to_result() &&;
 
  private:
-  std::string error_;
-  bool failed_ = false;
+  std::optional<E> error_;
+};
+
+// The result of an operation whose failure is a message only; error() is that text.
+template <typename T>
+class [[nodiscard]] Result : public TypedResult<T, Error> {
+  using Base = TypedResult<T, Error>;
+
+ public:
+  using Base::Base;
+  Result() requires std::is_void_v<T> = default;
+
+  const std::string& error() const { return Base::error().message; }
 };
 
 using Status = Result<void>;
+
+template <typename T, typename E>
+Result<T> TypedResult<T, E>::to_result() && {
+  if (ok()) return std::get<0>(std::move(state_));
+  return make_error(std::get<1>(state_).message);
+}
+
+template <typename E>
+Result<void> TypedResult<void, E>::to_result() && {
+  if (ok()) return {};
+  return make_error(error_->message);
+}
 
 }  // namespace zorvane

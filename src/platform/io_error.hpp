@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "common/result.hpp"
+
 namespace zorvane::platform {
 
 struct IoError {
@@ -26,53 +28,7 @@ IoError io_error(int code);
 std::string describe_os_error(int code);
 
 template <typename T>
-class [[nodiscard]] IoResult {
- public:
-  IoResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}        // NOLINT: implicit by design
-  IoResult(IoError error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const noexcept { return state_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
-  T& value() & {
-    assert(ok());
-    return std::get<0>(state_);
-  }
-  const T& value() const& {
-    assert(ok());
-    return std::get<0>(state_);
-  }
-  T&& value() && {
-    assert(ok());
-    return std::get<0>(std::move(state_));
-  }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const IoError& error() const {
-    assert(!ok());
-    return std::get<1>(state_);
-  }
-
- private:
-  std::variant<T, IoError> state_;
-};
-
-template <>
-class [[nodiscard]] IoResult<void> {
- public:
-  IoResult() = default;
-  IoResult(IoError error) : error_(std::move(error)) {}  // NOLINT
-
-  bool ok() const noexcept { return !error_.has_value(); }
-  explicit operator bool() const noexcept { return ok(); }
-  const IoError& error() const {
-    assert(!ok());
-    return *error_;
-  }
-
- private:
-  std::optional<IoError> error_;
-};
-
+using IoResult = TypedResult<T, IoError>;
 using IoStatus = IoResult<void>;
 
 }  // namespace zorvane::platform

@@ -39,64 +39,7 @@ WinError win_error(std::uint32_t code);
 std::string describe_win_error(std::uint32_t code);
 
 template <typename T>
-class [[nodiscard]] WinResult {
- public:
-  WinResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}           // NOLINT: implicit by design
-  WinResult(WinError error) : state_(std::in_place_index<1>, std::move(error)) {}    // NOLINT
-
-  bool ok() const noexcept { return state_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
-  T& value() & {
-    assert(ok());
-    return std::get<0>(state_);
-  }
-  const T& value() const& {
-    assert(ok());
-    return std::get<0>(state_);
-  }
-  T&& value() && {
-    assert(ok());
-    return std::get<0>(std::move(state_));
-  }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  const WinError& error() const {
-    assert(!ok());
-    return std::get<1>(state_);
-  }
-  // Hands the outcome across a module boundary, the code folded into the text.
-  Result<T> to_result() && {
-    if (ok()) return std::get<0>(std::move(state_));
-    return make_error(std::get<1>(state_).message);
-  }
-
- private:
-  std::variant<T, WinError> state_;
-};
-
-template <>
-class [[nodiscard]] WinResult<void> {
- public:
-  WinResult() = default;
-  WinResult(WinError error) : error_(std::move(error)) {}  // NOLINT
-
-  bool ok() const noexcept { return !error_.has_value(); }
-  explicit operator bool() const noexcept { return ok(); }
-  const WinError& error() const {
-    assert(!ok());
-    return *error_;
-  }
-  Status to_result() && {
-    if (ok()) return {};
-    return make_error(error_->message);
-  }
-
- private:
-  std::optional<WinError> error_;
-};
-
+using WinResult = TypedResult<T, WinError>;
 using WinStatus = WinResult<void>;
 
 }  // namespace zorvane::platform
