@@ -32,8 +32,19 @@ ArgumentError::ArgumentError(std::string command, std::string key, std::string r
       key_(std::move(key)),
       reason_(std::move(reason)) {}
 
-CommandArgs::CommandArgs(std::string command, const shell::Payload& payload)
-    : command_(std::move(command)), payload_(&payload) {}
+CommandArgs::CommandArgs(std::string command, const shell::Payload& payload,
+                         const std::vector<std::string>* repeated_keys)
+    : command_(std::move(command)), payload_(&payload), repeated_keys_(repeated_keys) {}
+
+std::vector<std::string> CommandArgs::repeated_keys_under(std::string_view key) const {
+  std::vector<std::string> out;
+  if (repeated_keys_ == nullptr) return out;
+  const std::string under = (nlohmann::json::json_pointer() / std::string(key)).to_string() + "/";
+  for (const std::string& pointer : *repeated_keys_) {
+    if (pointer.starts_with(under)) out.push_back(pointer.substr(under.size() - 1));
+  }
+  return out;
+}
 
 void CommandArgs::fail(std::string_view key, std::string reason) const {
   throw ArgumentError(command_, std::string(key), std::move(reason));

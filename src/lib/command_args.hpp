@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/invocation.hpp"
 
@@ -32,7 +33,9 @@ std::string invalid_args_message(std::string_view command, std::string_view key,
 
 class CommandArgs {
  public:
-  CommandArgs(std::string command, const shell::Payload& payload);
+  // `repeated_keys` (pointers into the payload) must outlive the reader.
+  CommandArgs(std::string command, const shell::Payload& payload,
+              const std::vector<std::string>* repeated_keys = nullptr);
 
   const std::string& command() const { return command_; }
 
@@ -49,6 +52,9 @@ class CommandArgs {
   // The whole argument object for a reader that takes its members itself; a
   // bytes payload fails for the reader's first key.
   const nlohmann::json& payload_for(std::string_view first_key) const;
+  // Keys given more than once inside the value under `key`, as JSON pointers
+  // relative to that value (a reader that refuses repeats checks these).
+  std::vector<std::string> repeated_keys_under(std::string_view key) const;
   // Reports a record reader's refusal of the value under `key`.
   [[noreturn]] void fail(std::string_view key, std::string reason) const;
   // The reason for a required key that is not there.
@@ -62,6 +68,7 @@ class CommandArgs {
 
   std::string command_;
   const shell::Payload* payload_;
+  const std::vector<std::string>* repeated_keys_;
 };
 
 }  // namespace zorvane::lib

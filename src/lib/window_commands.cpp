@@ -85,7 +85,7 @@ CommandResult activate_window(const CommandCall& call) {
 }
 
 CommandResult sync_previews(const CommandCall& call) {
-  auto rects = preview::read_preview_rects(call.args.value("rects"));
+  auto rects = preview::read_preview_rects(call.args.value("rects"), call.args.repeated_keys_under("rects"));
   if (!rects) call.args.fail("rects", rects.error());
   auto desktop = desktop_of(call.app);
   if (!desktop) return std::move(desktop).take_error();

@@ -3,10 +3,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <optional>
-#include <set>
+#include <charconv>
+#include <map>
 
 #include "settings/json_errors.hpp"
+#include "settings/json_value.hpp"
 
 namespace zorvane::preview {
 
@@ -55,12 +56,28 @@ Result<PreviewRect> read_rect(const nlohmann::json& element) {
 
 }  // namespace
 
-Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects) {
+Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects,
+                                                    const std::vector<std::string>& repeated_keys) {
   if (!rects.is_array()) return make_error(settings::invalid_type_message(rects, settings::expected::kArray));
+  // The first repeat met in each element; deeper repeats sit inside a field
+  // value, which is refused for its type anyway.
+  std::map<std::size_t, std::string> repeated_in;
+  for (const std::string& text : repeated_keys) {
+    const nlohmann::json::json_pointer pointer(text);
+    const nlohmann::json::json_pointer element = pointer.parent_pointer();
+    if (element.empty() || !element.parent_pointer().empty()) continue;
+    std::size_t index = 0;
+    const std::string& token = element.back();
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), index);
+    if (error == std::errc() && end == token.data() + token.size()) repeated_in.try_emplace(index, pointer.back());
+  }
   std::vector<PreviewRect> out;
   out.reserve(rects.size());
-  for (const auto& element : rects) {
-    auto rect = read_rect(element);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (const auto it = repeated_in.find(i); it != repeated_in.end()) {
+      return make_error("duplicate field `" + it->second + "`");
+    }
+    auto rect = read_rect(rects[i]);
     if (!rect) return std::move(rect).take_error();
     out.push_back(std::move(rect).value());
   }
@@ -68,33 +85,10 @@ Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects)
 }
 
 Result<std::vector<PreviewRect>> read_preview_rects_text(std::string_view json_text) {
-  // One set of seen keys per open object; the parser reports each key before
-  // its value, so a repeat is seen before the later value replaces the first.
-  std::vector<std::set<std::string>> open_objects;
-  std::optional<std::string> repeated;
-  auto notice = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    switch (event) {
-      case nlohmann::json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case nlohmann::json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case nlohmann::json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second &&
-            !repeated) {
-          repeated = parsed.get<std::string>();
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  nlohmann::json value = nlohmann::json::parse(json_text.begin(), json_text.end(), notice, false);
-  if (value.is_discarded()) return make_error("the rectangles are not valid JSON");
-  if (repeated) return make_error("duplicate field `" + *repeated + "`");
-  return read_preview_rects(value);
+  std::vector<std::string> repeated;
+  auto value = settings::parse_json_value(json_text, repeated);
+  if (!value) return make_error("the rectangles are not valid JSON");
+  return read_preview_rects(value.value(), repeated);
 }
 
 std::int32_t round_to_pixel(double value) {

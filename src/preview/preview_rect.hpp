@@ -23,11 +23,13 @@ struct PreviewRect {
 };
 
 // Reads the `rects` value; an error is the reason of the argument error (the
-// reader wording of the settings records).
-Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects);
+// reader wording of the settings records). A parsed value keeps only the last
+// of a repeated key, so the parser's pointers to repeats (relative to `rects`)
+// come along: an element that gave one of its keys twice is refused.
+Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects,
+                                                    const std::vector<std::string>& repeated_keys = {});
 
-// The same from JSON text. Parsing the text itself lets a key given twice in
-// one element be refused, which a parsed value can no longer show.
+// The same from JSON text.
 Result<std::vector<PreviewRect>> read_preview_rects_text(std::string_view json_text);
 
 struct DestinationRect {

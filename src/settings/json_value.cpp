@@ -11,7 +11,8 @@ namespace {
 // kMaxJsonDepth and reads "-0" as the float it is instead of the integer 0.
 class BoundedTreeBuilder {
  public:
-  explicit BoundedTreeBuilder(JsonValue& root) : root_(root) {}
+  BoundedTreeBuilder(JsonValue& root, std::vector<std::string>* repeated_keys)
+      : root_(root), repeated_keys_(repeated_keys) {}
 
   bool null() { return place(nullptr) != nullptr; }
   bool boolean(bool value) { return place(value) != nullptr; }
@@ -30,9 +31,14 @@ class BoundedTreeBuilder {
 
   bool start_object(std::size_t /*elements*/) { return open(JsonValue::value_t::object); }
   bool key(JsonValue::string_t& key) {
+    auto& members = stack_.back()->get_ref<JsonValue::object_t&>();
+    if (repeated_keys_ != nullptr && members.find(key) != members.end()) {
+      repeated_keys_->push_back((pointer_ / key).to_string());
+    }
+    if (repeated_keys_ != nullptr) current_key_ = key;
     // operator[] finds an existing member, so a repeated key is overwritten and
     // the last occurrence wins.
-    member_ = &stack_.back()->get_ref<JsonValue::object_t&>()[std::move(key)];
+    member_ = &members[std::move(key)];
     return true;
   }
   bool end_object() { return close(); }
@@ -73,32 +79,48 @@ class BoundedTreeBuilder {
       too_deep_ = true;
       return false;
     }
+    if (repeated_keys_ != nullptr && !stack_.empty()) {
+      const JsonValue& parent = *stack_.back();
+      pointer_.push_back(parent.is_array() ? std::to_string(parent.size()) : current_key_);
+    }
     stack_.push_back(place(JsonValue(kind)));
     return true;
   }
 
   bool close() {
     stack_.pop_back();
+    if (repeated_keys_ != nullptr && !stack_.empty()) pointer_.pop_back();
     return true;
   }
 
   JsonValue& root_;
+  std::vector<std::string>* repeated_keys_;
+  // Where the innermost open container sits; kept only when repeats are noted.
+  JsonValue::json_pointer pointer_;
+  std::string current_key_;
   std::vector<JsonValue*> stack_;
   JsonValue* member_ = nullptr;
   std::string message_;
   bool too_deep_ = false;
 };
 
-}  // namespace
-
-Result<JsonValue> parse_json_value(std::string_view text) {
+Result<JsonValue> parse(std::string_view text, std::vector<std::string>* repeated_keys) {
   JsonValue root;
-  BoundedTreeBuilder builder(root);
+  BoundedTreeBuilder builder(root, repeated_keys);
   const bool ok =
       JsonValue::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                            /*strict=*/true, /*ignore_comments=*/false);
   if (!ok) return make_error(builder.message());
   return root;
+}
+
+}  // namespace
+
+Result<JsonValue> parse_json_value(std::string_view text) { return parse(text, nullptr); }
+
+Result<JsonValue> parse_json_value(std::string_view text, std::vector<std::string>& repeated_keys) {
+  repeated_keys.clear();
+  return parse(text, &repeated_keys);
 }
 
 }  // namespace zorvane::settings

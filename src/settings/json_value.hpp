@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -23,5 +25,10 @@ inline constexpr std::size_t kMaxJsonDepth = 127;
 // error message is the parser's own detail; callers that must not show it
 // replace it with their own text.
 Result<JsonValue> parse_json_value(std::string_view text);
+
+// The same, also noting where an object gave a key more than once: the JSON
+// pointer (RFC 6901) of each repeat, in the order met. A reader that must
+// refuse repeats checks these; the tree itself keeps the last value.
+Result<JsonValue> parse_json_value(std::string_view text, std::vector<std::string>& repeated_keys);
 
 }  // namespace zorvane::settings

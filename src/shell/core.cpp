@@ -36,6 +36,7 @@ void Core::handle_invocation(InvocationRequest request) {
   Invocation invocation;
   invocation.command = std::move(request.command);
   invocation.payload = std::move(request.payload);
+  invocation.repeated_keys = std::move(request.repeated_keys);
   invocation.window_label = std::move(request.window_label);
   invocation.webview_label =
       request.webview_label.empty() ? invocation.window_label : std::move(request.webview_label);

@@ -56,10 +56,15 @@ class Responder {
 
 // The error text a responder destroyed without an answer rejects with.
 inline constexpr std::string_view kUnansweredCommandText = "The command ended without an answer.";
+// The answer to a page call whose text is not a readable command call.
+inline constexpr std::string_view kUnreadableCallText = "The command call could not be read.";
 
 struct Invocation {
   std::string command;
   Payload payload = nlohmann::json::object();
+  // JSON pointers into the payload of keys that an object of the page's text
+  // gave more than once; the payload holds the last value of each.
+  std::vector<std::string> repeated_keys;
   std::string window_label;
   std::string webview_label;
   Origin origin;
@@ -71,6 +76,7 @@ struct Invocation {
 struct InvocationRequest {
   std::string command;
   Payload payload = nlohmann::json::object();
+  std::vector<std::string> repeated_keys;  // as in Invocation
   std::string window_label;
   std::string webview_label;  // the window label when empty
   std::string page_url;       // address of the calling page, as the web view reports it

@@ -31,8 +31,13 @@ bool handle(shell::App& app, shell::Invocation& call) {
   const nlohmann::json empty = nlohmann::json::object();
   const nlohmann::json& in = args != nullptr && args->is_object() ? *args : empty;
   auto window = app.get_webview_window("main");
+  // Keys the page's text gave twice, kept from the last call that had them.
+  static std::vector<std::string> repeated_keys;
+  if (!call.repeated_keys.empty()) repeated_keys = call.repeated_keys;
   if (call.command == "echo") {
     call.responder.resolve(in.value("value", nlohmann::json()));
+  } else if (call.command == "last_repeated_keys") {
+    call.responder.resolve(repeated_keys);
   } else if (call.command == "fail") {
     call.responder.reject(in.value("message", std::string("failed")));
   } else if (call.command == "emit_event") {

@@ -306,6 +306,17 @@ test("bridge: replies resolve, handler messages reject unchanged, events reach l
   // A lone surrogate cannot cross as Unicode text: the call fails instead of hanging.
   const unreadable = await session.invoke("echo", { value: "\ud800" });
   assert.deepEqual(unreadable, { ok: false, error: "The command call could not be read." });
+  // A key given twice keeps its last value, and the command learns where the
+  // repeats were (a text the page's own bridge never writes, so it is posted raw).
+  await session.execute(
+    `window.webkit.messageHandlers.zorvane.postMessage(
+       '900000 {"command":"echo","command":"echo","args":{"a":1,"a":2,"b":[{"c~/":1,"c~/":2}]}}')`,
+  );
+  const repeated = await waitFor("the raw call", async () => {
+    const last = await session.invoke("last_repeated_keys");
+    return last.ok && last.value.length > 0 ? last.value : null;
+  });
+  assert.deepEqual(repeated, ["/a", "/b/0/c~0~1"]);
   const unknown = await session.invoke("no_such_command");
   assert.equal(unknown.ok, false);
   assert.equal(typeof unknown.error, "string");

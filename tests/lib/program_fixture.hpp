@@ -80,6 +80,15 @@ class ProgramFixture {
     return reply.value_or(shell::Reply{false, "<no reply>"});
   }
 
+  // The same with the arguments as the page's JSON text.
+  shell::Reply call_text(std::string_view command, std::string_view args_json) {
+    const auto id = backend_->invoke_text("main", command, args_json);
+    backend_->run_until([&] { return backend_->reply(id).has_value(); });
+    auto reply = backend_->reply(id);
+    EXPECT_TRUE(reply.has_value()) << command;
+    return reply.value_or(shell::Reply{false, "<no reply>"});
+  }
+
  private:
   TempDir root_;
   std::vector<std::string> arguments_;

@@ -299,8 +299,18 @@ TEST(SimulatedIcons, StagesAndTheirFailures) {
 }
 
 TEST(SimulatedDisplay, ProvidersReplaceScenarioMonitorsAndCursor) {
-  SimulatedDesktop desktop(small_desktop());
-  EXPECT_EQ(desktop.monitors().handles, (std::vector<MonitorHandle>{1}));
+  Scenario scenario = small_desktop();
+  SimMonitor second;
+  second.handle = 2;
+  second.info = MonitorInfo{Rect{1920, 0, 3200, 1024}, Rect{1920, 0, 3200, 1024}, false, u"\\\\.\\DISPLAY2"};
+  scenario.monitors.push_back(second);
+  scenario.windows[2].bounds = Rect{2000, 100, 2600, 600};
+  SimulatedDesktop single(scenario);
+  SimulatedDesktop desktop(scenario);
+  desktop.set_monitor_provider([] { return std::vector<SimMonitor>{}; });
+  EXPECT_EQ(desktop.window_rect(-7).value(), (Rect{100, 100, 900, 700}));  // nowhere to go
+  desktop.set_monitor_provider(nullptr);
+  EXPECT_EQ(desktop.monitors().handles, (std::vector<MonitorHandle>{1, 2}));
   EXPECT_EQ(desktop.monitor_from_point(-50, 500), 1);  // nearest when none holds it
 
   SimMonitor left;
@@ -316,6 +326,13 @@ TEST(SimulatedDisplay, ProvidersReplaceScenarioMonitorsAndCursor) {
   EXPECT_EQ(desktop.monitor_from_point(-10, 20), 31);
   EXPECT_EQ(desktop.monitor_from_window(-7), 32);
   EXPECT_EQ(desktop.cursor_position().value(), (Point{-10, 20}));
+  // The windows moved with their monitors: primary to primary, the second
+  // monitor's window to the other one, each keeping its share of the work area.
+  EXPECT_EQ(desktop.window_rect(-7).value(), (Rect{133, 167, 1200, 980}));
+  EXPECT_EQ(desktop.window_rect(300).value(), (Rect{-1200, 96, -600, 577}));
+  // One real monitor takes them all.
+  single.set_monitor_provider([=] { return std::vector<SimMonitor>{right}; });
+  EXPECT_EQ(single.window_rect(300).value(), (Rect{160, 170, 1360, 857}));
 
   desktop.set_cursor_provider([] { return std::optional<Point>(); });
   EXPECT_FALSE(desktop.cursor_position().ok());

@@ -75,6 +75,31 @@ TEST(JsonValueParse, ObjectKeepsLastRepeatedKeyAndOrdersKeysByBytes) {
   EXPECT_TRUE((*parsed)["a"]["x"].is_null());
 }
 
+TEST(JsonValueParse, NotesWhereAKeyWasRepeated) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> repeated;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":2})", {}},
+      {R"({"a":1,"a":2,"a":3})", {"/a", "/a"}},
+      {R"({"a":{"x":1,"x":2},"b":[0,{"y":1},{"y":1,"y":2}]})", {"/a/x", "/b/2/y"}},
+      // Each object has its own keys; a repeat in a sibling is none.
+      {R"([{"k":1},{"k":2},[{"k":3,"k":4}]])", {"/2/0/k"}},
+      {R"({"a/b":1,"a/b":2,"~":[{"":1,"":2}]})", {"/a~1b", "/~0/0/"}},
+      {R"({"o":{"p":1},"o":{"p":2,"p":3}})", {"/o", "/o/p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> repeated{"stale"};
+    auto parsed = parse_json_value(c.text, repeated);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(repeated, c.repeated);
+    // The tree is the one the plain parse builds.
+    EXPECT_EQ(parsed.value(), parse_json_value(c.text).value());
+  }
+}
+
 TEST(JsonValueParse, RefusesAnythingButOneJsonText) {
   for (const char* text : {"", " ", "{", "{\"a\":1", "{} {}", "{}x", "[1,]", "{'a':1}", "// c\n{}", "nul",
                            "\"\xff\"", "[\"\\ud800\"]", "1e400", " \xEF\xBB\xBF{}"}) {

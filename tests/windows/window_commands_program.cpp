@@ -121,6 +121,12 @@ TEST_F(WindowCommandsTest, ActionsAndPreviewRepliesAsThePageSeesThem) {
   const auto bad = call("sync_previews", {{"rects", {{{"hwnd", "5"}}}}});
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.body, "invalid args `rects` for command `sync_previews`: missing field `x`");
+  // The page's text is read for repeats: a key given twice in one element is
+  // refused, though the parsed value alone would show only the last.
+  const std::string element = R"("hwnd":"5","x":0,"y":0,"width":10,"height":10,"opacity":255)";
+  EXPECT_EQ(fixture_.call_text("sync_previews", R"({"rects":[{)" + element + R"(},{)" + element + R"(,"x":3}]})").body,
+            "invalid args `rects` for command `sync_previews`: duplicate field `x`");
+  EXPECT_TRUE(fixture_.call_text("sync_previews", R"({"rects":[{)" + element + R"(}],"rects":[]})").ok);
   const auto answers =
       call("sync_previews",
            {{"rects", {{{"hwnd", "abc"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"opacity", 1}}}}});

@@ -1,6 +1,7 @@
 #include "platform/sim/simulated_desktop.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -206,6 +207,7 @@ std::vector<std::u16string> SimulatedDesktop::opened_targets() const {
 void SimulatedDesktop::set_monitor_provider(MonitorProvider provider) {
   std::lock_guard lock(mutex_);
   monitor_provider_ = std::move(provider);
+  if (monitor_provider_) lay_out_windows_on(monitor_provider_());
 }
 
 void SimulatedDesktop::set_cursor_provider(CursorProvider provider) {
@@ -239,6 +241,54 @@ SimWindow* SimulatedDesktop::find(WindowHandle window) {
 
 const SimWindow* SimulatedDesktop::find(WindowHandle window) const {
   return const_cast<SimulatedDesktop*>(this)->find(window);  // NOLINT: same lookup, read-only use
+}
+
+void SimulatedDesktop::lay_out_windows_on(const std::vector<SimMonitor>& target) {
+  const auto& source = scenario_.monitors;
+  if (source.empty() || target.empty()) return;
+  // The primary goes to the primary, the others to the others in their order;
+  // what has no counterpart goes to the primary.
+  const auto primary_of = [](const std::vector<SimMonitor>& monitors) {
+    const auto it = std::find_if(monitors.begin(), monitors.end(), [](const SimMonitor& m) { return m.info.primary; });
+    return it == monitors.end() ? std::size_t{0} : static_cast<std::size_t>(it - monitors.begin());
+  };
+  const std::size_t target_primary = primary_of(target);
+  std::vector<std::size_t> target_others;
+  for (std::size_t i = 0; i < target.size(); ++i)
+    if (i != target_primary) target_others.push_back(i);
+  std::vector<std::size_t> counterpart(source.size(), target_primary);
+  const std::size_t source_primary = primary_of(source);
+  for (std::size_t i = 0, other = 0; i < source.size(); ++i) {
+    if (i == source_primary) continue;
+    if (other < target_others.size()) counterpart[i] = target_others[other];
+    ++other;
+  }
+  for (auto& window : scenario_.windows) {
+    Rect& b = window.bounds;
+    const std::int32_t cx = b.left + (b.right - b.left) / 2;
+    const std::int32_t cy = b.top + (b.bottom - b.top) / 2;
+    std::size_t from = 0;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      const std::int64_t distance = distance_squared(source[i].info.bounds, cx, cy);
+      if (distance < best) {
+        best = distance;
+        from = i;
+      }
+    }
+    // The window keeps its place and share of its monitor's work area.
+    const Rect& a = source[from].info.work_area;
+    const Rect& z = target[counterpart[from]].info.work_area;
+    const auto map = [](std::int32_t value, std::int32_t a0, std::int32_t a1, std::int32_t z0, std::int32_t z1) {
+      if (a1 == a0) return z0 + (value - a0);
+      const double share = (static_cast<double>(value) - a0) / (static_cast<double>(a1) - a0);
+      return static_cast<std::int32_t>(std::clamp(std::round(z0 + share * (static_cast<double>(z1) - z0)),
+                                                  double{std::numeric_limits<std::int32_t>::min()},
+                                                  double{std::numeric_limits<std::int32_t>::max()}));
+    };
+    b = Rect{map(b.left, a.left, a.right, z.left, z.right), map(b.top, a.top, a.bottom, z.top, z.bottom),
+             map(b.right, a.left, a.right, z.left, z.right), map(b.bottom, a.top, a.bottom, z.top, z.bottom)};
+  }
 }
 
 std::vector<SimMonitor> SimulatedDesktop::current_monitors() const {

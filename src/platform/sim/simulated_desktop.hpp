@@ -160,7 +160,9 @@ class SimulatedDesktop final : public Windows,
   // Presses and releases a registered shortcut as the user would.
   Status press_shortcut(const std::string& text);
   std::vector<std::u16string> opened_targets() const;
-  // The real display's monitors and cursor, for a run with a real window.
+  // The real display's monitors and cursor, for a run with a real window. The
+  // scenario's windows are moved onto the new monitors once, each keeping its
+  // place and share of its monitor's work area (primary to primary).
   void set_monitor_provider(MonitorProvider provider);
   void set_cursor_provider(CursorProvider provider);
 
@@ -258,6 +260,7 @@ class SimulatedDesktop final : public Windows,
   SimWindow* find(WindowHandle window);
   const SimWindow* find(WindowHandle window) const;
   std::vector<SimMonitor> current_monitors() const;
+  void lay_out_windows_on(const std::vector<SimMonitor>& target);
   void raise(WindowHandle window);
   void remove_window(WindowHandle window);
   void pass_foreground_on(WindowHandle leaving);

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "assets/embedded_assets.hpp"
+#include "settings/json_value.hpp"
 #include "shell/gtk/app_protocol.hpp"
 
 namespace zorvane::shell::gtk {
@@ -246,16 +247,24 @@ void GtkWebWindow::receive(const std::string& message) {
   const auto [end, error] = std::from_chars(first, last, id);
   if (space == std::string::npos || error != std::errc() || end != last) return;
   const std::uint64_t generation = page_generation_;
-  nlohmann::json call = nlohmann::json::parse(message.begin() + static_cast<std::ptrdiff_t>(space) + 1,
-                                              message.end(), nullptr, false);
-  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
+  std::vector<std::string> repeated;
+  auto parsed = settings::parse_json_value(std::string_view(message).substr(space + 1), repeated);
+  if (!parsed || !parsed.value().is_object() || !parsed.value().contains("command") ||
+      !parsed.value()["command"].is_string()) {
     // Text that is not valid Unicode (a lone surrogate) lands here too.
-    settle(generation, id, Reply{false, "The command call could not be read."});
+    settle(generation, id, Reply{false, std::string(kUnreadableCallText)});
     return;
   }
+  nlohmann::json& call = parsed.value();
   InvocationRequest request;
   request.command = call["command"].get<std::string>();
   request.payload = call.contains("args") ? std::move(call["args"]) : nlohmann::json::object();
+  // The call's own keys are not the command's; only repeats inside its
+  // arguments are handed on, as pointers into them.
+  constexpr std::string_view kArgs = "/args/";
+  for (std::string& pointer : repeated) {
+    if (pointer.starts_with(kArgs)) request.repeated_keys.push_back(pointer.substr(kArgs.size() - 1));
+  }
   request.window_label = config_.label;
   request.webview_label = config_.label;
   const char* uri = webkit_web_view_get_uri(view_);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "settings/json_value.hpp"
+
 namespace zorvane::shell::headless {
 namespace {
 
@@ -178,6 +180,24 @@ void HeadlessBackend::show_file_dialog(std::string_view label, FileDialogKind ki
 
 std::uint64_t HeadlessBackend::invoke(std::string_view label, std::string_view command, Payload payload,
                                       std::string_view page_url) {
+  return submit(label, command, std::move(payload), {}, page_url);
+}
+
+std::uint64_t HeadlessBackend::invoke_text(std::string_view label, std::string_view command,
+                                           std::string_view args_json, std::string_view page_url) {
+  std::vector<std::string> repeated;
+  auto args = settings::parse_json_value(args_json, repeated);
+  if (!args) {
+    std::lock_guard lock(record_mutex_);
+    const std::uint64_t call = next_call_++;
+    replies_[call].push_back(Reply{false, std::string(kUnreadableCallText)});
+    return call;
+  }
+  return submit(label, command, std::move(args).value(), std::move(repeated), page_url);
+}
+
+std::uint64_t HeadlessBackend::submit(std::string_view label, std::string_view command, Payload payload,
+                                      std::vector<std::string> repeated_keys, std::string_view page_url) {
   std::uint64_t call = 0;
   {
     std::lock_guard lock(record_mutex_);
@@ -187,6 +207,7 @@ std::uint64_t HeadlessBackend::invoke(std::string_view label, std::string_view c
   InvocationRequest request;
   request.command = std::string(command);
   request.payload = std::move(payload);
+  request.repeated_keys = std::move(repeated_keys);
   request.window_label = std::string(label);
   request.page_url = std::string(page_url);
   request.reply = [this, call](Reply reply) {

@@ -93,6 +93,10 @@ class HeadlessBackend final : public Backend {
   std::uint64_t invoke(std::string_view label, std::string_view command,
                        Payload payload = nlohmann::json::object(),
                        std::string_view page_url = "zorvane://localhost/index.html");
+  // The same with the arguments as the page's JSON text, read as a real
+  // backend reads it; text that does not parse is answered as a backend does.
+  std::uint64_t invoke_text(std::string_view label, std::string_view command, std::string_view args_json,
+                            std::string_view page_url = "zorvane://localhost/index.html");
   std::optional<Reply> reply(std::uint64_t call) const;
   // How many times the call was answered (a correct core: 0 or 1).
   int reply_count(std::uint64_t call) const;
@@ -130,6 +134,9 @@ class HeadlessBackend final : public Backend {
  private:
   class Window;
   friend class Window;
+
+  std::uint64_t submit(std::string_view label, std::string_view command, Payload payload,
+                       std::vector<std::string> repeated_keys, std::string_view page_url);
 
   Status check_failure(std::string_view label, std::string_view operation, std::string argument);
   void moved(std::string_view label, PhysicalPosition position);
