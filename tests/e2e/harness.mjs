@@ -3,7 +3,7 @@
 // attached to it. Plain W3C WebDriver over HTTP; no npm packages needed.
 
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -68,9 +68,9 @@ async function endGroup(child) {
 
 // A display of our own: Xvfb picks a free number itself (-displayfd), so tests
 // running side by side never share one; xcompmgr composites the window's
-// transparency as on a desktop.
-export async function startDisplay() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+// transparency as on a desktop. `size` is the screen's, "WIDTHxHEIGHT".
+export async function startDisplay({ size = "1280x800" } = {}) {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, "-nolisten", "tcp"], {
     detached: true,
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
@@ -153,21 +153,35 @@ export class WebDriverSession {
   }
 }
 
+// The settings file of a run whose XDG_CONFIG_HOME is `configHome`.
+export function settingsFile(configHome) {
+  return path.join(configHome, "Halvorn", "Zorvane", "config", "settings.json");
+}
+
 // Starts the program under automation on the display, attaches WebKitWebDriver
 // and opens a session. `startedAt` is the wall-clock time of the program's start.
-export async function startProgram(program, display, args = []) {
+// Options: `settings`, an object written as the settings file before the start;
+// `env`, variables added to the program's environment. The returned `env` is
+// the program's environment without the automation variables, so a second
+// start can be spawned with it.
+export async function startProgram(program, display, args = [], { settings, env: extraEnv = {} } = {}) {
   const inspectorPort = await freePort();
   const driverPort = await freePort();
   const profile = mkdtempSync(path.join(tmpdir(), "zorvane-e2e-"));
-  const env = {
+  const plainEnv = {
     ...display.env,
-    ZORVANE_AUTOMATION: "1",
-    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
     HOME: profile,
     XDG_CONFIG_HOME: path.join(profile, "config"),
     XDG_DATA_HOME: path.join(profile, "data"),
     XDG_CACHE_HOME: path.join(profile, "cache"),
+    ...extraEnv,
   };
+  const env = { ...plainEnv, ZORVANE_AUTOMATION: "1", WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
+  if (settings !== undefined) {
+    const file = settingsFile(plainEnv.XDG_CONFIG_HOME);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, JSON.stringify(settings, null, 2));
+  }
   const startedAt = Date.now();
   const app = startGroup(program, args, { env });
   const driver = startGroup("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
@@ -188,7 +202,7 @@ export async function startProgram(program, display, args = []) {
       200,
     );
     const session = new WebDriverSession(base, created.sessionId);
-    return { app, driver, session, startedAt, stop, output: () => app.output + driver.output };
+    return { app, driver, session, startedAt, stop, env: plainEnv, profile, output: () => app.output + driver.output };
   } catch (error) {
     const output = app.output + driver.output;
     await stop();
@@ -199,6 +213,26 @@ export async function startProgram(program, display, args = []) {
 export async function x11(display, command, ...args) {
   const { stdout } = await run(command, args, { env: display.env, timeout: 10000 });
   return stdout;
+}
+
+// The X server's view of the top-level window titled `title`: its id,
+// absolute position, size and map state, or null when there is none. GDK's hidden
+// leader window carries the class "Zorvane" too, so only the title counts.
+export async function windowGeometry(display, title) {
+  const tree = await x11(display, "xwininfo", "-root", "-children");
+  const line = tree.split("\n").find((entry) => entry.trim().split(/\s+/)[1] === `${JSON.stringify(title)}:`);
+  if (!line) return null;
+  const id = line.trim().split(/\s+/)[0];
+  const info = await x11(display, "xwininfo", "-id", id);
+  const field = (name) => info.match(new RegExp(`${name}:\\s*(\\S+)`))[1];
+  return {
+    id,
+    x: Number(field("Absolute upper-left X")),
+    y: Number(field("Absolute upper-left Y")),
+    width: Number(field("Width")),
+    height: Number(field("Height")),
+    mapState: field("Map State"),
+  };
 }
 
 export { endGroup, freePort, sleep, startGroup, waitFor };

@@ -55,6 +55,21 @@ test("the page loads and the core answers its start-up load", async () => {
     [monitors.value[0].x, monitors.value[0].y, monitors.value[0].width, monitors.value[0].height, monitors.value[0].primary],
     [0, 0, 1280, 800, true],
   );
+  // The built-in desktop's application windows are listed, the tool window,
+  // the cloaked window and the desktop itself are not.
+  const listed = await run.session.invoke("list_windows");
+  assert.equal(listed.ok, true, JSON.stringify(listed));
+  assert.deepEqual(
+    listed.value.windows.map((entry) => entry.title),
+    [
+      "Zorvane release notes \u2014 Mozilla Firefox",
+      "startup.cpp - zorvane - Visual Studio Code",
+      "Windows PowerShell",
+      "notes.txt - Notepad",
+      "Spotify Premium",
+      "Task Manager",
+    ],
+  );
   const unknown = await run.session.invoke("Get_updater_status");
   assert.deepEqual(unknown, { ok: false, error: "Command Get_updater_status not found" });
 });

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "lib/tessal_fixture.hpp"
@@ -201,8 +202,14 @@ TEST_F(TessalWindow, PoisonedLocksNeverStopAnOperation) {
 }
 
 TEST_F(TessalWindow, OperationsPostedFromAnotherThreadRunInOrderOnTheMainLoop) {
-  std::thread controller([&] { toggle_tessal(tessal.app()); });
-  tessal.backend().run_until([&] { return tessal.operations().size() >= kOrbitShown.size(); });
+  // The thread still waits for the loop's answers after its last operation
+  // (the native handle for the focus), so the loop runs until it has returned.
+  std::atomic<bool> returned{false};
+  std::thread controller([&] {
+    toggle_tessal(tessal.app());
+    returned = true;
+  });
+  EXPECT_TRUE(tessal.backend().run_until([&] { return returned.load(); }));
   controller.join();
   tessal.backend().run_pending();
   EXPECT_EQ(tessal.operations(), kOrbitShown);
