@@ -18,9 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!rects) return 0;
   nlohmann::json written = nlohmann::json::array();
   for (const PreviewRect& r : rects.value()) {
-    written.push_back({{"hwnd", r.hwnd}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height},
+    written.push_back({{"hwnd", r.hwnd},
+                       {"x", r.x},
+                       {"y", r.y},
+                       {"width", r.width},
+                       {"height", r.height},
                        {"opacity", r.opacity}});
-    for (std::uint32_t dpi : {0u, 96u, 144u, 1000u, 0xFFFFFFFFu}) (void)destination_rect(r, preview_scale(dpi));
+    for (std::uint32_t dpi : {0u, 96u, 144u, 1000u, 0xFFFFFFFFu})
+      (void)destination_rect(r, preview_scale(dpi));
   }
   auto again = read_preview_rects_text(written.dump());
   if (!again || again.value().size() != rects.value().size()) std::abort();

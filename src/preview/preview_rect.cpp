@@ -1,9 +1,9 @@
 #include "preview/preview_rect.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
-#include <charconv>
 #include <map>
 
 #include "settings/json_errors.hpp"
@@ -69,7 +69,8 @@ Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects,
     std::size_t index = 0;
     const std::string& token = element.back();
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), index);
-    if (error == std::errc() && end == token.data() + token.size()) repeated_in.try_emplace(index, pointer.back());
+    if (error == std::errc() && end == token.data() + token.size())
+      repeated_in.try_emplace(index, pointer.back());
   }
   std::vector<PreviewRect> out;
   out.reserve(rects.size());

@@ -238,7 +238,8 @@ class SimulatedDesktop final : public Windows,
   WinStatus lock_workstation() override;
 
   // ----- Child processes -----
-  WinResult<std::uint32_t> spawn(const std::u16string& executable, const std::vector<std::u16string>& arguments,
+  WinResult<std::uint32_t> spawn(const std::u16string& executable,
+                                 const std::vector<std::u16string>& arguments,
                                  const std::u16string& working_folder) override;
 
   // ----- Global shortcuts -----
