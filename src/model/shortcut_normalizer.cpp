@@ -188,6 +188,9 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
     shortcut.text += '+';
   }
   shortcut.text += shortcut.key.text;
+  // An alias may be shorter than its canonical name ("win" for "Super"); the
+  // canonical text must pass the same limit, or it could not be read back.
+  if (shortcut.text.size() > kMaxShortcutBytes) return make_error(std::string(kEmptyOrTooLongMessage));
 
   if (is_reserved(shortcut)) return make_error(std::string(kReservedMessage));
   return shortcut;

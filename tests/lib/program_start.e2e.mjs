@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { settingsFile, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 // A private runtime folder keeps this run's single-instance guard apart from
@@ -32,15 +32,6 @@ after(async () => {
   if (display) await display.stop();
   rmSync(runtime, { recursive: true, force: true });
 });
-
-async function mainWindowMapState() {
-  const tree = await x11(display, "xwininfo", "-root", "-tree");
-  const line = tree.split("\n").find((entry) => entry.includes('"Zorvane"'));
-  assert.ok(line, `no window titled Zorvane in\n${tree}`);
-  const id = line.trim().split(/\s+/)[0];
-  const info = await x11(display, "xwininfo", "-id", id);
-  return info.match(/Map State:\s*(\S+)/)[1];
-}
 
 test("the page loads and the core answers its start-up load", async () => {
   const status = await run.session.invoke("get_updater_status");
@@ -78,7 +69,7 @@ test("a second start hands over, ends with 0 and the running window is shown", a
   const profile = mkdtempSync(path.join(tmpdir(), "zorvane-second-"));
   // The second start reads its settings before it hands over: a corrupt file
   // is moved aside and the defaults are written in its place.
-  const settingsFolder = path.join(profile, "config", "Halvorn", "Zorvane", "config");
+  const settingsFolder = path.dirname(settingsFile(path.join(profile, "config")));
   mkdirSync(settingsFolder, { recursive: true });
   writeFileSync(path.join(settingsFolder, "settings.json"), "{ not json");
   const env = {
@@ -100,7 +91,7 @@ test("a second start hands over, ends with 0 and the running window is shown", a
   assert.equal(backups.length, 1, output);
   assert.equal(backup, "{ not json");
   assert.equal(JSON.parse(rewritten).updateChannel, "stable");
-  await waitFor("the Tessal to be shown", async () => (await mainWindowMapState()) === "IsViewable", 10000);
+  await waitFor("the Tessal to be shown", async () => (await windowGeometry(display, "Zorvane"))?.mapState === "IsViewable", 10000);
   // The first instance is still there and still answers.
   assert.equal(run.app.exitCode, null);
   assert.equal((await run.session.invoke("get_updater_status")).ok, true);

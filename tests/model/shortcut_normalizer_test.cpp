@@ -62,6 +62,9 @@ TEST(NormalizeShortcut, TableOfCases) {
        true},  // exactly 80 bytes
       {"  ctrl+f" + std::string(73, '0') + "1  ", "Ctrl+F" + std::string(73, '0') + "1", true},
       {"ctrl+f" + std::string(74, '0') + "1", kChoose, false},  // 81 bytes
+      // the canonical text is held to the same limit: "meta" grows to "Super"
+      {"meta+f" + std::string(73, '0') + "1", kChoose, false},
+      {"meta+f" + std::string(72, '0') + "1", "Super+F" + std::string(72, '0') + "1", true},
       // modifier and key counts
       {"+", kIncomplete, false},
       {"ctrl", kIncomplete, false},
