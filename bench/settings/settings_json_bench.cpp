@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_parsing.hpp"
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace zorvane::settings;
+using zorvane::json::parse_json_value;
 
 std::string pretty_or_die(const AppSettings& settings) {
   auto text = app_settings_to_pretty_json(settings);

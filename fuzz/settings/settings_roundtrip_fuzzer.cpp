@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_parsing.hpp"
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace zorvane::settings;
+using zorvane::json::parse_json_value;
 
 void check(bool condition) {
   if (!condition) std::abort();

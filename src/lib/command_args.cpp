@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "settings/json_errors.hpp"
+#include "json/json_errors.hpp"
 
 namespace zorvane::lib {
 
@@ -82,26 +82,26 @@ const nlohmann::json& CommandArgs::value(std::string_view key) const { return re
 
 std::string CommandArgs::text(std::string_view key) const {
   const auto& found = require(key);
-  if (!found.is_string()) fail(key, settings::invalid_type_message(found, settings::expected::kString));
+  if (!found.is_string()) fail(key, json::invalid_type_message(found, json::expected::kString));
   return found.get<std::string>();
 }
 
 bool CommandArgs::boolean(std::string_view key) const {
   const auto& found = require(key);
-  if (!found.is_boolean()) fail(key, settings::invalid_type_message(found, settings::expected::kBoolean));
+  if (!found.is_boolean()) fail(key, json::invalid_type_message(found, json::expected::kBoolean));
   return found.get<bool>();
 }
 
 std::uint64_t CommandArgs::integer_at_most(std::string_view key, std::uint64_t largest,
                                            std::string_view expected) const {
   const auto& found = require(key);
-  if (!found.is_number_integer()) fail(key, settings::invalid_type_message(found, expected));
+  if (!found.is_number_integer()) fail(key, json::invalid_type_message(found, expected));
   // A value tree built in code holds non-negative integers as signed ones.
   if (!found.is_number_unsigned() && found.get<std::int64_t>() < 0) {
-    fail(key, settings::invalid_value_message(found, expected));
+    fail(key, json::invalid_value_message(found, expected));
   }
   const auto number = found.get<std::uint64_t>();
-  if (number > largest) fail(key, settings::invalid_value_message(found, expected));
+  if (number > largest) fail(key, json::invalid_value_message(found, expected));
   return number;
 }
 
@@ -117,7 +117,7 @@ std::uint8_t CommandArgs::byte(std::string_view key) const {
 std::optional<std::string> CommandArgs::optional_text(std::string_view key) const {
   const nlohmann::json* found = find(key);
   if (found == nullptr || found->is_null()) return std::nullopt;
-  if (!found->is_string()) fail(key, settings::invalid_type_message(*found, kExpectedOptionalText));
+  if (!found->is_string()) fail(key, json::invalid_type_message(*found, kExpectedOptionalText));
   return found->get<std::string>();
 }
 

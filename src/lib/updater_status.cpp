@@ -1,6 +1,6 @@
 #include "lib/updater_status.hpp"
 
-#include "settings/json_text.hpp"
+#include "json/json_text.hpp"
 #include "settings/settings_json_writer.hpp"
 
 namespace zorvane::lib {
@@ -25,11 +25,11 @@ std::string updater_status_to_json(const UpdaterStatus& status) {
   out += ",\"signingReady\":";
   out += status.signing_ready ? "true" : "false";
   out += ",\"channel\":";
-  settings::append_json_string(out, status.channel);
+  json::append_json_string(out, status.channel);
   out += ",\"endpoint\":";
-  settings::append_json_string(out, status.endpoint);
+  json::append_json_string(out, status.endpoint);
   out += ",\"message\":";
-  settings::append_json_string(out, status.message);
+  json::append_json_string(out, status.message);
   out += '}';
   return out;
 }

@@ -6,8 +6,8 @@
 #include <limits>
 #include <map>
 
-#include "settings/json_errors.hpp"
-#include "settings/json_value.hpp"
+#include "json/json_errors.hpp"
+#include "json/json_value.hpp"
 
 namespace zorvane::preview {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kExpectedFloat = "a 64-bit float";
 constexpr std::string_view kExpectedByte = "an unsigned 8-bit integer";
 
 Result<double> read_number(const nlohmann::json& value) {
-  if (!value.is_number()) return make_error(settings::invalid_type_message(value, kExpectedFloat));
+  if (!value.is_number()) return make_error(json::invalid_type_message(value, kExpectedFloat));
   return value.get<double>();
 }
 
@@ -27,20 +27,20 @@ Result<std::uint8_t> read_opacity(const nlohmann::json& value) {
   if (value.is_number_integer()) {
     const auto n = value.get<std::int64_t>();
     if (n >= 0 && n <= 255) return static_cast<std::uint8_t>(n);
-    return make_error(settings::invalid_value_message(value, kExpectedByte));
+    return make_error(json::invalid_value_message(value, kExpectedByte));
   }
-  return make_error(settings::invalid_type_message(value, kExpectedByte));
+  return make_error(json::invalid_type_message(value, kExpectedByte));
 }
 
 Result<PreviewRect> read_rect(const nlohmann::json& element) {
-  if (!element.is_object()) return make_error(settings::invalid_type_message(element, kRecordName));
+  if (!element.is_object()) return make_error(json::invalid_type_message(element, kRecordName));
   static constexpr std::array<std::string_view, 6> kKeys = {"hwnd", "x", "y", "width", "height", "opacity"};
   for (const auto key : kKeys) {
-    if (!element.contains(key)) return make_error(settings::missing_field_message(key));
+    if (!element.contains(key)) return make_error(json::missing_field_message(key));
   }
   PreviewRect rect;
   const auto& hwnd = element.at("hwnd");
-  if (!hwnd.is_string()) return make_error(settings::invalid_type_message(hwnd, settings::expected::kString));
+  if (!hwnd.is_string()) return make_error(json::invalid_type_message(hwnd, json::expected::kString));
   rect.hwnd = hwnd.get<std::string>();
   double* numbers[] = {&rect.x, &rect.y, &rect.width, &rect.height};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -58,7 +58,7 @@ Result<PreviewRect> read_rect(const nlohmann::json& element) {
 
 Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects,
                                                     const std::vector<std::string>& repeated_keys) {
-  if (!rects.is_array()) return make_error(settings::invalid_type_message(rects, settings::expected::kArray));
+  if (!rects.is_array()) return make_error(json::invalid_type_message(rects, json::expected::kArray));
   // The first repeat met in each element; deeper repeats sit inside a field
   // value, which is refused for its type anyway.
   std::map<std::size_t, std::string> repeated_in;
@@ -87,7 +87,7 @@ Result<std::vector<PreviewRect>> read_preview_rects(const nlohmann::json& rects,
 
 Result<std::vector<PreviewRect>> read_preview_rects_text(std::string_view json_text) {
   std::vector<std::string> repeated;
-  auto value = settings::parse_json_value(json_text, repeated);
+  auto value = json::parse_json_value(json_text, repeated);
   if (!value) return make_error("the rectangles are not valid JSON");
   return read_preview_rects(value.value(), repeated);
 }

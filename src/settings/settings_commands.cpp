@@ -1,11 +1,13 @@
 #include "settings/settings_commands.hpp"
 
-#include "settings/json_errors.hpp"
+#include "json/json_errors.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_parsing.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 const JsonValue* member(const JsonValue& arguments, const char* key) {

@@ -12,11 +12,13 @@
 #include <variant>
 
 #include "common/result.hpp"
+#include "json/json_value.hpp"
 #include "settings/app_settings.hpp"
-#include "settings/json_value.hpp"
 #include "settings/settings_store.hpp"
 
 namespace zorvane::settings {
+
+using json::JsonValue;
 
 inline constexpr std::string_view kImportUnavailable = "The selected settings file is unavailable.";
 inline constexpr std::string_view kImportTooLarge = "The selected settings file is too large.";

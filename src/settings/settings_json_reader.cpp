@@ -9,10 +9,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "settings/json_errors.hpp"
+#include "json/json_errors.hpp"
 #include "settings/settings_json_fields.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 using json_fields::JsonRecord;

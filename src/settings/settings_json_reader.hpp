@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "json/json_value.hpp"
 #include "settings/app_settings.hpp"
-#include "settings/json_value.hpp"
 
 namespace zorvane::settings {
+
+using json::JsonValue;
 
 Result<AppSettings> app_settings_from_json_value(JsonValue value);
 Result<AppSettings> app_settings_from_json_ref(const JsonValue& value);

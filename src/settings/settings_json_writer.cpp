@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "settings/json_text.hpp"
+#include "json/json_text.hpp"
 #include "settings/settings_json_fields.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 using json_fields::JsonRecord;

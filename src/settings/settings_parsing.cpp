@@ -9,6 +9,8 @@
 #include "settings/settings_validation.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 enum class SchemaClass { legacy, older, current, newer };

@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "json/json_value.hpp"
 #include "settings/app_settings.hpp"
-#include "settings/json_value.hpp"
 
 namespace zorvane::settings {
+
+using json::JsonValue;
 
 inline constexpr std::string_view kSettingsMalformedMessage = "settings JSON is malformed";
 inline constexpr std::string_view kSettingsInvalidMessage = "settings fields are invalid";

@@ -174,6 +174,8 @@ export async function startProgram(program, display, args = [], { settings, env:
     XDG_CONFIG_HOME: path.join(profile, "config"),
     XDG_DATA_HOME: path.join(profile, "data"),
     XDG_CACHE_HOME: path.join(profile, "cache"),
+    // Each run drives its own simulated desktop: runs side by side never share a control socket.
+    ZORVANE_SIM_CONTROL_DIR: path.join(profile, "sim"),
     ...extraEnv,
   };
   const env = { ...plainEnv, ZORVANE_AUTOMATION: "1", WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
@@ -208,6 +210,40 @@ export async function startProgram(program, display, args = [], { settings, env:
     await stop();
     throw new Error(`${error.message}\n${output}`);
   }
+}
+
+// Sends one request to the simulated desktop of a run started by `startProgram`
+// (one JSON line to its control socket) and answers the parsed reply line.
+// `{"ok":false,...}` replies are answered too; a socket error or no reply within
+// `timeoutMs` rejects.
+export function simControl(run, request, { timeoutMs = 5000 } = {}) {
+  const socketPath = path.join(run.env.ZORVANE_SIM_CONTROL_DIR, "control.sock");
+  return new Promise((resolve, reject) => {
+    const socket = net.createConnection(socketPath);
+    let buffer = "";
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error(`no reply from the control channel to ${JSON.stringify(request)}`));
+    }, timeoutMs);
+    socket.setEncoding("utf8");
+    socket.on("connect", () => socket.write(`${JSON.stringify(request)}\n`));
+    socket.on("data", (chunk) => {
+      buffer += chunk;
+      const end = buffer.indexOf("\n");
+      if (end < 0) return;
+      clearTimeout(timer);
+      socket.end();
+      try {
+        resolve(JSON.parse(buffer.slice(0, end)));
+      } catch (error) {
+        reject(error);
+      }
+    });
+    socket.on("error", (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+  });
 }
 
 export async function x11(display, command, ...args) {

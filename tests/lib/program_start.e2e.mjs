@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { settingsFile, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
+import { settingsFile, simControl, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 // A private runtime folder keeps this run's single-instance guard apart from
@@ -61,6 +61,17 @@ test("the page loads and the core answers its start-up load", async () => {
       "Task Manager",
     ],
   );
+  // A window opened on the simulated desktop through its control channel is
+  // listed first (topmost), under its title.
+  const opened = await simControl(run, {
+    verb: "open",
+    window: { handle: -42, process: 5120, title: "New tab", bounds: [0, 0, 800, 600] },
+  });
+  assert.equal(opened.ok, true, JSON.stringify(opened));
+  const relisted = await run.session.invoke("list_windows");
+  assert.equal(relisted.value.windows[0].title, "New tab", JSON.stringify(relisted.value.windows));
+  const refused = await simControl(run, { verb: "no such verb" });
+  assert.equal(refused.ok, false);
   const unknown = await run.session.invoke("Get_updater_status");
   assert.deepEqual(unknown, { ok: false, error: "Command Get_updater_status not found" });
 });

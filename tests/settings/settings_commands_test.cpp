@@ -6,6 +6,8 @@
 #include "settings/settings_file_fixture.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 class SettingsCommandsTest : public SettingsFolderTest {

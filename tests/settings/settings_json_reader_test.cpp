@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings_samples.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 JsonValue parse(const std::string& text) {

@@ -8,11 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings_samples.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 std::string read_fixture(const std::string& name) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 
 namespace zorvane::settings {
+
+using namespace json;
 namespace {
 
 struct ParseCase {

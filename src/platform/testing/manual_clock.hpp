@@ -23,9 +23,26 @@ class ManualClock final : public Clock {
     return now_;
   }
 
+  // The monotonic reading starts at its epoch and moves only when a test moves
+  // it, independently of the wall clock. Setting it back is allowed, so tests can
+  // show what a reading that steps back does.
+  void set_steady(std::chrono::steady_clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    steady_ = now;
+  }
+  void advance_steady(std::chrono::nanoseconds by) {
+    std::lock_guard lock(mutex_);
+    steady_ += by;
+  }
+  std::chrono::steady_clock::time_point steady_now() override {
+    std::lock_guard lock(mutex_);
+    return steady_;
+  }
+
  private:
   std::mutex mutex_;
   std::chrono::system_clock::time_point now_;
+  std::chrono::steady_clock::time_point steady_{};
 };
 
 }  // namespace zorvane::platform::testing

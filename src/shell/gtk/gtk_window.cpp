@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "assets/embedded_assets.hpp"
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 #include "shell/gtk/app_protocol.hpp"
 
 namespace zorvane::shell::gtk {
@@ -248,7 +248,7 @@ void GtkWebWindow::receive(const std::string& message) {
   if (space == std::string::npos || error != std::errc() || end != last) return;
   const std::uint64_t generation = page_generation_;
   std::vector<std::string> repeated;
-  auto parsed = settings::parse_json_value(std::string_view(message).substr(space + 1), repeated);
+  auto parsed = json::parse_json_value(std::string_view(message).substr(space + 1), repeated);
   if (!parsed || !parsed.value().is_object() || !parsed.value().contains("command") ||
       !parsed.value()["command"].is_string()) {
     // Text that is not valid Unicode (a lone surrogate) lands here too.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 
 namespace zorvane::shell::headless {
 namespace {
@@ -186,7 +186,7 @@ std::uint64_t HeadlessBackend::invoke(std::string_view label, std::string_view c
 std::uint64_t HeadlessBackend::invoke_text(std::string_view label, std::string_view command,
                                            std::string_view args_json, std::string_view page_url) {
   std::vector<std::string> repeated;
-  auto args = settings::parse_json_value(args_json, repeated);
+  auto args = json::parse_json_value(args_json, repeated);
   if (!args) {
     std::lock_guard lock(record_mutex_);
     const std::uint64_t call = next_call_++;

@@ -1,4 +1,4 @@
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zorvane::settings {
+namespace zorvane::json {
 namespace {
 
 using Kind = JsonValue::value_t;
@@ -115,4 +115,4 @@ TEST(JsonValueParse, RefusesAnythingButOneJsonText) {
 }
 
 }  // namespace
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

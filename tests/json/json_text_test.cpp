@@ -1,4 +1,4 @@
-#include "settings/json_text.hpp"
+#include "json/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zorvane::settings {
+namespace zorvane::json {
 namespace {
 
 std::string float_text(float value) {
@@ -105,4 +105,4 @@ TEST(JsonText, StringsEscapeOnlyQuoteBackslashAndControlBytes) {
 }
 
 }  // namespace
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

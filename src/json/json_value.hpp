@@ -14,7 +14,7 @@
 
 #include "common/result.hpp"
 
-namespace zorvane::settings {
+namespace zorvane::json {
 
 using JsonValue = nlohmann::json;
 
@@ -31,4 +31,4 @@ Result<JsonValue> parse_json_value(std::string_view text);
 // refuse repeats checks these; the tree itself keeps the last value.
 Result<JsonValue> parse_json_value(std::string_view text, std::vector<std::string>& repeated_keys);
 
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

@@ -1,4 +1,4 @@
-#include "settings/json_text.hpp"
+#include "json/json_text.hpp"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace zorvane::settings {
+namespace zorvane::json {
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -119,4 +119,4 @@ void append_signed(std::string& out, std::int64_t value) {
   out.append(buffer.data(), result.ptr);
 }
 
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::settings {
+namespace zorvane::json {
 
 // Appends `text` as a quoted JSON string. Works byte by byte: only the quotation
 // mark, the backslash and bytes below 0x20 are escaped; every other byte,
@@ -24,4 +24,4 @@ void append_float32(std::string& out, float value);
 void append_unsigned(std::string& out, std::uint64_t value);
 void append_signed(std::string& out, std::int64_t value);
 
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

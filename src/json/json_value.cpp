@@ -1,10 +1,10 @@
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace zorvane::settings {
+namespace zorvane::json {
 namespace {
 
 // Builds the tree like nlohmann's own DOM parser, but refuses nesting beyond
@@ -123,4 +123,4 @@ Result<JsonValue> parse_json_value(std::string_view text, std::vector<std::strin
   return parse(text, &repeated_keys);
 }
 
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

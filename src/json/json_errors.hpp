@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings/json_value.hpp"
+#include "json/json_value.hpp"
 
-namespace zorvane::settings {
+namespace zorvane::json {
 
 // What a reader expected, as the messages spell it.
 namespace expected {
@@ -41,4 +41,4 @@ std::string invalid_length_message(std::size_t length, std::string_view expected
 // A required key of a record is not given.
 std::string missing_field_message(std::string_view key);
 
-}  // namespace zorvane::settings
+}  // namespace zorvane::json

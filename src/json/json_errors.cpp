@@ -1,11 +1,11 @@
-#include "settings/json_errors.hpp"
+#include "json/json_errors.hpp"
 
 #include <array>
 #include <charconv>
 
-#include "settings/json_text.hpp"
+#include "json/json_text.hpp"
 
-namespace zorvane::settings {
+namespace zorvane::json {
 namespace {
 
 void append_double(std::string& out, double value) {
@@ -88,4 +88,4 @@ std::string missing_field_message(std::string_view key) {
   return out;
 }
 
-}  // namespace zorvane::settings
+}  // namespace zorvane::json
