@@ -17,6 +17,7 @@
 #include "platform/shell_icons.hpp"
 #include "platform/thumbnails.hpp"
 #include "platform/windows.hpp"
+#include "platform/windows_files.hpp"
 
 namespace zorvane::platform {
 
@@ -34,6 +35,7 @@ struct Desktop {
   ChildProcesses& child_processes;
   GlobalShortcuts& shortcuts;
   ControllerPads& pads;
+  WindowsFiles& files;
 };
 
 }  // namespace zorvane::platform

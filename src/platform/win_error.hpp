@@ -24,13 +24,19 @@ struct WinError {
 // Well-known codes the simulation and its callers name.
 namespace win_code {
 inline constexpr std::uint32_t file_not_found = 2;
+inline constexpr std::uint32_t path_not_found = 3;
 inline constexpr std::uint32_t access_denied = 5;
 inline constexpr std::uint32_t invalid_handle = 6;
 inline constexpr std::uint32_t not_enough_memory = 8;
 inline constexpr std::uint32_t invalid_parameter = 87;
+inline constexpr std::uint32_t bad_exe_format = 193;
+inline constexpr std::uint32_t directory_invalid = 267;
+inline constexpr std::uint32_t cant_resolve_filename = 1921;
+inline constexpr std::uint32_t invalid_name = 123;
 inline constexpr std::uint32_t invalid_window_handle = 1400;
 inline constexpr std::uint32_t hotkey_already_registered = 1409;
 inline constexpr std::uint32_t device_not_connected = 1167;
+inline constexpr std::uint32_t timeout = 1460;
 }  // namespace win_code
 
 // The error for a Windows error code, with the system's English wording.

@@ -184,10 +184,115 @@ SimIcon icon_from(const json& object, const std::string& where) {
   return icon;
 }
 
+// ----- Windows files, environment, shell results and programs -----
+
+KnownFolder known_folder_named(const std::string& name, const std::string& where) {
+  static const std::pair<const char*, KnownFolder> names[] = {
+      {"roamingAppData", KnownFolder::roaming_app_data}, {"localAppData", KnownFolder::local_app_data},
+      {"temporary", KnownFolder::temporary},             {"startMenuPrograms", KnownFolder::start_menu_programs},
+      {"commonStartMenuPrograms", KnownFolder::common_start_menu_programs},
+      {"desktop", KnownFolder::desktop},                 {"documents", KnownFolder::documents},
+      {"downloads", KnownFolder::downloads},             {"windows", KnownFolder::windows},
+      {"system", KnownFolder::system}};
+  for (const auto& [text, folder] : names)
+    if (name == text) return folder;
+  fail(where, "unknown known folder \"" + name + "\".");
+}
+
+const json& object_of(const json& root, const char* key) {
+  if (!root[key].is_object()) fail(key, "expected an object.");
+  return root[key];
+}
+
+SimFile file_from(const json& object, const std::string& where) {
+  only_keys(object, where, {"path", "pathUnits", "folder", "size", "content", "link", "unlistable", "unexaminable"});
+  SimFile file;
+  if (object.contains("path") == object.contains("pathUnits")) fail(where, "give \"path\" or \"pathUnits\".");
+  file.path = object.contains("path") ? text(object["path"], where + ".path") : units(object["pathUnits"], where + ".pathUnits");
+  const int kinds = int{object.contains("folder")} + int{object.contains("link")} +
+                    int{object.contains("size") || object.contains("content")};
+  if (kinds > 1) fail(where, "an item is a folder, a link or a file, not several.");
+  if (object.contains("folder") && boolean(object["folder"], where + ".folder")) file.kind = SimFileKind::folder;
+  if (object.contains("link")) {
+    file.kind = SimFileKind::link;
+    file.link_target = text(object["link"], where + ".link");
+  }
+  if (object.contains("size"))
+    file.size = static_cast<std::uint64_t>(integer(object["size"], where + ".size", 0, std::numeric_limits<std::int64_t>::max()));
+  if (object.contains("content")) {
+    if (!object["content"].is_string()) fail(where + ".content", "expected a text.");
+    file.content = object["content"].get<std::string>();
+  }
+  if (object.contains("unlistable")) file.unlistable = boolean(object["unlistable"], where + ".unlistable");
+  if (object.contains("unexaminable")) file.unexaminable = boolean(object["unexaminable"], where + ".unexaminable");
+  return file;
+}
+
+SimProgram program_from(const json& object, const std::string& where) {
+  only_keys(object, where, {"path", "exitCode", "stdout", "stderr", "startError", "hangs", "window"});
+  if (!object.contains("path")) fail(where, "the key \"path\" is required.");
+  SimProgram program;
+  program.path = text(object["path"], where + ".path");
+  auto bytes = [&](const char* key) {
+    if (!object[key].is_string()) fail(where + "." + key, "expected a text.");
+    return object[key].get<std::string>();
+  };
+  if (object.contains("exitCode")) program.exit_code = uint32(object["exitCode"], where + ".exitCode");
+  if (object.contains("stdout")) program.standard_output = bytes("stdout");
+  if (object.contains("stderr")) program.standard_error = bytes("stderr");
+  if (object.contains("startError")) program.start_error = uint32(object["startError"], where + ".startError");
+  if (object.contains("hangs")) program.hangs = boolean(object["hangs"], where + ".hangs");
+  if (object.contains("window")) {
+    json window = object["window"];
+    if (window.is_object() && !window.contains("handle")) window["handle"] = 0x900000;
+    program.window = window_from(window, where + ".window");
+    if (!object["window"].contains("handle")) program.window->handle = no_window;
+  }
+  return program;
+}
+
+void launching_from(const json& root, Scenario& scenario) {
+  if (root.contains("environment")) {
+    for (const auto& item : object_of(root, "environment").items())
+      scenario.environment[utf16(item.key())] = text(item.value(), "environment." + item.key());
+  }
+  if (root.contains("knownFolders")) {
+    for (const auto& item : object_of(root, "knownFolders").items()) {
+      const std::string at = "knownFolders." + item.key();
+      scenario.known_folders[known_folder_named(item.key(), at)] = text(item.value(), at);
+    }
+  }
+  auto list_of = [&](const char* key) -> const json& {
+    if (!root[key].is_array()) fail(key, "expected an array.");
+    return root[key];
+  };
+  if (root.contains("files")) {
+    const json& files = list_of("files");
+    for (std::size_t i = 0; i < files.size(); ++i)
+      scenario.files.push_back(file_from(files[i], "files[" + std::to_string(i) + "]"));
+  }
+  if (root.contains("shellResults")) {
+    const json& results = list_of("shellResults");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const std::string where = "shellResults[" + std::to_string(i) + "]";
+      only_keys(results[i], where, {"file", "result"});
+      if (!results[i].contains("file") || !results[i].contains("result"))
+        fail(where, "the keys \"file\" and \"result\" are required.");
+      scenario.shell_results[text(results[i]["file"], where + ".file")] =
+          static_cast<std::intptr_t>(integer(results[i]["result"], where + ".result", 0, 0x7FFFFFFF));
+    }
+  }
+  if (root.contains("programs")) {
+    const json& programs = list_of("programs");
+    for (std::size_t i = 0; i < programs.size(); ++i)
+      scenario.programs.push_back(program_from(programs[i], "programs[" + std::to_string(i) + "]"));
+  }
+}
+
 Scenario scenario_from(const json& root) {
   only_keys(root, "file",
             {"currentProcessId", "tessal", "monitors", "cursor", "processes", "windows", "foreground", "icons", "pads",
-             "shortcutsHeldElsewhere"});
+             "shortcutsHeldElsewhere", "environment", "knownFolders", "files", "shellResults", "programs"});
   Scenario scenario;
   if (root.contains("currentProcessId")) scenario.current_process_id = uint32(root["currentProcessId"], "currentProcessId");
   if (root.contains("tessal")) {
@@ -257,6 +362,7 @@ Scenario scenario_from(const json& root) {
     if (!held[i].is_string()) fail("shortcutsHeldElsewhere[" + std::to_string(i) + "]", "expected a shortcut text.");
     scenario.shortcuts_held_elsewhere.insert(held[i].get<std::string>());
   }
+  launching_from(root, scenario);
   return scenario;
 }
 
@@ -406,6 +512,7 @@ Scenario default_scenario() {
     s.icons.push_back(std::move(icon));
   }
   s.pads[0].connected = true;
+  add_default_start_menu(s);
   return s;
 }
 

@@ -26,4 +26,8 @@ std::u16string utf8_to_utf16(std::string_view text);
 // (some minimised), a tool window and a cloaked window that must not be listed.
 Scenario default_scenario();
 
+// The built-in desktop's user, folders, Start menu, desktops, Start apps and
+// the programs they start.
+void add_default_start_menu(Scenario& scenario);
+
 }  // namespace zorvane::platform::sim

@@ -59,12 +59,13 @@ std::uint32_t fnv1a(const std::string& text) {
 
 }  // namespace
 
-SimulatedDesktop::SimulatedDesktop(Scenario scenario) : scenario_(std::move(scenario)) {
+SimulatedDesktop::SimulatedDesktop(Scenario scenario)
+    : scenario_(std::move(scenario)), files_(scenario_.files) {
   if (scenario_.tessal.process_id == 0) scenario_.tessal.process_id = scenario_.current_process_id;
 }
 
 Desktop SimulatedDesktop::desktop() {
-  return Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
+  return Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
 }
 
 // ----- test and control side -----
@@ -729,13 +730,6 @@ void SimulatedDesktop::release_icon(IconHandle icon) {
 
 // ----- Shell execute and known folders -----
 
-WinStatus SimulatedDesktop::open(const std::u16string& target, const std::u16string& arguments) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("open", narrow(target))) return *fault;
-  opened_.push_back(arguments.empty() ? target : target + u" " + arguments);
-  return {};
-}
-
 WinResult<std::u16string> SimulatedDesktop::known_folder(KnownFolder folder) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("known_folder", std::to_string(static_cast<int>(folder)))) return *fault;
@@ -818,19 +812,6 @@ WinStatus SimulatedDesktop::lock_workstation() {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("lock_workstation", "")) return *fault;
   return {};
-}
-
-// ----- Child processes -----
-
-WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executable,
-                                                 const std::vector<std::u16string>& /*arguments*/,
-                                                 const std::u16string& /*working_folder*/) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("spawn", narrow(executable))) return *fault;
-  if (executable.empty()) return win_error(win_code::file_not_found);
-  const std::uint32_t id = ++next_process_id_;
-  scenario_.processes.push_back(SimProcess{id, executable});
-  return id;
 }
 
 // ----- Global shortcuts -----

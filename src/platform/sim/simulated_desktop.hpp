@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/desktop.hpp"
+#include "platform/sim/sim_files.hpp"
 
 namespace zorvane::platform::sim {
 
@@ -79,6 +80,26 @@ struct SimPad {
   PadState state;
 };
 
+// A program the simulation knows by its full path: what a run of it answers,
+// and, for an application, the window it opens when started.
+struct SimProgram {
+  std::u16string path;
+  std::uint32_t exit_code = 0;
+  std::string standard_output;
+  std::string standard_error;
+  std::optional<std::uint32_t> start_error;  // the start fails with this code
+  bool hangs = false;                        // never ends: a waited run times out
+  std::optional<SimWindow> window;           // handle 0: a fresh one is given
+};
+
+// One program start as Windows would receive it.
+struct SimStart {
+  std::u16string executable;
+  std::u16string command_line;
+  bool no_window = false;
+  bool waited = false;
+};
+
 struct Scenario {
   std::uint32_t current_process_id = 4000;
   // The Tessal's own window: part of the model, owned by this program.
@@ -93,6 +114,12 @@ struct Scenario {
   std::map<KnownFolder, std::u16string> known_folders;
   // Shortcut texts that other applications hold.
   std::set<std::string> shortcuts_held_elsewhere;
+  // The user's environment as Windows programs see it (names ignore case).
+  std::map<std::u16string, std::u16string> environment;
+  std::vector<SimFile> files;
+  // The shell's raw answer per file opened (ignoring case); others succeed.
+  std::map<std::u16string, std::intptr_t> shell_results;
+  std::vector<SimProgram> programs;
 };
 
 // A scripted failure: the named call (as it appears in the call log, e.g.
@@ -123,7 +150,8 @@ class SimulatedDesktop final : public Windows,
                                public DesktopSession,
                                public ChildProcesses,
                                public GlobalShortcuts,
-                               public ControllerPads {
+                               public ControllerPads,
+                               public WindowsFiles {
  public:
   explicit SimulatedDesktop(Scenario scenario);
 
@@ -160,6 +188,9 @@ class SimulatedDesktop final : public Windows,
   // Presses and releases a registered shortcut as the user would.
   Status press_shortcut(const std::string& text);
   std::vector<std::u16string> opened_targets() const;
+  // Every shell call and every program start so far, in order.
+  std::vector<ShellExecuteCall> shell_calls() const;
+  std::vector<SimStart> starts() const;
   // The real display's monitors and cursor, for a run with a real window. The
   // scenario's windows are moved onto the new monitors once, each keeping its
   // place and share of its monitor's work area (primary to primary).
@@ -215,9 +246,10 @@ class SimulatedDesktop final : public Windows,
                                                           std::int32_t height) override;
   void release_icon(IconHandle icon) override;
 
-  // ----- Shell execute and known folders -----
-  WinStatus open(const std::u16string& target, const std::u16string& arguments) override;
+  // ----- Shell execute, known folders and the environment -----
+  std::intptr_t execute(const ShellExecuteCall& call) override;
   WinResult<std::u16string> known_folder(KnownFolder folder) override;
+  std::optional<std::u16string> environment_variable(const std::u16string& name) override;
 
   // ----- Registry -----
   WinResult<std::optional<std::u16string>> read_text(RegistryRoot root, const std::u16string& key,
@@ -240,7 +272,14 @@ class SimulatedDesktop final : public Windows,
   // ----- Child processes -----
   WinResult<std::uint32_t> spawn(const std::u16string& executable,
                                  const std::vector<std::u16string>& arguments,
-                                 const std::u16string& working_folder) override;
+                                 const SpawnOptions& options) override;
+  RunResult run_and_wait(const RunRequest& request) override;
+
+  // ----- Windows files (a path that is not a Windows path is read from the real disk) -----
+  WinResult<std::vector<std::u16string>> list_folder(const std::u16string& folder) override;
+  WinResult<WindowsFileInfo> file_info(const std::u16string& path) override;
+  WinResult<std::string> read_file(const std::u16string& path, std::size_t max_bytes) override;
+  WinResult<std::u16string> canonical_path(const std::u16string& path) override;
 
   // ----- Global shortcuts -----
   Result<std::uint32_t> shortcut_id(const std::string& text) override;
@@ -266,6 +305,9 @@ class SimulatedDesktop final : public Windows,
   void remove_window(WindowHandle window);
   void pass_foreground_on(WindowHandle leaving);
   Rect visible_rect(const SimWindow& window) const;
+  const SimProgram* program(const std::u16string& path) const;
+  // Adds the program's process and, for an application, its window on top.
+  std::uint32_t start_process(const std::u16string& executable, const SimProgram* known);
 
   mutable std::mutex mutex_;
   Scenario scenario_;
@@ -285,6 +327,10 @@ class SimulatedDesktop final : public Windows,
   std::vector<std::u16string> opened_;
   MonitorProvider monitor_provider_;
   CursorProvider cursor_provider_;
+  SimFileTree files_;
+  std::vector<ShellExecuteCall> shell_calls_;
+  std::vector<SimStart> starts_;
+  WindowHandle next_started_window_ = 0x900000;
 };
 
 }  // namespace zorvane::platform::sim

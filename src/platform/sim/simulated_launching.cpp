@@ -1,0 +1,205 @@
+// The simulated desktop's shell calls, program starts and Windows files.
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/sim/scenario.hpp"
+#include "platform/sim/simulated_desktop.hpp"
+#include "platform/unicode_units.hpp"
+#include "platform/windows_command_line.hpp"
+
+namespace zorvane::platform::sim {
+
+namespace {
+
+std::string log_text(std::u16string_view text) {
+  std::string out;
+  for (char16_t unit : text) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  return out;
+}
+
+bool equal_ignoring_case(std::u16string_view a, std::u16string_view b) {
+  auto fold = [](char16_t u) { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// A Linux run hands the dialogs' real files over as POSIX paths.
+bool is_real_disk_path(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
+
+std::filesystem::path real_path(std::u16string_view path) {
+  return std::filesystem::path(utf8_from_units(path));
+}
+
+WinError from_errc(const std::error_code& error) {
+  if (error == std::errc::no_such_file_or_directory) return win_error(win_code::file_not_found);
+  if (error == std::errc::permission_denied) return win_error(win_code::access_denied);
+  if (error == std::errc::not_a_directory) return win_error(win_code::directory_invalid);
+  return win_error(win_code::invalid_parameter);
+}
+
+}  // namespace
+
+std::vector<ShellExecuteCall> SimulatedDesktop::shell_calls() const {
+  std::lock_guard lock(mutex_);
+  return shell_calls_;
+}
+
+std::vector<SimStart> SimulatedDesktop::starts() const {
+  std::lock_guard lock(mutex_);
+  return starts_;
+}
+
+const SimProgram* SimulatedDesktop::program(const std::u16string& path) const {
+  for (const auto& candidate : scenario_.programs)
+    if (equal_ignoring_case(candidate.path, path)) return &candidate;
+  return nullptr;
+}
+
+std::uint32_t SimulatedDesktop::start_process(const std::u16string& executable, const SimProgram* known) {
+  const std::uint32_t id = ++next_process_id_;
+  scenario_.processes.push_back(SimProcess{id, known != nullptr ? known->path : executable});
+  if (known != nullptr && known->window) {
+    SimWindow window = *known->window;
+    if (window.handle == no_window) {
+      while (find(++next_started_window_) != nullptr) {
+      }
+      window.handle = next_started_window_;
+    }
+    if (find(window.handle) == nullptr) {
+      window.process_id = id;
+      scenario_.windows.insert(scenario_.windows.begin(), window);
+      // A program the user just started comes up in front.
+      scenario_.foreground = window.handle;
+    }
+  }
+  return id;
+}
+
+// ----- Shell execute, known folders and the environment -----
+
+std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
+  std::lock_guard lock(mutex_);
+  shell_calls_.push_back(call);
+  if (auto fault = enter("shell_execute", log_text(call.file)))
+    return static_cast<std::intptr_t>(fault->code);
+  opened_.push_back(call.parameters ? call.file + u" " + *call.parameters : call.file);
+  std::intptr_t result = 42;
+  for (const auto& [file, value] : scenario_.shell_results)
+    if (equal_ignoring_case(file, call.file)) result = value;
+  if (result > kShellExecuteSuccessAbove) {
+    if (const SimProgram* known = program(call.file)) start_process(call.file, known);
+  }
+  return result;
+}
+
+std::optional<std::u16string> SimulatedDesktop::environment_variable(const std::u16string& name) {
+  std::lock_guard lock(mutex_);
+  if (enter("environment_variable", log_text(name))) return std::nullopt;
+  for (const auto& [key, value] : scenario_.environment)
+    if (equal_ignoring_case(key, name)) return value;
+  return std::nullopt;
+}
+
+// ----- Child processes -----
+
+WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executable,
+                                                 const std::vector<std::u16string>& arguments,
+                                                 const SpawnOptions& options) {
+  std::lock_guard lock(mutex_);
+  auto line = windows_command_line(executable, arguments);
+  if (auto fault = enter("spawn", log_text(line ? line.value() : executable))) return *fault;
+  if (!line) return std::move(line).take_error();
+  starts_.push_back(SimStart{executable, line.value(), options.no_window, false});
+  const SimProgram* known = program(executable);
+  if (known != nullptr && known->start_error) return win_error(*known->start_error);
+  const bool exists =
+      known != nullptr || files_.is_file(executable) ||
+      (is_real_disk_path(executable) && std::filesystem::is_regular_file(real_path(executable)));
+  if (!exists) return win_error(win_code::file_not_found);
+  return start_process(executable, known);
+}
+
+RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
+  std::lock_guard lock(mutex_);
+  auto line = windows_command_line(request.executable, request.arguments);
+  auto failed = [](RunFailure failure, std::uint32_t code) {
+    return RunError{failure, code, describe_win_error(code)};
+  };
+  if (auto fault = enter("run_and_wait", log_text(line ? line.value() : request.executable)))
+    return RunError{RunFailure::start_failed, fault->code, fault->message};
+  if (!line) return failed(RunFailure::start_failed, line.error().code);
+  starts_.push_back(SimStart{request.executable, line.value(), true, true});
+  const SimProgram* known = program(request.executable);
+  if (known == nullptr) {
+    if (!files_.is_file(request.executable))
+      return failed(RunFailure::start_failed, win_code::file_not_found);
+    return RunOutcome{};
+  }
+  if (known->start_error) return failed(RunFailure::start_failed, *known->start_error);
+  // The model has no clock: a child that never ends is ended at once.
+  if (known->hangs) return failed(RunFailure::timed_out, win_code::timeout);
+  if (known->standard_output.size() > request.output_limit ||
+      known->standard_error.size() > request.output_limit)
+    return failed(RunFailure::output_too_large, win_code::not_enough_memory);
+  start_process(request.executable, nullptr);
+  return RunOutcome{known->exit_code, known->standard_output, known->standard_error};
+}
+
+// ----- Windows files -----
+
+WinResult<std::vector<std::u16string>> SimulatedDesktop::list_folder(const std::u16string& folder) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("list_folder", log_text(folder))) return *fault;
+  if (!is_real_disk_path(folder)) return files_.list(folder);
+  std::error_code error;
+  std::vector<std::u16string> names;
+  for (std::filesystem::directory_iterator it(real_path(folder), error), end; !error && it != end;
+       it.increment(error))
+    names.push_back(utf8_to_utf16(it->path().filename().string()));
+  if (error) return from_errc(error);
+  return names;
+}
+
+WinResult<WindowsFileInfo> SimulatedDesktop::file_info(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("file_info", log_text(path))) return *fault;
+  if (!is_real_disk_path(path)) return files_.info(path);
+  std::error_code error;
+  const auto status = std::filesystem::status(real_path(path), error);
+  if (error) return from_errc(error);
+  if (status.type() == std::filesystem::file_type::directory)
+    return WindowsFileInfo{WindowsFileKind::directory, 0};
+  if (status.type() != std::filesystem::file_type::regular) return WindowsFileInfo{WindowsFileKind::other, 0};
+  const auto size = std::filesystem::file_size(real_path(path), error);
+  return WindowsFileInfo{WindowsFileKind::file, error ? 0 : size};
+}
+
+WinResult<std::string> SimulatedDesktop::read_file(const std::u16string& path, std::size_t max_bytes) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("read_file", log_text(path))) return *fault;
+  if (!is_real_disk_path(path)) return files_.read(path, max_bytes);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(real_path(path), error)) return win_error(win_code::access_denied);
+  std::ifstream in(real_path(path), std::ios::binary);
+  if (!in) return win_error(win_code::access_denied);
+  std::string bytes(max_bytes, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(max_bytes));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+WinResult<std::u16string> SimulatedDesktop::canonical_path(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("canonical_path", log_text(path))) return *fault;
+  if (!is_real_disk_path(path)) return files_.canonical(path);
+  std::error_code error;
+  const auto canonical = std::filesystem::canonical(real_path(path), error);
+  if (error) return from_errc(error);
+  return utf8_to_utf16(canonical.string());
+}
+
+}  // namespace zorvane::platform::sim
