@@ -13,6 +13,7 @@ import { createNavigation } from './navigation';
 import { createScreenActions } from './screenActions';
 import { useAppStore } from './store';
 import { createTessal, quickActionsWindow } from './tessal';
+import { createTriggerActions } from './triggerActions';
 import type { AppState } from './types';
 
 export const settingsSaveDelayMs = 220;
@@ -27,8 +28,9 @@ function createModel(context: AppContext) {
   const tessal = createTessal(context, core);
   const screen = createScreenActions(context, core, navigation);
   const reactions = createEventReactions(context, core, tessal, screen);
+  const trigger = createTriggerActions(context, core);
   const setState = (change: Partial<AppState>) => context.store.patch(change);
-  return { ...core, ...navigation, ...tessal, ...screen, reactions, setState };
+  return { ...core, ...navigation, ...tessal, ...screen, ...trigger, reactions, setState };
 }
 
 /** The root component's state, references and handlers; the frame draws from it. */

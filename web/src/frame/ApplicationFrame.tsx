@@ -66,9 +66,9 @@ function RadialLauncherSlot({ app, c }: { app: FrameModel; c: FrameComponents })
       onExpand={later(app, 'expandLauncher')}
       onCollapse={app.collapseToTrigger}
       // Hiding the trigger from the launcher hides the window at once as well.
-      onTriggerHidden={(hidden) => later(app, 'setTriggerHidden')(hidden, hidden)}
-      onLock={later(app, 'setTriggerLocked')}
-      onMoveTrigger={later(app, 'moveTrigger')}
+      onTriggerHidden={(hidden) => app.setTriggerHidden(hidden, hidden)}
+      onLock={app.setTriggerLocked}
+      onMoveTrigger={app.moveTrigger}
       onRotate={later(app, 'stepLauncher')}
       onActivate={later(app, 'activateLauncherItem')}
       onBack={app.launcherBack}
@@ -204,9 +204,9 @@ function MainArea({ app, c }: { app: FrameModel; c: FrameComponents }) {
         onTestControllerShortcut={app.testControllerShortcut}
         onHotkeyEnabled={app.setShortcutEnabled}
         // Unlike the launcher's, the settings switch leaves the window shown.
-        onTriggerHidden={(hidden) => later(app, 'setTriggerHidden')(hidden)}
-        onTriggerLocked={later(app, 'setTriggerLocked')}
-        onResetTriggerPosition={later(app, 'resetTriggerPosition')}
+        onTriggerHidden={(hidden) => app.setTriggerHidden(hidden)}
+        onTriggerLocked={app.setTriggerLocked}
+        onResetTriggerPosition={app.resetTriggerPosition}
         onAutostart={app.setLaunchAtStartup}
         onUpdateChannel={app.setUpdateChannel}
         onExport={app.exportSettings}

@@ -185,10 +185,6 @@ export const frameComponents: FrameComponents = {};
 export interface LaterAppCallbacks {
   launcherItems: readonly LauncherItem[];
   expandLauncher: () => unknown;
-  setTriggerHidden: (hidden: boolean, hideNow?: boolean) => unknown;
-  setTriggerLocked: (locked: boolean) => unknown;
-  resetTriggerPosition: () => unknown;
-  moveTrigger: () => unknown;
   stepLauncher: (step: number) => unknown;
   activateLauncherItem: (index?: number) => unknown;
   addQuickAccess: (kind: QuickAccessKind) => unknown;
