@@ -37,6 +37,7 @@ export function initialAppState(): AppState {
     tutorialOpen: false,
     systemAudio: null,
     wallpaperBusy: false,
+    addMenuRequests: 0,
     toasts: [],
     updaterStatus: null,
     availableUpdate: null,

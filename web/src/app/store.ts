@@ -1,4 +1,5 @@
 import { useRef, useState } from 'react';
+import { buildLauncherItems, launcherInputsEqual, type LauncherItem } from './launcherItems';
 import { deriveTessalWindows } from './tessalList';
 import type { AppState, StatePatch } from './types';
 import type { WindowEntry } from '../types';
@@ -8,6 +9,7 @@ export interface AppStore {
   get(): AppState;
   patch(change: StatePatch): void;
   tessalWindows(): WindowEntry[];
+  launcherItems(): LauncherItem[];
 }
 
 function tessalInputsEqual(a: AppState, b: AppState): boolean {
@@ -26,12 +28,14 @@ function tessalInputsEqual(a: AppState, b: AppState): boolean {
 /**
  * The App's whole state behind one ref, so event reactions and replies that arrive before React
  * has rendered still read the latest values. Every change keeps the tessal selection valid and
- * lets go of the Quick Actions target once its dialog has closed.
+ * keeps the launcher index inside its list and lets go of the Quick Actions target once its dialog
+ * has closed.
  */
 export function useAppStore(init: () => AppState): [AppState, AppStore] {
   const [rendered, setRendered] = useState(init);
   const ref = useRef<AppState>(rendered);
   const listCache = useRef<{ from: AppState; list: WindowEntry[] } | null>(null);
+  const launcherCache = useRef<{ from: AppState; list: LauncherItem[] } | null>(null);
 
   const storeRef = useRef<AppStore | null>(null);
   if (!storeRef.current) {
@@ -42,9 +46,17 @@ export function useAppStore(init: () => AppState): [AppState, AppStore] {
       listCache.current = { from: state, list };
       return list;
     };
+    const launcherItems = (state: AppState): LauncherItem[] => {
+      const cached = launcherCache.current;
+      if (cached && launcherInputsEqual(cached.from, state)) return cached.list;
+      const list = buildLauncherItems(state);
+      launcherCache.current = { from: state, list };
+      return list;
+    };
     storeRef.current = {
       get: () => ref.current,
       tessalWindows: () => tessalWindows(ref.current),
+      launcherItems: () => launcherItems(ref.current),
       patch: (change) => {
         const previous = ref.current;
         const delta = typeof change === 'function' ? change(previous) : change;
@@ -54,6 +66,11 @@ export function useAppStore(init: () => AppState): [AppState, AppStore] {
           if (next.selectedHwnd !== '') next = { ...next, selectedHwnd: '' };
         } else if (!list.some((window) => window.hwnd === next.selectedHwnd)) {
           next = { ...next, selectedHwnd: list[0].hwnd };
+        }
+        const launcherLength = launcherItems(next).length;
+        if (launcherLength !== launcherItems(previous).length) {
+          const launcherIndex = launcherLength === 0 ? 0 : Math.min(next.launcherIndex, launcherLength - 1);
+          if (launcherIndex !== next.launcherIndex) next = { ...next, launcherIndex };
         }
         if (!next.quickActionsOpen && next.quickActionsTargetHwnd !== null) {
           next = { ...next, quickActionsTargetHwnd: null };

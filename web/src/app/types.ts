@@ -77,6 +77,8 @@ export interface AppState {
   tutorialOpen: boolean;
   systemAudio: SystemAudioState | null;
   wallpaperBusy: boolean;
+  /** Counts requests to open the launcher's add menu from outside a click on the "add" entry. */
+  addMenuRequests: number;
   toasts: Toast[];
   updaterStatus: UpdaterStatus | null;
   availableUpdate: UpdateInfo | null;

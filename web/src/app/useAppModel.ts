@@ -14,6 +14,7 @@ import { createScreenActions } from './screenActions';
 import { useAppStore } from './store';
 import { createTessal, quickActionsWindow } from './tessal';
 import { createTriggerActions } from './triggerActions';
+import { createLauncherActions } from './launcherActions';
 import type { AppState } from './types';
 
 export const settingsSaveDelayMs = 220;
@@ -29,8 +30,9 @@ function createModel(context: AppContext) {
   const screen = createScreenActions(context, core, navigation);
   const reactions = createEventReactions(context, core, tessal, screen);
   const trigger = createTriggerActions(context, core);
+  const launcher = createLauncherActions(context, core, navigation, tessal);
   const setState = (change: Partial<AppState>) => context.store.patch(change);
-  return { ...core, ...navigation, ...tessal, ...screen, ...trigger, reactions, setState };
+  return { ...core, ...navigation, ...tessal, ...screen, ...trigger, ...launcher, reactions, setState };
 }
 
 /** The root component's state, references and handlers; the frame draws from it. */
@@ -229,6 +231,7 @@ export function useAppModel() {
   const tessalWindows = store.tessalWindows();
   const derived = {
     tessalWindows,
+    launcherItems: store.launcherItems(),
     selectedTessalWindow: model.selectedTessalWindow(),
     quickActionsWindow: quickActionsWindow(state, tessalWindows),
     navigationSnapshot: {

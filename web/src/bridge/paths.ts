@@ -11,3 +11,9 @@ const pathCollator = new Intl.Collator(undefined, { sensitivity: 'accent' });
 export function samePath(a: string, b: string): boolean {
   return pathCollator.compare(a, b) === 0;
 }
+
+/** The display part of a path: what follows its last separator, or the whole text without one. */
+export function lastPathPart(path: string): string {
+  const cut = Math.max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+  return path.slice(cut + 1);
+}

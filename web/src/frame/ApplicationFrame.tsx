@@ -56,40 +56,41 @@ function RadialLauncherSlot({ app, c }: { app: FrameModel; c: FrameComponents })
     <Launcher
       mode={state.windowMode}
       category={state.launcherCategory}
-      items={app.launcherItems ?? []}
+      items={app.launcherItems}
       selectedIndex={state.launcherIndex}
       hotkey={settings.hotkey}
       controllerReady={state.controllerReady}
       controllerShortcut={controllerChordLabel(settings.controllerSummonBinding)}
       triggerHidden={settings.triggerHidden}
       triggerLocked={settings.triggerLocked}
-      onExpand={later(app, 'expandLauncher')}
+      onExpand={app.expandLauncher}
       onCollapse={app.collapseToTrigger}
       // Hiding the trigger from the launcher hides the window at once as well.
       onTriggerHidden={(hidden) => app.setTriggerHidden(hidden, hidden)}
       onLock={app.setTriggerLocked}
       onMoveTrigger={app.moveTrigger}
-      onRotate={later(app, 'stepLauncher')}
-      onActivate={later(app, 'activateLauncherItem')}
+      onRotate={app.stepLauncher}
+      onActivate={app.activateLauncherItem}
       onBack={app.launcherBack}
-      onAdd={later(app, 'addQuickAccess')}
-      onAddWebsite={later(app, 'addWebsite')}
+      onAdd={app.addQuickAccess}
+      onAddWebsite={app.addWebsite}
       search={state.launcherSearch}
       onSearch={(text) => set({ launcherSearch: text })}
-      onSearchStart={() => later(app, 'openCategory')('apps')}
-      onOpenActivity={() => later(app, 'openCategory')('windows')}
-      onOpenSystem={() => later(app, 'openCategory')('system')}
+      onSearchStart={() => app.openCategory('apps')}
+      onOpenActivity={() => app.openCategory('windows')}
+      onOpenSystem={() => app.openCategory('system')}
       onSelect={(index) => set({ launcherIndex: index })}
-      onQuickActions={later(app, 'openQuickActionsForItem')}
-      onReveal={later(app, 'revealItem')}
-      onPin={later(app, 'pinItem')}
+      onQuickActions={app.openQuickActionsForItem}
+      onReveal={app.revealItem}
+      onPin={app.pinItem}
       onOpenTessal={() => app.showView('tessal')}
       systemAudio={state.systemAudio}
-      onVolumeChange={later(app, 'setVolume')}
-      onMuteChange={later(app, 'setMuted')}
-      onChooseWallpaper={later(app, 'chooseBackgroundImage')}
+      onVolumeChange={app.setVolume}
+      onMuteChange={app.setMuted}
+      onChooseWallpaper={app.chooseBackgroundImage}
       wallpaperBusy={state.wallpaperBusy}
       autoRotate={!settings.reducedMotion}
+      addMenuRequests={state.addMenuRequests}
     />
   );
 }
@@ -103,7 +104,7 @@ function OnScreenKeyboardSlot({ app, c }: { app: FrameModel; c: FrameComponents 
     <Keyboard
       value={keyboardText(target, app.state.tessalSearch, app.state.launcherSearch)}
       title={keyboardTitle(target)}
-      onChange={later(app, 'setKeyboardText')}
+      onChange={app.setKeyboardText}
       onDone={close}
       onClose={close}
     />
@@ -160,7 +161,7 @@ function MainArea({ app, c }: { app: FrameModel; c: FrameComponents }) {
         windows={state.windows}
         onActivate={app.switchToWindow}
         onLaunch={(entry) => launchFavorite(entry, { launchApps, showToast: app.showToast })}
-        onAdd={later(app, 'pinApplication')}
+        onAdd={app.pinApplication}
         onRemove={(entry) => removeFavorite(entry, app.updateSettings)}
         onUnhide={(entry) => unhideApp(entry, app.updateSettings)}
         onBind={(entry, current) => set({ bindingTarget: { kind: 'favorite', target: entry, current } })}

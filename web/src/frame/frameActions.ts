@@ -1,5 +1,5 @@
 // The frame's own steps: the title bar's window commands and the Favorites screen's inline actions.
-import { samePath } from '../bridge/paths';
+import { lastPathPart, samePath } from '../bridge/paths';
 import { errorText } from '../app/errors';
 import type { ToastTone } from '../app/types';
 import type { AppSettings } from '../settings/defaults';
@@ -9,11 +9,7 @@ type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unkno
 type ShowToast = (tone: ToastTone, title: string, message: string) => void;
 type UpdateSettings = (change: (settings: AppSettings) => AppSettings) => void;
 
-/** The display part of a path: what follows its last separator, or the whole text without one. */
-export function lastPathPart(path: string): string {
-  const cut = Math.max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
-  return path.slice(cut + 1);
-}
+export { lastPathPart };
 
 export interface FavoriteLaunchDeps {
   launchApps: (apps: WorkspaceApp[]) => Promise<string[]>;
@@ -55,8 +51,11 @@ export function minimizeTessal(invoke: Invoke): void {
   void invoke('minimize_tessal').catch(() => {});
 }
 
-/** The page treats the window as hidden at once; the native side catches up with "tessal-hidden". */
+/**
+ * The page treats the window as hidden at once; the native side catches up with "tessal-hidden".
+ * When the hide fails the window is still shown, so the page takes its keys and the pad again.
+ */
 export function hideToTray(invoke: Invoke, setWindowVisible: (visible: boolean) => void): void {
   setWindowVisible(false);
-  void invoke('hide_to_tray').catch(() => {});
+  void invoke('hide_to_tray').catch(() => setWindowVisible(true));
 }

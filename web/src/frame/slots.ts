@@ -18,10 +18,8 @@ import type {
 /** A callback whose work runs natively hands back its promise; others return nothing. */
 type Handler<A extends unknown[] = []> = (...args: A) => unknown;
 
-/** What the frame needs of a launcher item: its identity. The launcher owns the full record. */
-export interface LauncherItem {
-  key: string;
-}
+export type { LauncherItem } from '../app/launcherItems';
+import type { LauncherItem } from '../app/launcherItems';
 
 export type QuickAccessKind = 'application' | 'file' | 'folder';
 export type WallpaperTarget = 'desktop' | 'lockscreen';
@@ -62,6 +60,8 @@ export interface RadialLauncherProps {
   onChooseWallpaper: Handler<[target: WallpaperTarget]>;
   wallpaperBusy: boolean;
   autoRotate: boolean;
+  /** Grows each time the App asks for the add menu (Enter or the pad on the "add" entry). */
+  addMenuRequests: number;
 }
 
 export interface FavoritesScreenProps {
@@ -183,21 +183,6 @@ export const frameComponents: FrameComponents = {};
  * wires them by name; calling one that the App does not offer yet fails loudly.
  */
 export interface LaterAppCallbacks {
-  launcherItems: readonly LauncherItem[];
-  expandLauncher: () => unknown;
-  stepLauncher: (step: number) => unknown;
-  activateLauncherItem: (index?: number) => unknown;
-  addQuickAccess: (kind: QuickAccessKind) => unknown;
-  addWebsite: (text: string) => unknown;
-  openCategory: (category: string) => unknown;
-  openQuickActionsForItem: (index?: number) => unknown;
-  revealItem: (item: LauncherItem) => unknown;
-  pinItem: (item: LauncherItem) => unknown;
-  setVolume: (level: number) => unknown;
-  setMuted: (muted: boolean) => unknown;
-  chooseBackgroundImage: (target: WallpaperTarget) => unknown;
-  pinApplication: () => unknown;
-  setKeyboardText: (text: string) => unknown;
   toggleFavoriteWindow: (window: WindowEntry) => unknown;
   hideSelectedWindow: () => unknown;
   sendWindowCommand: (command: string, extra?: Record<string, unknown>) => unknown;

@@ -85,7 +85,7 @@ describe('start-up handshake', () => {
 describe('start-up loads', () => {
   it('takes the loaded record, monitors and updater status, and the quick-access answer', async () => {
     const monitors = [{ id: 'DISPLAY1', index: 0 }];
-    const quickAccess = { apps: [{ key: 'a' }], folders: [] };
+    const quickAccess = { apps: [{ key: 'a', title: 'Editor', path: 'C:\\Editor.exe', kind: 'application', iconDataUrl: null }], folders: [] };
     const shell = new FakeShell({
       get_settings: { ...defaultSettings, tutorialSeen: true, defaultFilter: 'favorites' },
       get_monitors: monitors,

@@ -144,6 +144,13 @@ describe('title bar', () => {
     expect(frameRoot(container).className).toBe('background-controller-host');
   });
 
+  it('shows the page again, without a toast, when the tray hide fails', async () => {
+    const { act, app, container } = await panel(new FakeShell({ hide_to_tray: fail('No tray.') }));
+    await act(() => fireEvent.click(screen.getByRole('button', { name: 'Hide Tessal to tray' })));
+    expect(app().state.windowVisible).toBe(true);
+    expect(container.querySelectorAll('.toast')).toHaveLength(0);
+  });
+
   it('closes through cancel and shows a failing command message unchanged', async () => {
     const message = 'The Tessal window is not available: Access is denied.';
     const { shell, act, container } = await panel(new FakeShell({ cancel_tessal: fail(message) }));

@@ -118,8 +118,8 @@ describe('orbital root', () => {
     expect(app().state.launcherIndex).toBe(3);
     await act(() => launcher.onBack());
     expect(app().state.launcherCategory).toBe('home');
-    // A callback of a later screen that the App does not offer yet fails loudly when used.
-    expect(() => launcher.onRotate(1)).toThrow('The App does not offer stepLauncher yet.');
+    await act(() => launcher.onRotate(-1));
+    expect(app().state.launcherIndex).toBe(13);
     await act(() => launcher.onOpenTessal());
     expect(app().state.view).toBe('tessal');
     expect(app().state.windowMode).toBe('tessal');
