@@ -2,6 +2,7 @@
 // nothing until its component is listed in `frameComponents`; a screen or dialog lands by adding
 // its component there.
 import type { ComponentType } from 'react';
+import { RadialLauncher } from '../launcher/RadialLauncher';
 import type { AppModel } from '../app/useAppModel';
 import type { SettingsTab, WindowMode } from '../app/types';
 import type { AppSettings, Workspace } from '../settings/defaults';
@@ -176,7 +177,9 @@ export interface FrameComponents {
 }
 
 /** The components that exist so far. */
-export const frameComponents: FrameComponents = {};
+export const frameComponents: FrameComponents = {
+  RadialLauncher,
+};
 
 /**
  * App callbacks of the launcher and tessal-view actions, which land with those screens. The frame
