@@ -1,0 +1,192 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { LauncherItem } from '../../../src/app/launcherItems';
+import type { RadialLauncherProps } from '../../../src/frame/slots';
+import { itemGlyph } from '../../../src/launcher/ItemIcon';
+import { RadialLauncher } from '../../../src/launcher/RadialLauncher';
+import { canReveal, dragStep, visibleSlots, wheelStep } from '../../../src/launcher/wheelGeometry';
+import { defaultSettings } from '../../../src/settings/defaults';
+import { FakeShell } from '../fakeShell';
+import { renderFrame } from '../frame/renderFrame';
+
+function props(extra: Partial<RadialLauncherProps> = {}): RadialLauncherProps {
+  const fn = () => vi.fn();
+  return {
+    mode: 'orbit',
+    category: 'apps',
+    items: [],
+    selectedIndex: 0,
+    hotkey: 'Ctrl+Alt+Space',
+    controllerReady: false,
+    controllerShortcut: 'Menu + D-pad Up',
+    triggerHidden: false,
+    triggerLocked: false,
+    onExpand: fn(),
+    onCollapse: fn(),
+    onTriggerHidden: fn(),
+    onLock: fn(),
+    onMoveTrigger: fn(),
+    onRotate: fn(),
+    onActivate: fn(),
+    onBack: fn(),
+    onAdd: fn(),
+    onAddWebsite: fn(),
+    search: '',
+    onSearch: fn(),
+    onSearchStart: fn(),
+    onOpenActivity: fn(),
+    onOpenSystem: fn(),
+    onSelect: fn(),
+    onQuickActions: fn(),
+    onReveal: fn(),
+    onPin: fn(),
+    onOpenTessal: fn(),
+    systemAudio: null,
+    onVolumeChange: fn(),
+    onMuteChange: fn(),
+    onChooseWallpaper: fn(),
+    wallpaperBusy: false,
+    autoRotate: false,
+    addMenuRequests: 0,
+    ...extra,
+  };
+}
+const item = (key: string, extra: Partial<LauncherItem> = {}): LauncherItem => ({ key, kind: 'application', title: key.toUpperCase(), ...extra });
+
+describe('ItemIcon rule order', () => {
+  it.each<[Partial<LauncherItem> & { key: string }, string]>([
+    [{ key: 'web:x', kind: 'window', path: 'https://a.example/' }, 'Earth'],
+    [{ key: 'web:x', path: 'HTTPS://a.example/' }, 'Grid3x3'],
+    [{ key: 'quick:fortnite', kind: 'window' }, 'Gamepad2'],
+    [{ key: 'window:1', kind: 'window' }, 'AppWindow'],
+    [{ key: 'category:media', kind: 'category' }, 'EighthNote'],
+    [{ key: 'system:sound', path: 'ms-settings:sound' }, 'Settings'],
+    [{ key: 'wallpaper:desktop', kind: 'action', action: 'wallpaper' }, 'ImagePlus'],
+    [{ key: 'wallpaper:lockscreen', kind: 'action', action: 'lockscreen' }, 'Lock'],
+    [{ key: 'game:fortnite', path: 'com.epicgames.launcher://apps/Fortnite' }, 'Grid3x3'],
+    [{ key: 'file:c', kind: 'file' }, 'FileText'],
+    [{ key: 'folder:c', kind: 'folder' }, 'Folder'],
+    [{ key: 'workspace:w', kind: 'workspace' }, 'Layers'],
+    [{ key: 'action:add', kind: 'action', action: 'add' }, 'Plus'],
+    [{ key: 'action:settings', kind: 'action', action: 'settings' }, 'Settings'],
+    [{ key: 'other', kind: 'action' }, 'Sparkles'],
+  ])('%o -> %s', (entry, glyph) => {
+    const icon = itemGlyph({ title: 'x', kind: 'application', ...entry } as LauncherItem) as unknown as { displayName?: string };
+    expect(icon.displayName).toBe(glyph);
+  });
+});
+
+describe('wheel rules', () => {
+  it('shows the selected item first and wraps past the end, at most eight', () => {
+    expect(visibleSlots(10, 7)).toEqual([7, 8, 9, 0, 1, 2, 3, 4]);
+    expect(visibleSlots(1, 0)).toEqual([0]);
+    expect(visibleSlots(0, 0)).toEqual([]);
+  });
+  it.each([
+    [2, null],
+    [2.5, 1],
+    [-3, -1],
+  ])('wheel delta %s steps %s', (delta, step) => expect(wheelStep(delta)).toBe(step));
+  it.each([
+    [23, 0, null],
+    [24, 0, 1],
+    [-30, 5, -1],
+    [20, -20, -1],
+    [0, 24, 1],
+  ])('drag %s,%s steps %s', (dx, dy, step) => expect(dragStep(dx, dy)).toBe(step));
+  it.each([
+    ['C:\\Tools\\app.exe', true],
+    ['explorer.exe', true],
+    ['d:/data', true],
+    ['ms-settings:display', false],
+    ['https://example.com/', false],
+    ['shell:AppsFolder\\x', false],
+    ['', false],
+  ])('reveal %s: %s', (path, ok) => expect(canReveal(path)).toBe(ok));
+});
+
+describe('the launcher', () => {
+  it('the core collapses at home, opens the selected item elsewhere, else goes back', () => {
+    const home = props({ category: 'home', items: [item('a')] });
+    const { rerender } = render(<RadialLauncher {...home} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Collapse launcher' }));
+    expect(home.onCollapse).toHaveBeenCalled();
+    const apps = props({ items: [item('a', { subtitle: '' }), item('b')], selectedIndex: 1 });
+    rerender(<RadialLauncher {...apps} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Open selected: B' }));
+    expect(apps.onActivate).toHaveBeenCalledWith(1);
+    expect(screen.getByText('2 OF 2 · Ready')).toBeTruthy();
+    const empty = props({ category: 'files' });
+    rerender(<RadialLauncher {...empty} />);
+    expect(screen.getByText('Use + to add your first shortcut')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Return to launcher categories' }));
+    expect(empty.onBack).toHaveBeenCalled();
+  });
+
+  it('a click on the add entry, or a request from the App, opens the add menu instead of activating', () => {
+    const p = props({ category: 'home', items: [item('action:add', { kind: 'action', action: 'add', title: 'Add' })] });
+    const { rerender } = render(<RadialLauncher {...p} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Add' }));
+    expect(p.onActivate).not.toHaveBeenCalled();
+    expect(screen.getByText('ADD QUICK ACCESS')).toBeTruthy();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Close' }));
+    expect(screen.queryByText('ADD QUICK ACCESS')).toBeNull();
+    rerender(<RadialLauncher {...p} addMenuRequests={1} />);
+    expect(screen.getByText('ADD QUICK ACCESS')).toBeTruthy();
+  });
+
+  it('the search field: Enter opens the selection, Escape clears; keys stay out of the page', () => {
+    const p = props({ items: [item('a')] });
+    render(<RadialLauncher {...p} />);
+    fireEvent.click(screen.getByRole('button', { name: 'SEARCH (OPTIONAL)' }));
+    const field = screen.getByRole('searchbox', { name: 'Search Zorvane quick access' });
+    const pageKeys = vi.fn();
+    window.addEventListener('keydown', pageKeys);
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(p.onActivate).toHaveBeenCalledWith(0);
+    expect(screen.queryByRole('searchbox')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'SEARCH (OPTIONAL)' }));
+    fireEvent.keyDown(screen.getByRole('searchbox'), { key: 'Escape' });
+    expect(p.onSearch).toHaveBeenLastCalledWith('');
+    expect(pageKeys).not.toHaveBeenCalled();
+    window.removeEventListener('keydown', pageKeys);
+  });
+
+  it('the website form ignores blanks and hands over the trimmed text', () => {
+    const p = props();
+    render(<RadialLauncher {...p} />);
+    fireEvent.click(screen.getByRole('button', { name: 'ADD SHORTCUT' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Website' }));
+    const field = screen.getByRole('textbox', { name: 'Website address' });
+    fireEvent.change(field, { target: { value: '   ' } });
+    fireEvent.submit(field);
+    expect(p.onAddWebsite).not.toHaveBeenCalled();
+    fireEvent.change(field, { target: { value: ' example.com ' } });
+    fireEvent.submit(field);
+    expect(p.onAddWebsite).toHaveBeenCalledWith('example.com');
+    expect(screen.queryByRole('textbox', { name: 'Website address' })).toBeNull();
+  });
+
+  it('the trigger has a grip only when free', () => {
+    const { container, rerender } = render(<RadialLauncher {...props({ mode: 'compact' })} />);
+    expect(container.querySelector('.zorvane-trigger.is-free .trigger-drag-handle[data-zorvane-drag-region]')).not.toBeNull();
+    rerender(<RadialLauncher {...props({ mode: 'compact', triggerLocked: true })} />);
+    expect(container.querySelector('.zorvane-trigger.is-locked')).not.toBeNull();
+    expect(container.querySelector('.trigger-drag-handle')).toBeNull();
+    expect(container.querySelector('.radial-launcher')).toBeNull();
+  });
+});
+
+describe('the controller badge in the frame', () => {
+  it('shows glyph, chord label and the button hints while a controller is ready', async () => {
+    const shell = new FakeShell({ get_settings: { ...structuredClone(defaultSettings), tutorialSeen: true } });
+    const { act, container } = await renderFrame(shell, { RadialLauncher });
+    await act((app) => app.setState({ windowMode: 'orbit', windowVisible: true }));
+    expect(container.querySelector('.radial-controller')).toBeNull();
+    await act((app) => app.setState({ controllerReady: true }));
+    const badge = container.querySelector('.radial-controller')!;
+    expect(badge.querySelector('svg')).not.toBeNull();
+    expect(badge.textContent).toMatch(/^.+ · A SELECT · B COLLAPSE$/);
+    expect(container.querySelectorAll('.radial-tools [data-controller-group], .radial-tools[data-controller-group="orbit-tools"]').length).toBe(1);
+  });
+});
