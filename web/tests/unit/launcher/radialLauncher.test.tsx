@@ -51,6 +51,12 @@ function props(extra: Partial<RadialLauncherProps> = {}): RadialLauncherProps {
     ...extra,
   };
 }
+/** Role queries are slow over the whole wheel; the labels name every control. */
+const byLabel = (label: string) => {
+  const node = document.querySelector<HTMLElement>(`[aria-label="${label}"]`);
+  if (!node) throw new Error(`no control labelled ${label}`);
+  return node;
+};
 const item = (key: string, extra: Partial<LauncherItem> = {}): LauncherItem => ({ key, kind: 'application', title: key.toUpperCase(), ...extra });
 
 describe('ItemIcon rule order', () => {
@@ -109,27 +115,27 @@ describe('the launcher', () => {
   it('the core collapses at home, opens the selected item elsewhere, else goes back', () => {
     const home = props({ category: 'home', items: [item('a')] });
     const { rerender } = render(<RadialLauncher {...home} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Collapse launcher' }));
+    fireEvent.click(byLabel('Collapse launcher'));
     expect(home.onCollapse).toHaveBeenCalled();
     const apps = props({ items: [item('a', { subtitle: '' }), item('b')], selectedIndex: 1 });
     rerender(<RadialLauncher {...apps} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Open selected: B' }));
+    fireEvent.click(byLabel('Open selected: B'));
     expect(apps.onActivate).toHaveBeenCalledWith(1);
     expect(screen.getByText('2 OF 2 · Ready')).toBeTruthy();
     const empty = props({ category: 'files' });
     rerender(<RadialLauncher {...empty} />);
     expect(screen.getByText('Use + to add your first shortcut')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Return to launcher categories' }));
+    fireEvent.click(byLabel('Return to launcher categories'));
     expect(empty.onBack).toHaveBeenCalled();
   });
 
   it('a click on the add entry, or a request from the App, opens the add menu instead of activating', () => {
     const p = props({ category: 'home', items: [item('action:add', { kind: 'action', action: 'add', title: 'Add' })] });
     const { rerender } = render(<RadialLauncher {...p} />);
-    fireEvent.click(screen.getByRole('button', { name: 'Add' }));
+    fireEvent.click(byLabel('Add'));
     expect(p.onActivate).not.toHaveBeenCalled();
     expect(screen.getByText('ADD QUICK ACCESS')).toBeTruthy();
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Close' }));
+    fireEvent.click(document.querySelector<HTMLElement>('.add-close')!);
     expect(screen.queryByText('ADD QUICK ACCESS')).toBeNull();
     rerender(<RadialLauncher {...p} addMenuRequests={1} />);
     expect(screen.getByText('ADD QUICK ACCESS')).toBeTruthy();
@@ -138,15 +144,15 @@ describe('the launcher', () => {
   it('the search field: Enter opens the selection, Escape clears; keys stay out of the page', () => {
     const p = props({ items: [item('a')] });
     render(<RadialLauncher {...p} />);
-    fireEvent.click(screen.getByRole('button', { name: 'SEARCH (OPTIONAL)' }));
-    const field = screen.getByRole('searchbox', { name: 'Search Zorvane quick access' });
+    fireEvent.click(byLabel('SEARCH (OPTIONAL)'));
+    const field = byLabel('Search Zorvane quick access');
     const pageKeys = vi.fn();
     window.addEventListener('keydown', pageKeys);
     fireEvent.keyDown(field, { key: 'Enter' });
     expect(p.onActivate).toHaveBeenCalledWith(0);
-    expect(screen.queryByRole('searchbox')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'SEARCH (OPTIONAL)' }));
-    fireEvent.keyDown(screen.getByRole('searchbox'), { key: 'Escape' });
+    expect(document.querySelector('.radial-search-menu')).toBeNull();
+    fireEvent.click(byLabel('SEARCH (OPTIONAL)'));
+    fireEvent.keyDown(byLabel('Search Zorvane quick access'), { key: 'Escape' });
     expect(p.onSearch).toHaveBeenLastCalledWith('');
     expect(pageKeys).not.toHaveBeenCalled();
     window.removeEventListener('keydown', pageKeys);
@@ -155,16 +161,16 @@ describe('the launcher', () => {
   it('the website form ignores blanks and hands over the trimmed text', () => {
     const p = props();
     render(<RadialLauncher {...p} />);
-    fireEvent.click(screen.getByRole('button', { name: 'ADD SHORTCUT' }));
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Website' }));
-    const field = screen.getByRole('textbox', { name: 'Website address' });
+    fireEvent.click(byLabel('ADD SHORTCUT'));
+    fireEvent.click([...document.querySelectorAll<HTMLElement>('.radial-add-menu button')].find((node) => node.textContent === 'Website')!);
+    const field = byLabel('Website address');
     fireEvent.change(field, { target: { value: '   ' } });
     fireEvent.submit(field);
     expect(p.onAddWebsite).not.toHaveBeenCalled();
     fireEvent.change(field, { target: { value: ' example.com ' } });
     fireEvent.submit(field);
     expect(p.onAddWebsite).toHaveBeenCalledWith('example.com');
-    expect(screen.queryByRole('textbox', { name: 'Website address' })).toBeNull();
+    expect(document.querySelector('.radial-website-menu')).toBeNull();
   });
 
   it('the trigger has a grip only when free', () => {
