@@ -188,3 +188,50 @@ describe("a first run with default settings", () => {
     assert.equal(await spread(file, { x: 0, y: 0, width: 1920, height: panel.y }), 0);
   });
 });
+
+describe("the launcher over the built-in desktop", () => {
+  let run;
+  before(async () => {
+    run = await startRun(["--hidden"], { tutorialSeen: true, dockEdge: "right" });
+  });
+  after(async () => {
+    if (run) await run.stop();
+  });
+
+  test("the second start's launcher lists the desktop's windows; a tile click switches and collapses", async () => {
+    const second = spawn(program, [], { env: run.env, stdio: "ignore" });
+    assert.equal(await new Promise((resolve) => second.on("exit", resolve)), 0);
+    await expectGeometry("the launcher", orbit);
+    const listed = await invoked(run.session, "list_windows");
+    assert.ok(listed.windows.length >= 2, `windows ${listed.windows.length}`);
+    // The launcher opens on the open windows: the quick item, then each window by its handle.
+    const tiles = await waitFor(
+      "window tiles",
+      async () => {
+        const keys = await run.session.execute(
+          "return [...document.querySelectorAll('.radial-item')].map((node) => node.getAttribute('aria-label'))",
+        );
+        return keys.length > 1 ? keys : null;
+      },
+      10000,
+      100,
+    );
+    const titles = listed.windows.filter((window) => !/fortniteclient/i.test(window.executable)).map((window) => window.title);
+    for (const title of titles.slice(0, Math.min(titles.length, 7))) {
+      assert.ok(tiles.some((label) => label.startsWith(title)), `${title} among ${tiles.join(" | ")}`);
+    }
+    await screenshot("launcher-wheel.png");
+    // Click the second window of the list, so the switch visibly changes the order (the built-in
+    // desktop's last window is an elevated one that refuses the focus).
+    const target = listed.windows.filter((window) => titles.includes(window.title))[1];
+    const box = await run.session.execute(
+      `const node = [...document.querySelectorAll('.radial-item')].find((n) => n.getAttribute('aria-label').startsWith(${JSON.stringify(target.title)}));
+       const r = node.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+    );
+    await x11(display, xPointer, "click", String(Math.round(orbit.x + box.x)), String(Math.round(orbit.y + box.y)));
+    await expectGeometry("the trigger after the switch", triggerRight);
+    await screenshot("launcher-trigger.png");
+    const after = await invoked(run.session, "list_windows");
+    assert.equal(after.windows[0].hwnd, target.hwnd);
+  });
+});
