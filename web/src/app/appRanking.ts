@@ -83,12 +83,23 @@ export function normalizeAppName(name: string): string {
     .replace(/[^a-z0-9]+/g, '');
 }
 
+// Every app is matched against every window, so each window's name is reduced once per list.
+const windowNames = new WeakMap<WindowEntry, string>();
+function windowName(window: WindowEntry): string {
+  let name = windowNames.get(window);
+  if (name === undefined) {
+    name = normalizeAppName(window.executable);
+    windowNames.set(window, name);
+  }
+  return name;
+}
+
 export function isAppRunning(app: App, windows: readonly WindowEntry[]): boolean {
   const a = normalizeAppName(app.title);
   return windows.some((window) => {
-    if (samePath(app.path, windowPath(window))) return true;
-    const b = normalizeAppName(window.executable);
-    return a.length >= 4 && b.length >= 4 && (a === b || a.includes(b) || b.includes(a));
+    const b = windowName(window);
+    if (a.length >= 4 && b.length >= 4 && (a === b || a.includes(b) || b.includes(a))) return true;
+    return samePath(app.path, windowPath(window));
   });
 }
 
