@@ -10,6 +10,8 @@ export interface AppRefs {
   blurGuardUntil: number;
   backGuardUntil: number;
   volumeTimer: number | null;
+  /** Why the start-up load failed; while set, changes are kept in the page only. */
+  settingsLoadError: string | null;
 }
 
 export interface AppContext {
@@ -26,6 +28,7 @@ export function createRefs(): AppRefs {
     blurGuardUntil: 0,
     backGuardUntil: 0,
     volumeTimer: null,
+    settingsLoadError: null,
   };
 }
 

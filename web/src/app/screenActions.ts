@@ -16,10 +16,13 @@ import { errorText } from './errors';
 import type { Navigation } from './navigation';
 import { randomUuid } from './uuid';
 
-export function createScreenActions({ store }: AppContext, core: Core, navigation: Navigation) {
+export function createScreenActions({ store, refs }: AppContext, core: Core, navigation: Navigation) {
   const { showToast } = core;
   const updateSettings = (change: (settings: AppSettings) => AppSettings) => {
     store.patch((state) => ({ settings: change(state.settings) }));
+    // Saves stay held back after a failed load, so no change may look kept that the next start loses.
+    const loadError = refs.settingsLoadError;
+    if (loadError !== null && !store.get().settingsSaveAllowed) showToast('warning', 'Settings not saved', loadError);
   };
 
   const finishTutorial = () => {

@@ -71,8 +71,9 @@ export function useAppModel() {
       },
       (error) => {
         if (!mounted) return;
+        refs.settingsLoadError = errorText(error);
         store.patch({ settingsLoaded: true });
-        model.showToast('error', 'Settings recovery', errorText(error));
+        model.showToast('error', 'Settings recovery', refs.settingsLoadError);
       },
     );
     invokeCommand<QuickAccessResult>('get_quick_access').then(

@@ -15,6 +15,7 @@ import type {
   UpdaterStatus,
   WindowEntry,
 } from '../types';
+import { SettingsScreen } from '../settingsScreen/SettingsScreen';
 
 /** A callback whose work runs natively hands back its promise; others return nothing. */
 type Handler<A extends unknown[] = []> = (...args: A) => unknown;
@@ -179,6 +180,7 @@ export interface FrameComponents {
 /** The components that exist so far. */
 export const frameComponents: FrameComponents = {
   RadialLauncher,
+  SettingsScreen,
 };
 
 /**
