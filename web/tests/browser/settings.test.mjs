@@ -459,3 +459,110 @@ describe('tabs', () => {
     await refused.page.close();
   });
 });
+
+describe('keyboard and bad input', () => {
+  it('Tab and Shift+Tab reach every control of each tab in document order; Enter, Space and arrows work them', async () => {
+    const { page, errors } = await openSettings('General & Input', { settings: { openOnCursorMonitor: false } });
+    const focusOrder = async (key) => {
+      const count = await page.$$eval('.settings-screen :is(button, input):not(:disabled)', (nodes) => nodes.length);
+      const seen = [];
+      for (let step = 1; step < count; step += 1) {
+        await page.keyboard.press(key);
+        seen.push(await page.evaluate(() => Array.from(document.querySelectorAll('.settings-screen :is(button, input):not(:disabled)')).indexOf(document.activeElement)));
+      }
+      return seen;
+    };
+    for (const tab of ['General & Input', 'Appearance', 'Audio & Controller', 'Fortnite Mode', 'About & Updates']) {
+      await page.focus(`.settings-tabs button:has-text("${tab}")`);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector(`.settings-tabs button.active:has-text("${tab}")`);
+      await page.focus('.settings-tabs button:first-child');
+      const forward = await focusOrder('Tab');
+      assert.deepEqual(forward, forward.map((_, index) => index + 1), `${tab}: Tab order`);
+      const backward = await focusOrder('Shift+Tab');
+      assert.deepEqual(backward, backward.map((_, index) => forward.length - 1 - index), `${tab}: Shift+Tab order`);
+    }
+    await page.focus('.settings-tabs button:has-text("General & Input")');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('.hotkey-setting');
+    await toggle(page, 'Hold-to-switch mode').focus();
+    await page.keyboard.press('Space');
+    assert.equal(await checked(toggle(page, 'Hold-to-switch mode')), 'true');
+    await page.keyboard.press('Enter');
+    assert.equal(await checked(toggle(page, 'Hold-to-switch mode')), 'false');
+    await segment(page, 'Dock edge', 'Left').focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await checked(segment(page, 'Dock edge', 'Left')), 'true');
+    await page.locator('.monitor-picker button').first().focus();
+    await page.keyboard.press('Space');
+    assert.equal(await page.locator('.monitor-picker button').first().getAttribute('aria-checked'), 'true');
+    await clickTab(page, 'Appearance');
+    await page.focus('.range-control input');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.textContent('.range-control small'), '85%');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await page.textContent('.range-control small'), '75%');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('native texts with markup, 5,000 characters or right-to-left text show as plain text', async () => {
+    const long = 'A'.repeat(5000);
+    const rtl = 'تحديث \u202Egnp.exe';
+    const { page, errors } = await openSettings('About & Updates', {
+      replies: {
+        diagnostics: { ...diagnostics, appVersion: '<img src=x onerror="window.__hit=1">' },
+        get_updater_status: { configured: true, signingReady: true, channel: 'stable', endpoint: 'https://feed', message: `<script>window.__hit=1</script>${long}` },
+        check_for_update: { version: `<i>9</i>${rtl}`, currentVersion: '0.4.2', notes: long, date: null },
+        controller_diagnostics: { connected: true, controllerName: `<b>${rtl}</b>`, backend: 'XInput', liveButtons: ['<u>A</u>'], capturedChord: null, savedChord: '<b>', neutral: true, latched: false, lastTestResult: '<em>done</em>' },
+      },
+    });
+    await page.waitForSelector('.diagnostics-grid span');
+    await page.click('button:has-text("Check now")');
+    await page.waitForSelector('.update-available');
+    assert.equal(await page.textContent('.diagnostics-grid span strong'), '<img src=x onerror="window.__hit=1">');
+    assert.equal(await page.textContent('.updater-status p'), `<script>window.__hit=1</script>${long}`);
+    assert.equal(await page.textContent('.update-available strong'), `v<i>9</i>${rtl} is available`);
+    assert.equal(await page.textContent('.update-available p'), long);
+    // Long notes scroll inside their block instead of stretching the card.
+    assert.ok((await page.$eval('.update-available p', (p) => p.getBoundingClientRect().height)) <= 65);
+    await clickTab(page, 'Audio & Controller');
+    await page.waitForSelector('.controller-test-result');
+    const cells = await page.$$eval('.diagnostics-grid strong', (nodes) => nodes.map((node) => node.textContent));
+    assert.deepEqual(cells.slice(0, 4), [`<b>${rtl}</b>`, 'XInput', 'OPTIONS / MENU + D-PAD UP', '<u>A</u>']);
+    assert.equal(await page.textContent('.controller-test-result'), '<em>done</em>');
+    assert.equal(await page.locator('.settings-content :is(script, u, img:not([alt="Halvorn"]), .diagnostics-grid strong *, .controller-test-result *)').count(), 0);
+    assert.equal(await page.evaluate(() => window.__hit), undefined);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('an imported channel outside the two marks no segment', async () => {
+    const { page } = await openSettings('About & Updates', {
+      replies: { 'dialog.open': '/home/u/odd.json', import_settings: { updateChannel: 'nightly', controllerSummonBinding: 'menu+nose' } },
+    });
+    await page.click('button:has-text("Import settings")');
+    await waitToast(page, 'Settings imported');
+    assert.equal(await page.locator('[aria-label="Update channel"] [aria-checked="true"]').count(), 0);
+    await clickTab(page, 'Audio & Controller');
+    assert.equal(await page.textContent('.controller-binding-setting kbd'), 'OPTIONS / MENU + D-PAD UP');
+    await page.close();
+  });
+
+  it('after a failed start-up load every change warns "Settings not saved" and nothing is saved', async () => {
+    const { page } = await openSettings('Appearance', { replies: { get_settings: { fail: 'settings JSON is malformed' } } });
+    await page.click('.theme-card.theme-void');
+    await segment(page, 'Particle density', 'High').click();
+    await settled(page, 400);
+    const warnings = await page.$$eval('.toast', (nodes) =>
+      nodes.filter((node) => node.textContent.includes('Settings not saved')).map((node) => [node.className, node.querySelector('p').textContent]),
+    );
+    assert.equal(warnings.length, 2);
+    assert.match(warnings[0][0], /warning/);
+    assert.equal(warnings[0][1], 'settings JSON is malformed');
+    assert.match(await page.evaluate(() => document.getElementById('root').firstElementChild.className), /theme-void/);
+    assert.deepEqual(await calls(page, 'save_settings'), []);
+    await page.close();
+  });
+});
