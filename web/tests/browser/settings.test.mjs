@@ -1,6 +1,6 @@
 // The settings screen in Chromium against the production build, with a fake desktop shell.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
@@ -565,4 +565,40 @@ describe('keyboard and bad input', () => {
     assert.deepEqual(await calls(page, 'save_settings'), []);
     await page.close();
   });
+});
+
+// Written to test-results/ for a person to look at; tests/screenshots/ keeps a reviewed copy. The
+// design preview supplies its sample monitors and answers; a first run opens the panel shell.
+describe('screenshots', () => {
+  const shots = [
+    ['general', 'General & Input', 'neon'],
+    ['general-void', 'General & Input', 'void'],
+    ['general-reactor', 'General & Input', 'reactor'],
+    ['appearance', 'Appearance', 'neon'],
+    ['audio', 'Audio & Controller', 'neon'],
+    ['fortnite', 'Fortnite Mode', 'neon'],
+    ['about', 'About & Updates', 'neon'],
+  ];
+  for (const [name, tab, theme] of shots) {
+    it(`settings ${name} at 1280 x 800`, async () => {
+      const page = await browser.context.newPage();
+      await page.setViewportSize({ width: 1280, height: 800 });
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error)));
+      await page.addInitScript(
+        (record) => window.localStorage.setItem('zorvane-dev-settings', JSON.stringify(record)),
+        { theme, tutorialSeen: false, openOnCursorMonitor: name !== 'general', tessalMonitor: 'DISPLAY1' },
+      );
+      await page.goto(base);
+      await page.waitForSelector('.app-shell.window-mode-panel');
+      await page.waitForFunction(() => !document.querySelector('.loading-gate'));
+      await page.click('.sidebar button:has-text("Settings")');
+      await clickTab(page, tab);
+      if (tab === 'About & Updates') await page.waitForSelector('.diagnostics-grid span');
+      mkdirSync(resultsDir, { recursive: true });
+      await page.screenshot({ path: join(resultsDir, `settings-${name}.png`), animations: 'disabled' });
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });
