@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { settingsFile, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { settingsFile, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const artifacts = process.env.ZORVANE_E2E_ARTIFACTS || mkdtempSync(path.join(tmpdir(), "zorvane-settings-"));
@@ -53,8 +53,19 @@ async function openTab(label) {
   }, 10000);
 }
 
+// The first-run panel's place on this screen; a shot counts once the page has painted into it.
+const panel = { x: 350, y: 130, width: 1220, height: 820 };
+
 async function screenshot(name) {
-  await x11(display, "import", "-window", "root", path.join(artifacts, name));
+  const file = path.join(artifacts, name);
+  // Two animation frames, then a moment for the compositor to hand the new frame to the X server.
+  await run.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+  await sleep(1500);
+  await waitFor(`${name} painted`, async () => {
+    await x11(display, "import", "-window", "root", file);
+    const crop = `${panel.width}x${panel.height}+${panel.x}+${panel.y}`;
+    return Number(await x11(display, "convert", file, "-crop", crop, "+repage", "-format", "%[fx:standard_deviation]", "info:")) > 0;
+  }, 20000, 250);
 }
 
 async function invoked(command) {
