@@ -195,3 +195,22 @@ describe('updater card', () => {
     }
   });
 });
+
+describe('frame', () => {
+  it('an unknown tab marks none and leaves the content column empty', () => {
+    const { container } = render(<SettingsScreen {...screenProps({ initialTab: 'privacy' as SettingsScreenProps['initialTab'] })} />);
+    expect(container.querySelectorAll('.settings-tabs button')).toHaveLength(5);
+    expect(container.querySelector('.settings-tabs .active, .settings-tabs [aria-current]')).toBeNull();
+    expect(container.querySelector('.settings-content')?.childElementCount).toBe(0);
+  });
+
+  it('edits go through updateSettings as new records, the same value and the nested profile included', () => {
+    const updateSettings = vi.fn();
+    render(<SettingsScreen {...screenProps({ initialTab: 'fortnite', updateSettings })} />);
+    screen.getByRole('switch', { name: 'Enable Fortnite detection' }).click();
+    const next = updateSettings.mock.calls[0][0](defaultSettings);
+    expect(next).not.toBe(defaultSettings);
+    expect(next.fortnite).toEqual({ ...defaultSettings.fortnite, enabled: true });
+    expect(defaultSettings.fortnite.enabled).toBe(false);
+  });
+});
