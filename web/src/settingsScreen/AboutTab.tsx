@@ -57,7 +57,11 @@ export function AboutTab(props: TabProps) {
           </button>
         )}
       </div>
-      <SectionTitle icon={Gauge} title="Diagnostics" text="Local runtime data only. Paths and tokens are never included.">
+      <SectionTitle
+        icon={Gauge}
+        title="Diagnostics"
+        text="Local runtime data only. Paths and tokens are never included."
+      >
         <button type="button" className="button ghost" onClick={() => void props.onRefreshDiagnostics()}>
           <RefreshCw size={14} /> Refresh
         </button>

@@ -21,10 +21,14 @@ const qualities = [
   { value: 'high', label: 'Cinematic' },
 ];
 
-export function AppearanceTab({ settings, setSetting }: TabProps) {
+export function AppearanceTab({ settings, setSetting, settingSwitch }: TabProps) {
   return (
     <>
-      <SectionTitle icon={Sparkles} title="Zorvane energy profile" text="Themes reshape lighting, particles, borders, motion, and sound color." />
+      <SectionTitle
+        icon={Sparkles}
+        title="Zorvane energy profile"
+        text="Themes reshape lighting, particles, borders, motion, and sound color."
+      />
       <div className="theme-grid">
         {themeChoices.map((theme) => {
           const active = settings.theme === theme.id;
@@ -47,8 +51,18 @@ export function AppearanceTab({ settings, setSetting }: TabProps) {
           );
         })}
       </div>
-      <SegmentedSelect label="Particle density" value={settings.particleDensity} options={densities} onChange={(value) => setSetting('particleDensity', value)} />
-      <SegmentedSelect label="Animation quality" value={settings.animationQuality} options={qualities} onChange={(value) => setSetting('animationQuality', value)} />
+      <SegmentedSelect
+        label="Particle density"
+        value={settings.particleDensity}
+        options={densities}
+        onChange={(value) => setSetting('particleDensity', value)}
+      />
+      <SegmentedSelect
+        label="Animation quality"
+        value={settings.animationQuality}
+        options={qualities}
+        onChange={(value) => setSetting('animationQuality', value)}
+      />
       <SliderCard
         name="Animation intensity"
         shown={percentText(settings.animationIntensity)}
@@ -60,18 +74,8 @@ export function AppearanceTab({ settings, setSetting }: TabProps) {
       />
       <SwitchStack
         rows={[
-          {
-            label: 'Reduced motion',
-            description: 'Removes card travel, tilt, particles, and energy sweeps.',
-            checked: settings.reducedMotion,
-            onChange: (value) => setSetting('reducedMotion', value),
-          },
-          {
-            label: 'High contrast',
-            description: 'Strengthens text, outlines, status badges, and focus rings.',
-            checked: settings.highContrast,
-            onChange: (value) => setSetting('highContrast', value),
-          },
+          settingSwitch('reducedMotion', 'Reduced motion', 'Removes card travel, tilt, particles, and energy sweeps.'),
+          settingSwitch('highContrast', 'High contrast', 'Strengthens text, outlines, status badges, and focus rings.'),
         ]}
       />
     </>

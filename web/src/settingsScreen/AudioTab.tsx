@@ -5,7 +5,7 @@ import type { TabProps } from './SettingsScreen';
 import { controllerDiagnosticsCells, percentText } from './settingsText';
 
 export function AudioTab(props: TabProps) {
-  const { settings, setSetting, controllerDiagnostics: status } = props;
+  const { settings, setSetting, settingSwitch, controllerDiagnostics: status } = props;
   const soundOff = !settings.soundEnabled;
   const controllerOff = !settings.controllerEnabled;
   const chordLabel = controllerChordLabel(settings.controllerSummonBinding);
@@ -20,26 +20,19 @@ export function AudioTab(props: TabProps) {
   ];
   return (
     <>
-      <SectionTitle icon={AudioLines} title="Audio feedback" text="Short synthesized cues; no looping track unless ambient sound is enabled.">
+      <SectionTitle
+        icon={AudioLines}
+        title="Audio feedback"
+        text="Short synthesized cues; no looping track unless ambient sound is enabled."
+      >
         <button type="button" className="button ghost" onClick={() => void props.onTestSound()}>
           <Play size={14} /> Test sound
         </button>
       </SectionTitle>
       <SwitchStack
         rows={[
-          {
-            label: 'Master sound',
-            description: 'Instantly disables all Tessal audio.',
-            checked: settings.soundEnabled,
-            onChange: (value) => setSetting('soundEnabled', value),
-          },
-          {
-            label: 'Subtle ambient hum',
-            description: 'Runs only while the Tessal is visible.',
-            checked: settings.ambientSound,
-            onChange: (value) => setSetting('ambientSound', value),
-            disabled: soundOff,
-          },
+          settingSwitch('soundEnabled', 'Master sound', 'Instantly disables all Tessal audio.'),
+          settingSwitch('ambientSound', 'Subtle ambient hum', 'Runs only while the Tessal is visible.', soundOff),
         ]}
       />
       <SliderCard
@@ -53,30 +46,30 @@ export function AudioTab(props: TabProps) {
         disabled={soundOff}
         onInput={(value) => setSetting('soundVolume', value)}
       />
-      <SectionTitle icon={Gamepad2} title="Controller" text="Xbox-compatible controllers use the browser Gamepad API and reconnect automatically." />
+      <SectionTitle
+        icon={Gamepad2}
+        title="Controller"
+        text="Xbox-compatible controllers use the browser Gamepad API and reconnect automatically."
+      />
       <SwitchStack
         rows={[
-          {
-            label: 'Controller navigation',
-            description:
-              'Navigation is active only while Zorvane is open; normal gameplay inputs are ignored while it is compact or hidden.',
-            checked: settings.controllerEnabled,
-            onChange: (value) => setSetting('controllerEnabled', value),
-          },
-          {
-            label: 'Subtle selection vibration',
-            description: 'Used only when the connected controller exposes vibration.',
-            checked: settings.controllerHaptics,
-            onChange: (value) => setSetting('controllerHaptics', value),
-            disabled: controllerOff,
-          },
-          {
-            label: 'Controller summon chord',
-            description: 'Only the saved Options/Menu two-button chord can toggle Zorvane from the background.',
-            checked: settings.controllerSummon,
-            onChange: (value) => setSetting('controllerSummon', value),
-            disabled: controllerOff,
-          },
+          settingSwitch(
+            'controllerEnabled',
+            'Controller navigation',
+            'Navigation is active only while Zorvane is open; normal gameplay inputs are ignored while it is compact or hidden.',
+          ),
+          settingSwitch(
+            'controllerHaptics',
+            'Subtle selection vibration',
+            'Used only when the connected controller exposes vibration.',
+            controllerOff,
+          ),
+          settingSwitch(
+            'controllerSummon',
+            'Controller summon chord',
+            'Only the saved Options/Menu two-button chord can toggle Zorvane from the background.',
+            controllerOff,
+          ),
         ]}
       />
       <div className="setting-card controller-binding-setting">

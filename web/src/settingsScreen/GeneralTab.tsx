@@ -26,10 +26,14 @@ const sortings = [
 ];
 
 export function GeneralTab(props: TabProps) {
-  const { settings, monitors, setSetting } = props;
+  const { settings, monitors, setSetting, settingSwitch } = props;
   return (
     <>
-      <SectionTitle icon={Keyboard} title="Shortcut & switching" text="A new binding is registered before the old one is released." />
+      <SectionTitle
+        icon={Keyboard}
+        title="Shortcut & switching"
+        text="A new binding is registered before the old one is released."
+      />
       <div className="setting-card hotkey-setting">
         <div>
           <span className="control-label">GLOBAL LAUNCHER SHORTCUT</span>
@@ -48,18 +52,16 @@ export function GeneralTab(props: TabProps) {
             checked: settings.hotkeyEnabled,
             onChange: (enabled) => void props.onHotkeyEnabled(enabled),
           },
-          {
-            label: 'Hold-to-switch mode',
-            description: 'Hold the shortcut to open, navigate, then release to confirm.',
-            checked: settings.holdToSwitch,
-            onChange: (value) => setSetting('holdToSwitch', value),
-          },
-          {
-            label: 'Double-tap previous app',
-            description: 'Double-tap the Tessal shortcut within 320 ms.',
-            checked: settings.doubleTapPrevious,
-            onChange: (value) => setSetting('doubleTapPrevious', value),
-          },
+          settingSwitch(
+            'holdToSwitch',
+            'Hold-to-switch mode',
+            'Hold the shortcut to open, navigate, then release to confirm.',
+          ),
+          settingSwitch(
+            'doubleTapPrevious',
+            'Double-tap previous app',
+            'Double-tap the Tessal shortcut within 320 ms.',
+          ),
         ]}
       />
       <SectionTitle
@@ -67,8 +69,18 @@ export function GeneralTab(props: TabProps) {
         title="Radial quick launcher"
         text="Control the movable Zorvane logo and the floating app wheel opened by your hotkey."
       />
-      <SegmentedSelect label="Dock edge" value={settings.dockEdge} options={dockEdges} onChange={(value) => setSetting('dockEdge', value)} />
-      <SegmentedSelect label="Compact orb size" value={settings.dockSize} options={dockSizes} onChange={(value) => setSetting('dockSize', value)} />
+      <SegmentedSelect
+        label="Dock edge"
+        value={settings.dockEdge}
+        options={dockEdges}
+        onChange={(value) => setSetting('dockEdge', value)}
+      />
+      <SegmentedSelect
+        label="Compact orb size"
+        value={settings.dockSize}
+        options={dockSizes}
+        onChange={(value) => setSetting('dockSize', value)}
+      />
       <SwitchStack
         rows={[
           {
@@ -83,19 +95,16 @@ export function GeneralTab(props: TabProps) {
             checked: settings.triggerLocked,
             onChange: (locked) => void props.onTriggerLocked(locked),
           },
-          {
-            label: 'Return to compact logo',
-            description: 'After launching or switching, collapse back to the logo unless it is hidden.',
-            checked: settings.dockPersistent,
-            onChange: (value) => setSetting('dockPersistent', value),
-          },
-          {
-            label: 'Auto-collapse when switching away (optional)',
-            description:
-              'Off is recommended. Turn this on only if you want Zorvane to fold whenever another window takes focus.',
-            checked: settings.dockAutoCollapse,
-            onChange: (value) => setSetting('dockAutoCollapse', value),
-          },
+          settingSwitch(
+            'dockPersistent',
+            'Return to compact logo',
+            'After launching or switching, collapse back to the logo unless it is hidden.',
+          ),
+          settingSwitch(
+            'dockAutoCollapse',
+            'Auto-collapse when switching away (optional)',
+            'Off is recommended. Turn this on only if you want Zorvane to fold whenever another window takes focus.',
+          ),
         ]}
       />
       <ActionRow actions={[{ icon: LocateFixed, label: 'Reset logo position', onClick: () => void props.onResetTriggerPosition() }]} />
@@ -108,12 +117,11 @@ export function GeneralTab(props: TabProps) {
             checked: settings.launchAtStartup,
             onChange: (enabled) => void props.onAutostart(enabled),
           },
-          {
-            label: 'Open on monitor containing cursor',
-            description: 'Overrides the fixed Tessal monitor below.',
-            checked: settings.openOnCursorMonitor,
-            onChange: (value) => setSetting('openOnCursorMonitor', value),
-          },
+          settingSwitch(
+            'openOnCursorMonitor',
+            'Open on monitor containing cursor',
+            'Overrides the fixed Tessal monitor below.',
+          ),
         ]}
       />
       {settings.openOnCursorMonitor ? null : (
@@ -140,8 +148,18 @@ export function GeneralTab(props: TabProps) {
           })}
         </div>
       )}
-      <SegmentedSelect label="Default Tessal filter" value={settings.defaultFilter} options={filters} onChange={(value) => setSetting('defaultFilter', value)} />
-      <SegmentedSelect label="Window sorting" value={settings.sortBy} options={sortings} onChange={(value) => setSetting('sortBy', value)} />
+      <SegmentedSelect
+        label="Default Tessal filter"
+        value={settings.defaultFilter}
+        options={filters}
+        onChange={(value) => setSetting('defaultFilter', value)}
+      />
+      <SegmentedSelect
+        label="Window sorting"
+        value={settings.sortBy}
+        options={sortings}
+        onChange={(value) => setSetting('sortBy', value)}
+      />
     </>
   );
 }

@@ -8,13 +8,18 @@ import { AboutTab } from './AboutTab';
 import { AppearanceTab } from './AppearanceTab';
 import { AudioTab } from './AudioTab';
 import { FortniteTab } from './FortniteTab';
+import type { SwitchRow } from './controls';
 import { GeneralTab } from './GeneralTab';
 
 /** What a tab's content receives: the screen's properties and its two ways of editing the record. */
 export interface TabProps extends SettingsScreenProps {
   setSetting: <K extends keyof AppSettings>(key: K, value: AppSettings[K]) => void;
   setFortniteSetting: (partial: Partial<AppSettings['fortnite']>) => void;
+  /** A switch row that shows one on/off field of the record and writes it with `setSetting`. */
+  settingSwitch: (key: BooleanKey, label: string, description: string, disabled?: boolean) => SwitchRow;
 }
+
+type BooleanKey = { [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never }[keyof AppSettings];
 
 interface TabRow {
   id: SettingsTab;
@@ -33,9 +38,17 @@ export const settingsTabs: readonly TabRow[] = [
 
 export function SettingsScreen(props: SettingsScreenProps) {
   const { initialTab, onTab, updateSettings } = props;
+  const setSetting: TabProps['setSetting'] = (key, value) => updateSettings((settings) => ({ ...settings, [key]: value }));
   const tabProps: TabProps = {
     ...props,
-    setSetting: (key, value) => updateSettings((settings) => ({ ...settings, [key]: value })),
+    setSetting,
+    settingSwitch: (key, label, description, disabled) => ({
+      label,
+      description,
+      checked: props.settings[key],
+      onChange: (value) => setSetting(key, value),
+      disabled,
+    }),
     setFortniteSetting: (partial) =>
       updateSettings((settings) => ({ ...settings, fortnite: { ...settings.fortnite, ...partial } })),
   };
