@@ -136,31 +136,36 @@ describe('frame', () => {
   it('a re-click of the selected segment still saves; ten slider inputs save once, 220 ms after the last', async () => {
     const { page } = await openSettings('Appearance');
     await page.clock.install();
-    // Time stands still between steps, so only runFor moves the debounce on.
-    await page.clock.pauseAt(Date.now() + 1000);
-    const saves = async () => (await calls(page, 'save_settings')).length;
-    const before = await saves();
-    await segment(page, 'Particle density', 'Medium').click();
-    await page.clock.runFor(230);
-    assert.equal(await saves(), before + 1);
-    const slider = page.locator('.range-control input');
-    for (let step = 0; step < 10; step += 1) {
-      await slider.evaluate((input, value) => {
-        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-        setter.call(input, String(value));
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-      }, step / 20);
-      await page.clock.runFor(100);
+    try {
+      // Time stands still between steps, so only runFor moves the debounce on.
+      await page.clock.pauseAt(Date.now() + 1000);
+      const saves = async () => (await calls(page, 'save_settings')).length;
+      const before = await saves();
+      await segment(page, 'Particle density', 'Medium').click();
+      await page.clock.runFor(230);
+      assert.equal(await saves(), before + 1);
+      const slider = page.locator('.range-control input');
+      for (let step = 0; step < 10; step += 1) {
+        await slider.evaluate((input, value) => {
+          const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+          setter.call(input, String(value));
+          input.dispatchEvent(new Event('input', { bubbles: true }));
+        }, step / 20);
+        await page.clock.runFor(100);
+      }
+      assert.equal(await saves(), before + 1);
+      await page.clock.runFor(110);
+      assert.equal(await saves(), before + 1);
+      await page.clock.runFor(20);
+      assert.equal(await saves(), before + 2);
+      const saved = (await calls(page, 'save_settings')).at(-1).settings;
+      assert.equal(saved.animationIntensity, 0.45);
+      assert.equal(await page.textContent('.range-control small'), '45%');
+    } finally {
+      // The clock belongs to the shared browser context: later pages need time to flow again.
+      await page.clock.resume();
+      await page.close();
     }
-    assert.equal(await saves(), before + 1);
-    await page.clock.runFor(110);
-    assert.equal(await saves(), before + 1);
-    await page.clock.runFor(20);
-    assert.equal(await saves(), before + 2);
-    const saved = (await calls(page, 'save_settings')).at(-1).settings;
-    assert.equal(saved.animationIntensity, 0.45);
-    assert.equal(await page.textContent('.range-control small'), '45%');
-    await page.close();
   });
 });
 
