@@ -29,11 +29,17 @@ try {
         ([label, mark]) =>
           new Promise((resolve) => {
             const button = Array.from(document.querySelectorAll('.settings-tabs button')).find((node) => node.textContent === label);
-            const start = performance.now();
+            let start = 0;
+            // The content is in the document when the observer sees it; the next frame shows it.
+            const observer = new MutationObserver(() => {
+              if (!document.querySelector(mark)) return;
+              observer.disconnect();
+              const mounted = performance.now() - start;
+              requestAnimationFrame(() => resolve([mounted, performance.now() - start]));
+            });
+            observer.observe(document.body, { childList: true, subtree: true });
+            start = performance.now();
             button.click();
-            // React renders a click's update before the event returns; the next frame shows it.
-            const mounted = document.querySelector(mark) ? performance.now() - start : null;
-            requestAnimationFrame(() => resolve([mounted ?? performance.now() - start, performance.now() - start]));
           }),
         [tab, marks[tab]],
       ),
