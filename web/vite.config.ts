@@ -51,5 +51,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.ts', 'tests/unit/**/*.test.tsx'],
     setupFiles: ['tests/unit/setup.ts'],
+    // Rendering cases wait on real timers; a loaded two-core machine can take seconds for one.
+    testTimeout: 30000,
   },
 });
