@@ -11,6 +11,7 @@
 #include "lib/command_line.hpp"
 #include "lib/main_window.hpp"
 #include "lib/managed_states.hpp"
+#include "lib/quick_access_commands.hpp"
 #include "lib/setup.hpp"
 #include "lib/tessal_commands.hpp"
 #include "lib/tessal_window.hpp"
@@ -155,6 +156,7 @@ CommandTable core_command_table() {
   add_settings_commands(table);
   add_window_commands(table);
   add_tessal_commands(table);
+  add_quick_access_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
     auto& store = call.app.state<settings::SettingsStore>();
     return reply_raw(
