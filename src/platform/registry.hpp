@@ -20,8 +20,7 @@ class Registry {
   virtual WinStatus write_text(RegistryRoot root, const std::u16string& key, const std::u16string& name,
                                const std::u16string& value) = 0;
   // Removing a value that does not exist succeeds.
-  virtual WinStatus delete_value(RegistryRoot root, const std::u16string& key,
-                                 const std::u16string& name) = 0;
+  virtual WinStatus delete_value(RegistryRoot root, const std::u16string& key, const std::u16string& name) = 0;
 };
 
 }  // namespace zorvane::platform

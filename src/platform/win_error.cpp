@@ -8,38 +8,22 @@ namespace {
 
 const char* known_text(std::uint32_t code) {
   switch (code) {
-    case 0:
-      return "The operation completed successfully.";
-    case win_code::file_not_found:
-      return "The system cannot find the file specified.";
-    case win_code::access_denied:
-      return "Access is denied.";
-    case win_code::invalid_handle:
-      return "The handle is invalid.";
-    case win_code::not_enough_memory:
-      return "Not enough memory resources are available to process this command.";
-    case win_code::path_not_found:
-      return "The system cannot find the path specified.";
-    case win_code::invalid_parameter:
-      return "The parameter is incorrect.";
-    case win_code::invalid_name:
-      return "The filename, directory name, or volume label syntax is incorrect.";
-    case win_code::bad_exe_format:
-      return "%1 is not a valid Win32 application.";
-    case win_code::directory_invalid:
-      return "The directory name is invalid.";
-    case win_code::cant_resolve_filename:
-      return "The name of the file cannot be resolved by the system.";
-    case win_code::timeout:
-      return "This operation returned because the timeout period expired.";
-    case win_code::device_not_connected:
-      return "The device is not connected.";
-    case win_code::invalid_window_handle:
-      return "Invalid window handle.";
-    case win_code::hotkey_already_registered:
-      return "Hot key is already registered.";
-    default:
-      return nullptr;
+    case 0: return "The operation completed successfully.";
+    case win_code::file_not_found: return "The system cannot find the file specified.";
+    case win_code::access_denied: return "Access is denied.";
+    case win_code::invalid_handle: return "The handle is invalid.";
+    case win_code::not_enough_memory: return "Not enough memory resources are available to process this command.";
+    case win_code::path_not_found: return "The system cannot find the path specified.";
+    case win_code::invalid_parameter: return "The parameter is incorrect.";
+    case win_code::invalid_name: return "The filename, directory name, or volume label syntax is incorrect.";
+    case win_code::bad_exe_format: return "%1 is not a valid Win32 application.";
+    case win_code::directory_invalid: return "The directory name is invalid.";
+    case win_code::cant_resolve_filename: return "The name of the file cannot be resolved by the system.";
+    case win_code::timeout: return "This operation returned because the timeout period expired.";
+    case win_code::device_not_connected: return "The device is not connected.";
+    case win_code::invalid_window_handle: return "Invalid window handle.";
+    case win_code::hotkey_already_registered: return "Hot key is already registered.";
+    default: return nullptr;
   }
 }
 
