@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
 if [[ -f web/package.json ]]; then (cd web && npm run --silent build); fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)"
 exe=build/release/src/zorvane
 if [[ ! -x $exe ]]; then

@@ -40,7 +40,7 @@ run_ctest() {  # <build dir> <junit name> [ctest args...]
 }
 
 stage "native: release build (warnings as errors)"
-if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON >/dev/null &&
+if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON -DZORVANE_UPDATER_TEST_HOOKS=ON >/dev/null &&
   cmake --build build/ci -j"$jobs"; then
   run_ctest build/ci native
 else
@@ -49,7 +49,7 @@ fi
 
 if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   stage "native: AddressSanitizer + UndefinedBehaviorSanitizer"
-  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF \
+  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
     -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs"; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_ctest build/asan sanitizers -LE 'e2e|tsan'
@@ -59,7 +59,7 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
 
   if grep -rqs 'zorvane_tsan_test' tests; then
     stage "native: ThreadSanitizer"
-    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF \
+    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
       -DZORVANE_GUI=OFF >/dev/null && cmake --build build/tsan -j"$jobs"; then
       TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan tsan -L tsan
     else

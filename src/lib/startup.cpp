@@ -15,6 +15,7 @@
 #include "lib/setup.hpp"
 #include "lib/tessal_commands.hpp"
 #include "lib/tessal_window.hpp"
+#include "lib/update_commands.hpp"
 #include "lib/updater_status.hpp"
 #include "lib/window_commands.hpp"
 #include "manifest/generate_context.hpp"
@@ -76,7 +77,8 @@ void register_managed_states(shell::Builder& builder, std::unique_ptr<settings::
 }
 
 void add_platform_services(shell::Builder& builder, const RunOptions& options,
-                           const std::shared_ptr<SingleInstanceSlot>& slot, const std::string& folder) {
+                           const std::shared_ptr<SingleInstanceSlot>& slot, const std::string& folder,
+                           std::unique_ptr<UpdaterService> updater) {
   platform::SingleInstanceOptions instance;
   instance.identifier = kAppIdentifier;
   instance.folder = options.instance_folder;
@@ -90,7 +92,7 @@ void add_platform_services(shell::Builder& builder, const RunOptions& options,
   builder.add_service(
       std::make_unique<ConfiguredService>(kAutostartService, std::vector<std::string>{"--hidden"}));
   builder.add_service(std::make_unique<ConfiguredService>(kGlobalShortcutService));
-  builder.add_service(std::make_unique<ConfiguredService>(kUpdaterService));
+  builder.add_service(std::move(updater));
 }
 
 }  // namespace
@@ -176,7 +178,8 @@ void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
   show_tessal(app);
 }
 
-Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(const EnvironmentLookup& environment) {
+Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
+    const EnvironmentLookup& environment) {
   platform::sim::Scenario scenario = platform::sim::default_scenario();
   if (auto file = environment("ZORVANE_SCENARIO"); file && !file->empty()) {
     std::ifstream in(*file, std::ios::binary);
@@ -233,7 +236,9 @@ StartOutcome start_program(RunOptions options) {
   register_managed_states(builder, std::move(store), start_hidden);
 
   auto slot = std::make_shared<SingleInstanceSlot>();
-  add_platform_services(builder, options, slot, working_folder(*options.files.files));
+  auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment);
+  std::shared_ptr<const UpdaterRuntime> updater_runtime = updater->runtime();
+  add_platform_services(builder, options, slot, working_folder(*options.files.files), std::move(updater));
 
   auto log = std::make_shared<std::unique_ptr<LogService>>();
   SetupOptions setup_options{log_folder(folders), options.log_to_stdout, log};
@@ -257,17 +262,18 @@ StartOutcome start_program(RunOptions options) {
     if (done && simulation) {
       open_control_channel(*simulation);
       if (auto window = main_webview_window(app)) {
-        if (auto handle = tessal_native_window(*window)) (void)simulation->desktop->set_tessal_handle(handle.value());
+        if (auto handle = tessal_native_window(*window))
+          (void)simulation->desktop->set_tessal_handle(handle.value());
       }
     }
     return done;
   });
-  builder.on_window_event(
-      [](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
-        on_tessal_window_event(app, window, event);
-      });
+  builder.on_window_event([](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
+    on_tessal_window_event(app, window, event);
+  });
 
   CommandTable table = core_command_table();
+  add_update_commands(table, std::move(updater_runtime));
   if (options.add_commands) options.add_commands(table);
   auto dispatcher = std::make_shared<Dispatcher>(std::move(table));
   builder.invoke_handler([dispatcher](shell::App& app, shell::Invocation& invocation) {

@@ -16,7 +16,9 @@ inline constexpr std::string_view kStableChannel = "stable";
 inline constexpr std::string_view kTestChannel = "test";
 // The release host, account and repository shared by both feeds, as the
 // manifest's build settings give it (the running program reads it from there).
-inline constexpr std::string_view kReleaseRepository = "https://github.com/halvorn/zorvane/";
+// A loopback address until the project publishes signed releases, so that no
+// run ever contacts an outside host.
+inline constexpr std::string_view kReleaseRepository = "https://127.0.0.1:47811/halvorn/zorvane/";
 inline constexpr std::string_view kStableFeedPath = "releases/latest/download/latest.json";
 inline constexpr std::string_view kTestFeedPath = "releases/download/updater-test/latest-test.json";
 inline constexpr std::string_view kInvalidChannel = "The selected update channel is invalid.";

@@ -14,9 +14,10 @@ namespace {
 using nlohmann::json;
 using testing::ProgramFixture;
 
-constexpr const char* kStableFeed = "https://github.com/halvorn/zorvane/releases/latest/download/latest.json";
+constexpr const char* kStableFeed =
+    "https://127.0.0.1:47811/halvorn/zorvane/releases/latest/download/latest.json";
 constexpr const char* kTestFeed =
-    "https://github.com/halvorn/zorvane/releases/download/updater-test/latest-test.json";
+    "https://127.0.0.1:47811/halvorn/zorvane/releases/download/updater-test/latest-test.json";
 
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

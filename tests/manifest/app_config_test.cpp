@@ -81,7 +81,7 @@ TEST(Build, SettingsAndReleaseRepository) {
   const AppConfig config = context().config;
   EXPECT_EQ(config.build.dev_url, "http://localhost:1420/");
   EXPECT_EQ(config.build.frontend_dist, "../dist");
-  EXPECT_EQ(config.release_repository, "https://github.com/halvorn/zorvane/");
+  EXPECT_EQ(config.release_repository, "https://127.0.0.1:47811/halvorn/zorvane/");
 }
 
 std::string base64_decode(const std::string& text) {

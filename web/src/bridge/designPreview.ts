@@ -49,7 +49,7 @@ export const sampleMonitors: readonly MonitorEntry[] = [
   { id: 'DISPLAY2', name: 'Display 2', index: 1, x: 1920, y: 0, width: 2560, height: 1440, workX: 1920, workY: 0, workWidth: 2560, workHeight: 1400, primary: false },
 ];
 
-const stableFeed = 'https://github.com/halvorn/zorvane/releases/latest/download/latest.json';
+const stableFeed = 'https://127.0.0.1:47811/halvorn/zorvane/releases/latest/download/latest.json';
 
 function clone<T>(value: T): T {
   return structuredClone(value);
