@@ -178,8 +178,7 @@ void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
   show_tessal(app);
 }
 
-Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
-    const EnvironmentLookup& environment) {
+Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(const EnvironmentLookup& environment) {
   platform::sim::Scenario scenario = platform::sim::default_scenario();
   if (auto file = environment("ZORVANE_SCENARIO"); file && !file->empty()) {
     std::ifstream in(*file, std::ios::binary);
@@ -262,15 +261,15 @@ StartOutcome start_program(RunOptions options) {
     if (done && simulation) {
       open_control_channel(*simulation);
       if (auto window = main_webview_window(app)) {
-        if (auto handle = tessal_native_window(*window))
-          (void)simulation->desktop->set_tessal_handle(handle.value());
+        if (auto handle = tessal_native_window(*window)) (void)simulation->desktop->set_tessal_handle(handle.value());
       }
     }
     return done;
   });
-  builder.on_window_event([](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
-    on_tessal_window_event(app, window, event);
-  });
+  builder.on_window_event(
+      [](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
+        on_tessal_window_event(app, window, event);
+      });
 
   CommandTable table = core_command_table();
   add_update_commands(table, std::move(updater_runtime));

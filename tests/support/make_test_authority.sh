@@ -1,0 +1,28 @@
+#!/bin/sh
+# Throw-away certificate authorities and server certificates for loopback
+# HTTPS tests, made fresh in the folder given:
+#   ca.pem                   the trusted authority
+#   server.pem, server.key   127.0.0.1 and localhost, signed by ca.pem
+#   wronghost.pem/.key       signed by ca.pem for another host name only
+#   other-ca.pem             an authority nobody trusts
+#   stranger.pem/.key        127.0.0.1, signed by other-ca.pem
+set -eu
+out=$1
+mkdir -p "$out"
+cd "$out"
+authority() {
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=$1" -keyout "$1.key" -out "$1.pem" >/dev/null 2>&1
+}
+leaf() {  # name authority subject-alt-names
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$1" \
+    -keyout "$1.key" -out "$1.csr" >/dev/null 2>&1
+  printf 'subjectAltName=%s\n' "$3" > "$1.ext"
+  openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days 2 \
+    -extfile "$1.ext" -out "$1.pem" >/dev/null 2>&1
+}
+authority ca
+authority other-ca
+leaf server ca "IP:127.0.0.1,DNS:localhost"
+leaf wronghost ca "DNS:wrong.invalid"
+leaf stranger other-ca "IP:127.0.0.1,DNS:localhost"
