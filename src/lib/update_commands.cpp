@@ -8,6 +8,7 @@
 #include "lib/window_commands.hpp"
 #include "platform/posix/curl_https_client.hpp"
 #include "platform/sim/scenario.hpp"
+#include "platform/unicode_units.hpp"
 #include "settings/settings_store.hpp"
 
 namespace zorvane::lib {
@@ -128,13 +129,21 @@ InstallerShell desktop_installer_shell(const shell::App& app) {
   if (desktop == nullptr) return shell;
   auto owner = desktop->owner;
   platform::ShellExecute* execute = &desktop->desktop.shell_execute;
-  shell.system_folder = []() -> Result<std::string> {
-    return make_error("this desktop does not report its system folder");
+  shell.system_folder = [owner, execute]() -> Result<std::string> {
+    auto folder = execute->known_folder(platform::KnownFolder::system);
+    if (!folder) return make_error(folder.error().message);
+    return platform::utf8_from_units(folder.value());
   };
   shell.start = [owner, execute](const std::string& program, const std::string& parameters) -> Status {
-    auto opened =
-        execute->open(platform::sim::utf8_to_utf16(program), platform::sim::utf8_to_utf16(parameters));
-    if (!opened) return make_error(opened.error().message);
+    platform::ShellExecuteCall call;
+    call.operation = u"open";
+    call.file = platform::sim::utf8_to_utf16(program);
+    call.parameters = platform::sim::utf8_to_utf16(parameters);
+    call.show = platform::ShellShow::normal;
+    const std::intptr_t result = execute->execute(call);
+    if (result <= platform::kShellExecuteSuccessAbove) {
+      return make_error("the shell answered " + std::to_string(result));
+    }
     return {};
   };
   return shell;

@@ -60,7 +60,7 @@ class UpdaterService final : public shell::Service {
 };
 
 // The running program's shell: the installer starts through the desktop's
-// shell "open"; the system folder is not known to this desktop yet.
+// shell "open" with a normal window, msiexec.exe from its system folder.
 InstallerShell desktop_installer_shell(const shell::App& app);
 
 // The updater service of a run: the program's arguments (its own path first),

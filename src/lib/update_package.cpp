@@ -6,6 +6,10 @@
 #include <charconv>
 #include <memory>
 
+#include "platform/sim/scenario.hpp"
+#include "platform/unicode_units.hpp"
+#include "platform/windows_command_line.hpp"
+
 namespace zorvane::lib {
 
 PackageKind package_kind(std::string_view bytes) {
@@ -110,31 +114,11 @@ std::optional<std::uint64_t> announced_total(std::string_view content_length) {
   return value;
 }
 
-std::string quote_windows_argument(std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
-    return std::string(argument);
-  }
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      quoted.append(backslashes * 2 + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes * 2, '\\');
-  quoted.push_back('"');
-  return quoted;
-}
-
 namespace {
+
+std::string quote_windows_argument(std::string_view argument) {
+  return platform::utf8_from_units(platform::quote_windows_argument(platform::sim::utf8_to_utf16(argument)));
+}
 
 std::string joined(const std::vector<std::string>& arguments) {
   std::string text;

@@ -50,7 +50,4 @@ InstallerCommand installer_command(PackageKind kind, const std::string& installe
                                    const std::string& system_folder,
                                    const std::vector<std::string>& program_arguments);
 
-// One argument quoted so that the Windows command-line reader gives it back whole.
-std::string quote_windows_argument(std::string_view argument);
-
 }  // namespace zorvane::lib

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "lib/program_fixture.hpp"
+#include "lib/startup.hpp"
 #include "lib/update_server.hpp"
+#include "lib/window_commands.hpp"
+#include "platform/sim/simulated_desktop.hpp"
+#include "platform/unicode_units.hpp"
 
 namespace zorvane::lib {
 namespace {
@@ -25,15 +29,22 @@ class UpdateCommands : public ::testing::Test {
     ASSERT_TRUE(authority_.ok() && trusted_.ok() && other_.ok());
     testing::write_file_text(files_.path() / "package.exe", package_);
     testing::write_file_text(files_.path() / "signed-by-other.minisig", other_.sign(package_));
+    testing::write_file_text(files_.path() / "signed.minisig", trusted_.sign(package_));
   }
 
-  void start(const UpdateServer& server) {
+  void start(const UpdateServer& server, bool with_desktop = false) {
     std::filesystem::create_directories(fixture_.root() / "tmp");
     fixture_.environment()["TMPDIR"] = (fixture_.root() / "tmp").string();
     fixture_.environment()["ZORVANE_TEST_UPDATE_BASE"] = server.url("/r/");
     fixture_.environment()["ZORVANE_TEST_UPDATE_PUBKEY"] = trusted_.public_base64();
     fixture_.environment()["ZORVANE_TEST_UPDATE_AUTHORITY"] = authority_.file("ca.pem");
-    fixture_.start();
+    auto options = fixture_.options();
+    if (with_desktop) options.make_desktop = simulated_desktop_from_environment;
+    fixture_.start(std::move(options));
+  }
+
+  platform::sim::SimulatedDesktop& desktop() {
+    return *std::static_pointer_cast<SimulatedRun>(fixture_.app().state<DesktopState>().owner)->desktop;
   }
 
   json feed_for(const std::string& url, const std::string& signature_file) const {
@@ -130,6 +141,43 @@ TEST_F(UpdateCommands, AFailedCheckKeepsTheFoundUpdateAndASecondInstallFindsNoth
   ASSERT_TRUE(fixture_.backend().run_until([&] { return fixture_.backend().reply(first).has_value(); },
                                            std::chrono::seconds(15)));
   EXPECT_EQ(fixture_.backend().reply(first)->body.rfind("The signed update could not be installed: ", 0), 0u);
+}
+
+TEST_F(UpdateCommands, AVerifiedPackageStartsItsInstallerAndEndsTheProgram) {
+  const std::string file = (files_.path() / "package.exe").string();
+  UpdateServer server(authority_, {{"/package.exe", {{"body_file", file}}}});
+  ASSERT_TRUE(server.ok());
+  testing::write_file_text(files_.path() / "stable.json",
+                           feed_for(server.url("/package.exe"), "signed.minisig").dump());
+  UpdateServer feeds(authority_, {{kStablePath, {{"body_file", (files_.path() / "stable.json").string()}}}});
+  ASSERT_TRUE(feeds.ok());
+  start(feeds, true);
+
+  // A start the shell refuses is an error, and the program runs on.
+  desktop().inject_fault({"shell_execute", std::nullopt, platform::WinError{5, "Access is denied."}, 1});
+  ASSERT_TRUE(fixture_.call("check_for_update").ok);
+  shell::Reply refused = fixture_.call("install_update");
+  EXPECT_EQ(
+      refused.body,
+      "The signed update could not be installed: The installer could not be started: the shell answered 5");
+  EXPECT_FALSE(fixture_.backend().exit_code().has_value());
+  EXPECT_TRUE(fixture_.call("get_updater_status").ok);
+
+  ASSERT_TRUE(fixture_.call("check_for_update").ok);
+  const auto id = fixture_.backend().invoke("main", "install_update", json::object());
+  ASSERT_TRUE(fixture_.backend().run_until([&] { return fixture_.backend().exit_code().has_value(); }));
+  EXPECT_EQ(fixture_.backend().exit_code(), 0);
+  (void)id;
+  const auto calls = desktop().shell_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  const auto& started = calls.back();
+  EXPECT_EQ(started.operation, u"open");
+  EXPECT_EQ(started.show, platform::ShellShow::normal);
+  EXPECT_EQ(started.parameters, std::optional<std::u16string>(u"/P /R /UPDATE /ARGS"));
+  const std::filesystem::path installer = platform::utf8_from_units(started.file);
+  EXPECT_EQ(installer.filename(), "Zorvane-0.4.3-setup.exe");
+  EXPECT_EQ(installer.parent_path().parent_path(), fixture_.root() / "tmp");
+  EXPECT_EQ(testing::read_file_text(installer), package_);
 }
 
 }  // namespace
