@@ -176,6 +176,9 @@ export async function startProgram(program, display, args = [], { settings, env:
     XDG_CACHE_HOME: path.join(profile, "cache"),
     // Each run drives its own simulated desktop: runs side by side never share a control socket.
     ZORVANE_SIM_CONTROL_DIR: path.join(profile, "sim"),
+    // The page checks for updates a few seconds after start: a test build asks a
+    // loopback port where nothing listens, unless the test serves its own feed.
+    ZORVANE_TEST_UPDATE_BASE: "https://127.0.0.1:9/zorvane/",
     ...extraEnv,
   };
   const env = { ...plainEnv, ZORVANE_AUTOMATION: "1", WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
