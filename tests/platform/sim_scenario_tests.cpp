@@ -133,6 +133,9 @@ TEST(DefaultScenario, IsASmallBelievableDesktop) {
   // Every window's process is in the table, so its image can be looked up.
   for (const auto& w : s.windows)
     EXPECT_TRUE(std::any_of(s.processes.begin(), s.processes.end(), [&](const SimProcess& p) { return p.id == w.process_id; }));
+  // No live thumbnails: a real display has nobody to paint them.
+  EXPECT_TRUE(std::all_of(s.windows.begin(), s.windows.end(),
+                          [](const SimWindow& w) { return w.refuses_thumbnail; }));
 }
 
 }  // namespace

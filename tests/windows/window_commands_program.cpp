@@ -149,6 +149,15 @@ TEST_F(WindowCommandsTest, TheBuiltInDesktopListsItsApplicationWindows) {
                                               "notes.txt - Notepad", "Spotify Premium", "Task Manager"}));
   EXPECT_FALSE(json.at("windows").at(0).at("iconDataUrl").is_null());
   EXPECT_EQ(nlohmann::json::parse(call("get_monitors").body).size(), 2u);
+  // Its windows refuse live thumbnails, so the page keeps their icons.
+  const std::string first = json.at("windows").at(0).at("hwnd");
+  const auto preview =
+      call("sync_previews",
+           {{"rects",
+             {{{"hwnd", first}, {"x", 0}, {"y", 0}, {"width", 200}, {"height", 150}, {"opacity", 255}}}}});
+  ASSERT_TRUE(preview.ok) << preview.body;
+  EXPECT_EQ(nlohmann::json::parse(preview.body).at(0).at("live"), false);
+  EXPECT_TRUE(desktop_->live_thumbnails().empty());
 }
 
 }  // namespace

@@ -474,6 +474,9 @@ Scenario default_scenario() {
     w.title = title;
     w.class_name = cls;
     w.bounds = bounds;
+    // Nothing paints native thumbnails on this desktop, so a preview answers not live and the
+    // page shows the window's icon instead of an empty frame.
+    w.refuses_thumbnail = true;
     return w;
   };
   s.windows.push_back(window(0x2A0B4, 5120, u"Zorvane release notes \u2014 Mozilla Firefox", u"MozillaWindowClass",
