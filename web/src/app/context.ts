@@ -12,6 +12,10 @@ export interface AppRefs {
   volumeTimer: number | null;
   /** Why the start-up load failed; while set, changes are kept in the page only. */
   settingsLoadError: string | null;
+  /** The tessal view's search box, which type-to-search focuses. */
+  tessalSearchInput: { current: HTMLInputElement | null };
+  /** Set for a moment after a wheel step over the tessal view, so one burst steps once. */
+  wheelLocked: boolean;
 }
 
 export interface AppContext {
@@ -29,6 +33,8 @@ export function createRefs(): AppRefs {
     backGuardUntil: 0,
     volumeTimer: null,
     settingsLoadError: null,
+    tessalSearchInput: { current: null },
+    wheelLocked: false,
   };
 }
 

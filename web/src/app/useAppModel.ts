@@ -15,6 +15,8 @@ import { useAppStore } from './store';
 import { createTessal, quickActionsWindow } from './tessal';
 import { createTriggerActions } from './triggerActions';
 import { createLauncherActions } from './launcherActions';
+import { createTessalActions } from './tessalActions';
+import { useLivePreviews } from './livePreviews';
 import type { AppState } from './types';
 
 export const settingsSaveDelayMs = 220;
@@ -31,8 +33,9 @@ function createModel(context: AppContext) {
   const reactions = createEventReactions(context, core, tessal, screen);
   const trigger = createTriggerActions(context, core);
   const launcher = createLauncherActions(context, core, navigation, tessal);
+  const tessalActions = createTessalActions(context, core, tessal, navigation);
   const setState = (change: Partial<AppState>) => context.store.patch(change);
-  return { ...core, ...navigation, ...tessal, ...screen, ...trigger, ...launcher, reactions, setState };
+  return { ...core, ...navigation, ...tessal, ...screen, ...trigger, ...launcher, ...tessalActions, reactions, setState };
 }
 
 /** The root component's state, references and handlers; the frame draws from it. */
@@ -230,9 +233,11 @@ export function useAppModel() {
   }, [blurCollapse, model, refs]);
 
   const tessalWindows = store.tessalWindows();
+  useLivePreviews(state, store, tessalWindows.map((window) => window.hwnd).join(' '));
   const derived = {
     tessalWindows,
     launcherItems: store.launcherItems(),
+    selectedTessalIndex: model.selectedTessalIndex(),
     selectedTessalWindow: model.selectedTessalWindow(),
     quickActionsWindow: quickActionsWindow(state, tessalWindows),
     navigationSnapshot: {

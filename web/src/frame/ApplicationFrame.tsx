@@ -18,19 +18,8 @@ import {
 import { LoadingGate } from './LoadingGate';
 import { ParticleField } from './ParticleField';
 import { Sidebar } from './Sidebar';
-import { frameComponents, type FrameComponents, type FrameModel, type LaterAppCallbacks } from './slots';
+import { frameComponents, type FrameComponents, type FrameModel } from './slots';
 import { TitleBar } from './TitleBar';
-
-type Callable = { [K in keyof LaterAppCallbacks]: LaterAppCallbacks[K] extends (...args: never[]) => unknown ? K : never }[keyof LaterAppCallbacks];
-
-/** Looks a later App callback up when it is called, so a slot can be wired before it exists. */
-function later<K extends Callable>(app: FrameModel, name: K): LaterAppCallbacks[K] {
-  return ((...args: unknown[]) => {
-    const callback = app[name] as ((...a: unknown[]) => unknown) | undefined;
-    if (!callback) throw new Error(`The App does not offer ${name} yet.`);
-    return callback(...args);
-  }) as LaterAppCallbacks[K];
-}
 
 interface FrameProps {
   app: FrameModel;
@@ -115,7 +104,7 @@ function QuickActionsSlot({ app, c }: { app: FrameModel; c: FrameComponents }) {
   const Dialog = c.QuickActionsDialog;
   const window = app.quickActionsWindow;
   if (!Dialog || !app.state.quickActionsOpen || !window) return null;
-  const send = later(app, 'sendWindowCommand');
+  const send = app.sendWindowCommand;
   const path = windowPath(window);
   return (
     <Dialog
@@ -123,8 +112,8 @@ function QuickActionsSlot({ app, c }: { app: FrameModel; c: FrameComponents }) {
       monitors={app.state.monitors}
       favorite={app.state.settings.favoriteApps.some((entry) => samePath(entry, path))}
       onMinimize={() => send('minimize_target')}
-      onFavorite={() => later(app, 'toggleFavoriteWindow')(window)}
-      onHide={later(app, 'hideSelectedWindow')}
+      onFavorite={() => app.toggleFavoriteWindow(window)}
+      onHide={app.hideSelectedWindow}
       onMove={(index) => send('move_target_to_monitor', { monitorIndex: index })}
       onCloseWindow={() => send('close_target')}
       onDismiss={() => app.setState({ quickActionsOpen: false })}

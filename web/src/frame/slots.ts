@@ -3,6 +3,9 @@
 // its component there.
 import type { ComponentType } from 'react';
 import { RadialLauncher } from '../launcher/RadialLauncher';
+import { AdvancedViewGuide } from '../tessal/AdvancedViewGuide';
+import { QuickActionsDialog } from '../tessal/QuickActionsDialog';
+import { TessalView } from '../tessal/TessalView';
 import type { AppModel } from '../app/useAppModel';
 import type { SettingsTab, WindowMode } from '../app/types';
 import type { AppSettings, Workspace } from '../settings/defaults';
@@ -181,16 +184,9 @@ export interface FrameComponents {
 export const frameComponents: FrameComponents = {
   RadialLauncher,
   SettingsScreen,
+  TessalView,
+  AdvancedViewGuide,
+  QuickActionsDialog,
 };
 
-/**
- * App callbacks of the launcher and tessal-view actions, which land with those screens. The frame
- * wires them by name; calling one that the App does not offer yet fails loudly.
- */
-export interface LaterAppCallbacks {
-  toggleFavoriteWindow: (window: WindowEntry) => unknown;
-  hideSelectedWindow: () => unknown;
-  sendWindowCommand: (command: string, extra?: Record<string, unknown>) => unknown;
-}
-
-export type FrameModel = AppModel & Partial<LaterAppCallbacks>;
+export type FrameModel = AppModel;

@@ -21,7 +21,8 @@ describe('goBack closes one layer at a time', () => {
     const { app, run, shell } = await inMode('panel', open);
     await run((model) => model.goBack());
     expect(app().state).toMatchObject({ ...after, windowMode: 'panel' });
-    expect(shell.calls).toEqual([]);
+    // Closing a layer sends nothing but the preview loop's own clearing.
+    expect(shell.calls.filter((call) => call.command !== 'clear_previews')).toEqual([]);
   });
 
   it('closes a replayed tutorial but goes past the first-run one', async () => {
@@ -60,8 +61,10 @@ describe('goBack closes one layer at a time', () => {
     expect(app().state).toMatchObject({ windowMode: 'orbit', launcherCategory: 'home' });
     await run((model) => model.goBack());
     expect(app().state).toMatchObject({ windowMode: 'compact', windowVisible: true });
-    expect(shell.commands().filter((command) => command !== 'diagnostics' && command !== 'list_windows')).toEqual([
-      'clear_previews', 'set_window_mode', 'set_window_mode', 'set_window_mode', 'set_window_mode', 'collapse_dock',
+    expect(shell.callsOf('clear_previews').length).toBeGreaterThan(0);
+    const ignored = ['diagnostics', 'list_windows', 'clear_previews'];
+    expect(shell.commands().filter((command) => !ignored.includes(command))).toEqual([
+      'set_window_mode', 'set_window_mode', 'set_window_mode', 'set_window_mode', 'collapse_dock',
     ]);
     expect(shell.callsOf('set_window_mode').map((call) => call.args.mode)).toEqual(['panel', 'panel', 'tessal', 'orbit']);
   });
