@@ -92,7 +92,7 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
           <div className="preview-corners" aria-hidden="true" />
           <div className="preview-surface" data-preview-hwnd={window.hwnd}>
             <div className={live ? 'preview-fallback is-live' : 'preview-fallback'}>
-              {window.iconDataUrl ? <img src={window.iconDataUrl} alt="" /> : <img className="brand-fallback" src="/branding/zorvane-logo.png" alt="" />}
+              {window.iconDataUrl ? <img src={window.iconDataUrl} alt="" draggable={false} /> : <img className="brand-fallback" src="/branding/zorvane-logo.png" alt="" draggable={false} />}
               <span>{window.iconDataUrl ? 'EXECUTABLE ICON' : 'ZORVANE FALLBACK'}</span>
             </div>
           </div>
@@ -115,7 +115,7 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
         </div>
         <div className="card-details">
           <div className="app-identity">
-            <span className="app-icon">{window.iconDataUrl ? <img src={window.iconDataUrl} alt="" /> : <CircleStar size={23} />}</span>
+            <span className="app-icon">{window.iconDataUrl ? <img src={window.iconDataUrl} alt="" draggable={false} /> : <CircleStar size={23} />}</span>
             <div>
               <h2>{window.title}</h2>
               <p>{window.executable}</p>
