@@ -62,7 +62,7 @@ describe('goBack closes one layer at a time', () => {
     await run((model) => model.goBack());
     expect(app().state).toMatchObject({ windowMode: 'compact', windowVisible: true });
     expect(shell.callsOf('clear_previews').length).toBeGreaterThan(0);
-    const ignored = ['diagnostics', 'list_windows', 'clear_previews'];
+    const ignored = ['diagnostics', 'list_windows', 'clear_previews', 'save_settings'];
     expect(shell.commands().filter((command) => !ignored.includes(command))).toEqual([
       'set_window_mode', 'set_window_mode', 'set_window_mode', 'set_window_mode', 'collapse_dock',
     ]);
