@@ -16,7 +16,9 @@ async function orbit(shell: FakeShell, category = 'windows') {
   shell.calls = [];
   return rendered;
 }
-const sent = (shell: FakeShell) => shell.calls.filter((call) => !['save_settings', 'list_windows', 'get_system_audio'].includes(call.command));
+// The tessal view's live-preview loop clears the thumbnails whenever its inputs change.
+const sent = (shell: FakeShell) =>
+  shell.calls.filter((call) => !['save_settings', 'list_windows', 'get_system_audio', 'clear_previews'].includes(call.command));
 
 afterEach(() => vi.useRealTimers());
 
@@ -62,7 +64,7 @@ describe('activateLauncherItem', () => {
   it.each([
     ['a path', 'system', 0, [{ command: 'open_quick_path', args: { path: 'ms-settings:personalization-background' } }], 'compact'],
     ['a category', 'home', 0, [], 'orbit'],
-    ['settings', 'home', 13, [{ command: 'clear_previews', args: {} }, { command: 'set_window_mode', args: { mode: 'panel' } }], 'panel'],
+    ['settings', 'home', 13, [{ command: 'set_window_mode', args: { mode: 'panel' } }], 'panel'],
   ])('opens %s', async (_label, category, index, commands, mode) => {
     const shell = new FakeShell();
     const { app, run } = await orbit(shell, category);

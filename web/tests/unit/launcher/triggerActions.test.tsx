@@ -6,7 +6,9 @@ import { renderApp } from '../renderApp';
 
 const seen = (extra: Partial<AppSettings> = {}): AppSettings => ({ ...structuredClone(defaultSettings), tutorialSeen: true, ...extra });
 const toasts = (app: () => AppModel) => app().state.toasts.map((toast) => [toast.tone, toast.title, toast.message]);
-const sent = (shell: FakeShell) => shell.commands().filter((command) => !['save_settings', 'list_windows', 'set_window_mode'].includes(command));
+// The tessal view's live-preview loop clears the thumbnails whenever its inputs change.
+const sent = (shell: FakeShell) =>
+  shell.commands().filter((command) => !['save_settings', 'list_windows', 'set_window_mode', 'clear_previews'].includes(command));
 
 describe('setTriggerHidden', () => {
   it('hides the whole Tessal when asked to hide now, after the setting is stored', async () => {
