@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,8 +45,9 @@ struct HotkeyState {
   Guarded<std::optional<RegisteredHotkey>> registered;
 };
 
+// Ordered by id, so that "the first binding" of a target is the same in every run.
 struct SecondaryHotkeys {
-  Guarded<std::unordered_map<std::uint32_t, SecondaryBinding>> bindings;
+  Guarded<std::map<std::uint32_t, SecondaryBinding>> bindings;
 };
 
 struct SecondaryHotkeyTiming {

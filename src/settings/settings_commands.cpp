@@ -40,6 +40,10 @@ CommandResult<AppSettings> save_settings(SettingsStore& store, const JsonValue& 
   const AppSettings stored = store.read_settings();
   record.value().trigger_x = stored.trigger_x;
   record.value().trigger_y = stored.trigger_y;
+  // The primary shortcut belongs to the shortcut commands and the tray: the
+  // page's copy may be older than a tray "disable" made meanwhile.
+  record.value().hotkey = stored.hotkey;
+  record.value().hotkey_enabled = stored.hotkey_enabled;
   return store.store_settings(std::move(record).value());
 }
 

@@ -86,14 +86,29 @@ TEST_F(SettingsCommandsTest, SaveNormalisesWithoutTheNewerVersionRefusal) {
   auto saved = save_settings(*store_, {{"settings", JsonValue::array({9, "alt+ctrl+k", false})}});
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(saved.value().version, 4u);
-  EXPECT_EQ(saved.value().hotkey, "Ctrl+Alt+K");
-  EXPECT_FALSE(saved.value().hotkey_enabled);
+  // The primary shortcut and its switch are the stored ones, whatever the page sent.
+  EXPECT_EQ(saved.value().hotkey, default_settings().hotkey);
+  EXPECT_TRUE(saved.value().hotkey_enabled);
   EXPECT_EQ(saved.value().theme, "neon");
 
   // No migration either: a legacy "shortcut" member is just an unknown key.
   auto legacy = save_settings(*store_, {{"settings", {{"shortcut", "alt+ctrl+j"}}}});
   ASSERT_TRUE(legacy.ok());
   EXPECT_EQ(legacy.value().hotkey, default_settings().hotkey);
+}
+
+TEST_F(SettingsCommandsTest, SaveKeepsTheStoredPrimaryShortcutEvenWhenThePageSendsABadOne) {
+  AppSettings changed = store_->read_settings();
+  changed.hotkey = "Ctrl+Shift+K";
+  changed.hotkey_enabled = false;
+  ASSERT_TRUE(store_->store_settings(changed).ok());
+  for (const char* sent : {"Ctrl+Alt+J", "alt+tab"}) {
+    auto saved = save_settings(*store_, {{"settings", {{"hotkey", sent}, {"hotkeyEnabled", true}, {"theme", "neon"}}}});
+    ASSERT_TRUE(saved.ok()) << sent;
+    EXPECT_EQ(saved.value().hotkey, "Ctrl+Shift+K");
+    EXPECT_FALSE(saved.value().hotkey_enabled);
+    EXPECT_EQ(saved.value().theme, "neon");
+  }
 }
 
 TEST_F(SettingsCommandsTest, SaveFailuresStoreNothing) {
