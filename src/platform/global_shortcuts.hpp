@@ -15,6 +15,8 @@ namespace zorvane::platform {
 enum class ShortcutEvent { pressed, released };
 
 using ShortcutHandler = std::function<void(std::uint32_t id, ShortcutEvent event)>;
+// Queues a task for the program's main loop; false when the loop has ended.
+using MainThreadPoster = std::function<bool(std::function<void()> task)>;
 
 class GlobalShortcuts {
  public:
@@ -26,8 +28,11 @@ class GlobalShortcuts {
   // application holds the combination.
   virtual WinStatus register_shortcut(const std::string& text) = 0;
   virtual WinStatus unregister_shortcut(const std::string& text) = 0;
-  // The one handler, installed at start-up; one released follows each pressed.
-  virtual void set_handler(ShortcutHandler handler) = 0;
+  // The one handler, installed at start-up. A press is delivered on the main
+  // thread through `post`; its one release follows on a thread of the
+  // service, only after the press has returned. No lock that registering or
+  // unregistering needs is held while the handler runs.
+  virtual void set_handler(ShortcutHandler handler, MainThreadPoster post) = 0;
 };
 
 }  // namespace zorvane::platform

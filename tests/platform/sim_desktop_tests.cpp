@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/scenario.hpp"
@@ -354,16 +359,77 @@ TEST(SimulatedServices, ProcessesPadsAndShortcuts) {
   EXPECT_EQ(desktop.pad_state(0).value().buttons, pad_button::menu | pad_button::view);
   EXPECT_FALSE(desktop.pad_state(4).ok());
 
-  std::vector<std::pair<std::uint32_t, ShortcutEvent>> events;
-  desktop.set_handler([&](std::uint32_t id, ShortcutEvent event) { events.emplace_back(id, event); });
+}
+
+TEST(SimulatedShortcuts, IdsAndRefusalsFollowTheCombinationNotTheSpelling) {
+  Scenario scenario = small_desktop();
+  scenario.shortcuts_held_elsewhere = {"alt+shift+ctrl+k"};
+  SimulatedDesktop desktop(std::move(scenario));
+  EXPECT_EQ(desktop.shortcut_id("Alt+Ctrl+K").value(), desktop.shortcut_id("Ctrl+Alt+K").value());
+  EXPECT_EQ(desktop.shortcut_id("Ctrl+F05").value(), desktop.shortcut_id("Ctrl+F5").value());
+  EXPECT_NE(desktop.shortcut_id("Ctrl+F5").value(), desktop.shortcut_id("Ctrl+F6").value());
+  EXPECT_FALSE(desktop.shortcut_id("Ctrl+").ok());
+
+  const std::uint32_t held = win_code::hotkey_already_registered;
+  EXPECT_EQ(desktop.register_shortcut("Ctrl+Alt+Shift+K").error().code, held);  // held elsewhere
+  ASSERT_TRUE(desktop.register_shortcut("Ctrl+F5").ok());
+  EXPECT_EQ(desktop.register_shortcut("Ctrl+F05").error().code, held);  // by this program
+  ASSERT_TRUE(desktop.take_shortcut_elsewhere("Ctrl+Shift+J").ok());
+  EXPECT_EQ(desktop.register_shortcut("shift+ctrl+j").error().code, held);
+  EXPECT_FALSE(desktop.take_shortcut_elsewhere("Ctrl+F5").ok());
+  ASSERT_TRUE(desktop.free_shortcut_elsewhere("Ctrl+Shift+J").ok());
+  EXPECT_TRUE(desktop.register_shortcut("Ctrl+Shift+J").ok());
+  EXPECT_EQ(desktop.registered_shortcuts(), (std::vector<std::string>{"Ctrl+F5", "Ctrl+Shift+J"}));
+  EXPECT_TRUE(desktop.unregister_shortcut("Ctrl+F05").ok());  // the same combination
+  EXPECT_EQ(desktop.registered_shortcuts(), (std::vector<std::string>{"Ctrl+Shift+J"}));
+
+  desktop.inject_fault({"shortcut_id", "Ctrl+Alt+Space", win_error(win_code::access_denied), 1});
+  EXPECT_FALSE(desktop.shortcut_id("Ctrl+Alt+Space").ok());
+  EXPECT_TRUE(desktop.shortcut_id("Ctrl+Alt+Space").ok());
+}
+
+TEST(SimulatedShortcuts, APressReachesTheMainLoopAndItsReleaseFollowsOnAnotherThread) {
+  SimulatedDesktop desktop(small_desktop());
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::vector<std::function<void()>> main_loop;
+  const auto caller = std::this_thread::get_id();
+  bool released_off_caller = false;
+  desktop.set_handler(
+      [&](std::uint32_t, ShortcutEvent event) {
+        // The service holds no lock of its own meanwhile: registering works.
+        if (event == ShortcutEvent::pressed) {
+          EXPECT_TRUE(desktop.register_shortcut("Ctrl+Alt+J").ok());
+        }
+        std::lock_guard lock(mutex);
+        events.push_back(event == ShortcutEvent::pressed ? "pressed" : "released");
+        if (event == ShortcutEvent::released) released_off_caller = std::this_thread::get_id() != caller;
+      },
+      [&](std::function<void()> task) {
+        main_loop.push_back(std::move(task));
+        return true;
+      });
   ASSERT_TRUE(desktop.register_shortcut("Ctrl+Alt+Space").ok());
-  EXPECT_EQ(desktop.register_shortcut("Ctrl+Alt+Space").error().code, win_code::hotkey_already_registered);
+  EXPECT_FALSE(desktop.release_shortcut("Ctrl+Alt+Space").ok());  // not held
+
   ASSERT_TRUE(desktop.press_shortcut("Ctrl+Alt+Space").ok());
-  const auto id = desktop.shortcut_id("Ctrl+Alt+Space").value();
-  EXPECT_EQ(events, (std::vector<std::pair<std::uint32_t, ShortcutEvent>>{{id, ShortcutEvent::pressed},
-                                                                           {id, ShortcutEvent::released}}));
+  ASSERT_TRUE(desktop.press_shortcut("Ctrl+Alt+Space").ok());  // held: nothing more
+  ASSERT_EQ(main_loop.size(), 1u);
+  // Let go before the main loop has run the press, and unregister meanwhile:
+  // the release still comes, and only after the press.
+  ASSERT_TRUE(desktop.release_shortcut("Ctrl+Alt+Space").ok());
   ASSERT_TRUE(desktop.unregister_shortcut("Ctrl+Alt+Space").ok());
-  EXPECT_FALSE(desktop.press_shortcut("Ctrl+Alt+Space").ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(events.empty());
+  }
+  main_loop[0]();
+  desktop.wait_for_shortcut_deliveries();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(events, (std::vector<std::string>{"pressed", "released"}));
+  EXPECT_TRUE(released_off_caller);
+  EXPECT_FALSE(desktop.press_shortcut("Ctrl+Alt+Space").ok());  // no longer registered
 }
 
 }  // namespace

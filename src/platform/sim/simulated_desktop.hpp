@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -154,6 +155,9 @@ class SimulatedDesktop final : public Windows,
                                public WindowsFiles {
  public:
   explicit SimulatedDesktop(Scenario scenario);
+  ~SimulatedDesktop() override;
+  SimulatedDesktop(const SimulatedDesktop&) = delete;
+  SimulatedDesktop& operator=(const SimulatedDesktop&) = delete;
 
   // Every service of this model as one bundle.
   Desktop desktop();
@@ -185,8 +189,21 @@ class SimulatedDesktop final : public Windows,
   std::vector<SimThumbnail> live_thumbnails() const;
   std::size_t open_icon_count() const;
   void set_pad(std::uint32_t index, SimPad pad);
-  // Presses and releases a registered shortcut as the user would.
+  // The user presses the combination a text names: refused when this program
+  // has not registered it; nothing happens while it is already held. The press
+  // reaches the handler on the main thread.
   Status press_shortcut(const std::string& text);
+  // The user lets the combination's key go: refused when it is not held. The
+  // release reaches the handler on the press's own thread, after the press.
+  Status release_shortcut(const std::string& text);
+  // Another application takes or frees a combination at run time; taking one
+  // this program holds or that is held elsewhere already is refused.
+  Status take_shortcut_elsewhere(const std::string& text);
+  Status free_shortcut_elsewhere(const std::string& text);
+  // The texts this program has registered, in the order of their combinations.
+  std::vector<std::string> registered_shortcuts() const;
+  // Waits until every release delivery started so far has ended.
+  void wait_for_shortcut_deliveries();
   std::vector<std::u16string> opened_targets() const;
   // Every shell call and every program start so far, in order.
   std::vector<ShellExecuteCall> shell_calls() const;
@@ -285,7 +302,7 @@ class SimulatedDesktop final : public Windows,
   Result<std::uint32_t> shortcut_id(const std::string& text) override;
   WinStatus register_shortcut(const std::string& text) override;
   WinStatus unregister_shortcut(const std::string& text) override;
-  void set_handler(ShortcutHandler handler) override;
+  void set_handler(ShortcutHandler handler, MainThreadPoster post) override;
 
   // ----- Controller pads -----
   WinResult<PadState> pad_state(std::uint32_t index) override;
@@ -322,8 +339,22 @@ class SimulatedDesktop final : public Windows,
   bool muted_ = false;
   std::u16string wallpaper_ = u"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg";
   std::uint32_t next_process_id_ = 20000;
-  std::set<std::string> registered_shortcuts_;
+  // One press waiting for its release; shared with the thread that delivers it.
+  struct HeldShortcut {
+    bool press_returned = false;
+    bool released = false;
+  };
+  struct ShortcutDeliveries;
+  std::optional<std::string> combination_key(const std::string& text) const;
+  bool held_elsewhere(const std::string& key) const;
+
+  // Combination key (modifiers and the key's number or name) -> the text it
+  // was registered with.
+  std::map<std::string, std::string> registered_shortcuts_;
+  std::set<std::string> taken_elsewhere_;  // combination keys
   ShortcutHandler shortcut_handler_;
+  MainThreadPoster post_to_main_;
+  std::unique_ptr<ShortcutDeliveries> deliveries_;
   std::vector<std::u16string> opened_;
   MonitorProvider monitor_provider_;
   CursorProvider cursor_provider_;
