@@ -75,6 +75,8 @@ struct PendingUpdate {
 
 struct HotkeyTiming {
   Guarded<std::optional<Instant>> last_press;
+  // The press just taken was a double tap, so its release tells the page nothing.
+  std::atomic<bool> double_tap_release_pending{false};
 };
 
 struct ControllerCaptureState {

@@ -1,5 +1,7 @@
 #include "lib/platform_services.hpp"
 
+#include "lib/shortcut_handler.hpp"
+
 #include <exception>
 #include <string>
 
@@ -36,6 +38,11 @@ Status SingleInstanceService::initialize(shell::App& app) {
     return make_error("This start was handed over to the running instance.");
   }
   slot_->guard = std::move(outcome->guard);
+  return {};
+}
+
+Status GlobalShortcutService::initialize(shell::App& app) {
+  install_global_shortcut_handler(app);
   return {};
 }
 

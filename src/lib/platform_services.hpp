@@ -65,4 +65,11 @@ class ConfiguredService final : public shell::Service {
   std::vector<std::string> arguments_;
 };
 
+// Installs the global-shortcut handler with the desktop's shortcut service.
+class GlobalShortcutService final : public shell::Service {
+ public:
+  std::string_view name() const override { return kGlobalShortcutService; }
+  Status initialize(shell::App& app) override;
+};
+
 }  // namespace zorvane::lib

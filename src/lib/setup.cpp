@@ -1,5 +1,7 @@
 #include "lib/setup.hpp"
 
+#include "lib/shortcut_commands.hpp"
+
 namespace zorvane::lib {
 
 namespace {
@@ -20,8 +22,10 @@ Status open_log(const SetupOptions& options) {
 
 }  // namespace
 
-Status setup_app(shell::App& /*app*/, const SetupOptions& options) {
+Status setup_app(shell::App& app, const SetupOptions& options) {
   if (auto log = open_log(options); !log) return log;
+  register_saved_primary_hotkey(app);
+  register_secondary_hotkeys_from_settings(app);
   return {};
 }
 

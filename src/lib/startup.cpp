@@ -13,6 +13,7 @@
 #include "lib/managed_states.hpp"
 #include "lib/quick_access_commands.hpp"
 #include "lib/setup.hpp"
+#include "lib/shortcut_commands.hpp"
 #include "lib/tessal_commands.hpp"
 #include "lib/tessal_window.hpp"
 #include "lib/update_commands.hpp"
@@ -91,7 +92,7 @@ void add_platform_services(shell::Builder& builder, const RunOptions& options,
   builder.add_service(std::make_unique<ConfiguredService>(kProcessService));
   builder.add_service(
       std::make_unique<ConfiguredService>(kAutostartService, std::vector<std::string>{"--hidden"}));
-  builder.add_service(std::make_unique<ConfiguredService>(kGlobalShortcutService));
+  builder.add_service(std::make_unique<GlobalShortcutService>());
   builder.add_service(std::move(updater));
 }
 
@@ -159,6 +160,7 @@ CommandTable core_command_table() {
   add_window_commands(table);
   add_tessal_commands(table);
   add_quick_access_commands(table);
+  add_shortcut_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
     auto& store = call.app.state<settings::SettingsStore>();
     return reply_raw(
