@@ -42,7 +42,8 @@ CommandResult settings_reply(Result<settings::AppSettings> stored) {
 
 // The first binding of this kind and target, in the map's order.
 std::optional<std::pair<std::uint32_t, std::string>> find_secondary_binding(
-    const std::map<std::uint32_t, SecondaryBinding>& bindings, ShortcutTargetKind kind, const std::string& target) {
+    const std::map<std::uint32_t, SecondaryBinding>& bindings, ShortcutTargetKind kind,
+    const std::string& target) {
   for (const auto& [id, binding] : bindings) {
     if (binding.kind == kind && binding.target == target) return std::pair{id, binding.shortcut};
   }
@@ -102,7 +103,8 @@ Result<ShortcutResult> register_primary_hotkey(const shell::App& app, std::strin
   // and the registration change together.
   auto held = app.state<HotkeyState>().registered.write();
   if (held.poisoned()) return make_error(std::string(kHotkeyStateUnavailable));
-  if (*held && (*held)->id == id.value()) return ShortcutResult{text, true, std::string(kShortcutAlreadyActive)};
+  if (*held && (*held)->id == id.value())
+    return ShortcutResult{text, true, std::string(kShortcutAlreadyActive)};
   if (!service->register_shortcut(text)) return make_error(already_registered_message(text));
   std::optional<std::string> old;
   if (*held) old = (*held)->shortcut;
@@ -130,7 +132,8 @@ Result<settings::AppSettings> set_primary_hotkey_enabled(const shell::App& app, 
     auto binding = std::exchange(*held, std::nullopt);
     if (binding && service != nullptr) (void)service->unregister_shortcut(binding->shortcut);
   } else if (!*held) {
-    if (service == nullptr || !service->register_shortcut(hotkey)) return make_error(hotkey + " is already in use.");
+    if (service == nullptr || !service->register_shortcut(hotkey))
+      return make_error(hotkey + " is already in use.");
     auto id = service->shortcut_id(hotkey);
     if (!id) {
       // Released again at once: a registration nobody records would refuse
@@ -162,7 +165,8 @@ Result<ShortcutResult> apply_secondary_hotkey(const shell::App& app, std::string
   if (!kind) return make_error(std::string(kUnknownShortcutTarget));
   auto saved = read_copy(app);
   if (!saved) return std::move(saved).take_error();
-  if (model::equals_ignoring_ascii_case(text, saved.value().hotkey)) return make_error(std::string(kAlreadyOpensTessal));
+  if (model::equals_ignoring_ascii_case(text, saved.value().hotkey))
+    return make_error(std::string(kAlreadyOpensTessal));
 
   auto bindings = app.state<SecondaryHotkeys>().bindings.write();
   if (bindings.poisoned()) return make_error(std::string(kShortcutStateUnavailable));
@@ -250,7 +254,8 @@ void register_secondary_hotkeys_from_settings(const shell::App& app) {
     candidates.push_back({shortcut, ShortcutTargetKind::favorite, target});
   }
   for (const auto& workspace : saved.value().workspaces) {
-    if (workspace.shortcut) candidates.push_back({*workspace.shortcut, ShortcutTargetKind::workspace, workspace.id});
+    if (workspace.shortcut)
+      candidates.push_back({*workspace.shortcut, ShortcutTargetKind::workspace, workspace.id});
   }
   auto* service = shortcut_service(app);
   if (service == nullptr) return;
@@ -266,7 +271,8 @@ void register_secondary_hotkeys_from_settings(const shell::App& app) {
       (void)service->unregister_shortcut(candidate.shortcut);
       continue;
     }
-    (*bindings)[id.value()] = SecondaryBinding{std::move(candidate.shortcut), candidate.kind, std::move(candidate.target)};
+    (*bindings)[id.value()] =
+        SecondaryBinding{std::move(candidate.shortcut), candidate.kind, std::move(candidate.target)};
   }
 }
 

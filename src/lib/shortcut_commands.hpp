@@ -20,7 +20,8 @@
 namespace zorvane::lib {
 
 inline constexpr std::string_view kDefaultPrimaryShortcut = "Ctrl+Alt+Space";
-inline constexpr std::string_view kNotRegisteredByWindows = "That shortcut could not be registered by Windows.";
+inline constexpr std::string_view kNotRegisteredByWindows =
+    "That shortcut could not be registered by Windows.";
 inline constexpr std::string_view kHotkeyStateUnavailable = "Hotkey state is unavailable.";
 inline constexpr std::string_view kShortcutAlreadyActive = "Shortcut is already active.";
 inline constexpr std::string_view kNewShortcutRegistered =
@@ -29,7 +30,8 @@ inline constexpr std::string_view kSavedHotkeyUnparsable = "The saved hotkey cou
 inline constexpr std::string_view kUnknownShortcutTarget = "Unknown shortcut target.";
 inline constexpr std::string_view kAlreadyOpensTessal = "That combination already opens the Tessal.";
 inline constexpr std::string_view kShortcutStateUnavailable = "Shortcut state is unavailable.";
-inline constexpr std::string_view kAssignedInsideZorvane = "That combination is already assigned inside Zorvane.";
+inline constexpr std::string_view kAssignedInsideZorvane =
+    "That combination is already assigned inside Zorvane.";
 inline constexpr std::string_view kDedicatedShortcutRegistered = "Dedicated shortcut registered.";
 inline constexpr std::string_view kSecondarySkipped = "Secondary shortcut registration skipped: ";
 

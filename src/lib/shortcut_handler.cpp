@@ -95,14 +95,16 @@ std::vector<std::string> switch_to_favorite(const shell::App& app, const std::st
   std::vector<windows::WindowEntry> listed;
   if (auto* state = app.try_state<DesktopState>()) {
     auto& d = state->desktop;
-    listed = windows::enumerate_windows(windows::EnumerationServices{d.windows, d.monitors, d.processes,
-                                                                     d.shell_icons, windows::process_shell_icon_cache()},
-                                        own.value_or(0));
+    listed = windows::enumerate_windows(
+        windows::EnumerationServices{d.windows, d.monitors, d.processes, d.shell_icons,
+                                     windows::process_shell_icon_cache()},
+        own.value_or(0));
   }
   for (const auto& entry : listed) {
     if (model::equals_ignoring_ascii_case(entry.processPath, target) ||
         model::equals_ignoring_ascii_case(entry.executable, target)) {
-      if (auto handle = windows::parse_window_handle(entry.hwnd)) activate(app, static_cast<WindowHandle>(handle.value()));
+      if (auto handle = windows::parse_window_handle(entry.hwnd))
+        activate(app, static_cast<WindowHandle>(handle.value()));
       return {};
     }
   }

@@ -26,7 +26,8 @@ inline constexpr std::chrono::nanoseconds kDedicatedRepeatGuard{550'000'000};
 // Starts a workspace's applications; one failure message per application
 // that did not start. Managed as a state; without it nothing is launched.
 struct WorkspaceLauncher {
-  std::function<std::vector<std::string>(const shell::App& app, const std::vector<settings::WorkspaceApp>& apps)>
+  std::function<std::vector<std::string>(const shell::App& app,
+                                         const std::vector<settings::WorkspaceApp>& apps)>
       launch;
 };
 
