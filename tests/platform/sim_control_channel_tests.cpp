@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/posix/sim_control_channel.hpp"
 #include "platform/sim/scenario.hpp"
@@ -111,7 +113,13 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
   const Case cases[] = {
       {"not json", R"({"error":"The request is not valid JSON.","ok":false})"},
       {R"({"handle":1})", R"({"error":"The request needs a text \"verb\".","ok":false})"},
-      {R"({"verb":"explode"})", R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus).","ok":false})"},
+      {R"({"verb":"explode"})",
+       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground).","ok":false})"},
+      {R"({"verb":"press"})", R"({"error":"\"press\" needs a text \"shortcut\".","ok":false})"},
+      {R"({"verb":"press","shortcut":"Ctrl+Alt+Space"})",
+       R"({"error":"The shortcut Ctrl+Alt+Space is not registered.","ok":false})"},
+      {R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})", R"({"error":"The shortcut Ctrl+Alt+Space is not held.","ok":false})"},
+      {R"({"verb":"free-elsewhere","shortcut":"Ctrl+K"})", R"({"error":"No other application holds Ctrl+K.","ok":false})"},
       {R"({"verb":"close"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
       {R"({"verb":"close","handle":"12"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
       {R"({"verb":"close","handle":12})", R"({"error":"No window has handle 12.","ok":false})"},
@@ -125,6 +133,24 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
     EXPECT_EQ(SimControlChannel::answer(desktop, c.request), c.reply);
   }
   EXPECT_EQ(desktop.z_order(), before);
+}
+
+TEST(SimControlChannel, ShortcutVerbsDriveTheKeyboardAndOtherApplications) {
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  std::vector<ShortcutEvent> events;
+  desktop.set_handler([&](std::uint32_t, ShortcutEvent event) { events.push_back(event); }, {});
+  ASSERT_TRUE(desktop.register_shortcut("Ctrl+Alt+Space").ok());
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"shortcuts"})"), R"({"ok":true,"shortcuts":["Ctrl+Alt+Space"]})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"press","shortcut":"alt+ctrl+space"})"), R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})"), R"({"ok":true})");
+  desktop.wait_for_shortcut_deliveries();
+  EXPECT_EQ(events, (std::vector<ShortcutEvent>{ShortcutEvent::pressed, ShortcutEvent::released}));
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"hold-elsewhere","shortcut":"Ctrl+Shift+K"})"), R"({"ok":true})");
+  EXPECT_EQ(desktop.register_shortcut("Ctrl+Shift+K").error().code, win_code::hotkey_already_registered);
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"free-elsewhere","shortcut":"Ctrl+Shift+K"})"), R"({"ok":true})");
+  EXPECT_TRUE(desktop.register_shortcut("Ctrl+Shift+K").ok());
+  const auto foreground = nlohmann::json::parse(SimControlChannel::answer(desktop, R"({"verb":"foreground"})"));
+  EXPECT_EQ(foreground.at("handle"), desktop.foreground_window());
 }
 
 }  // namespace

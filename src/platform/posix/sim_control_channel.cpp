@@ -196,6 +196,34 @@ Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::Simulate
   return std::unique_ptr<SimControlChannel>(new SimControlChannel(std::move(impl)));
 }
 
+namespace {
+
+// The keyboard and the shortcuts of other applications, and what the desktop
+// shows in front; none for a verb that is not one of these.
+std::optional<std::string> answer_shortcut_verb(sim::SimulatedDesktop& desktop, const std::string& verb,
+                                                const json& parsed) {
+  if (verb == "shortcuts") return json{{"ok", true}, {"shortcuts", desktop.registered_shortcuts()}}.dump();
+  if (verb == "foreground") return json{{"ok", true}, {"handle", desktop.foreground_window()}}.dump();
+  if (verb != "press" && verb != "release" && verb != "hold-elsewhere" && verb != "free-elsewhere") return std::nullopt;
+  if (!parsed.contains("shortcut") || !parsed["shortcut"].is_string())
+    return reply_error("\"" + verb + "\" needs a text \"shortcut\".");
+  const std::string text = parsed["shortcut"].get<std::string>();
+  Status done;
+  if (verb == "press") {
+    done = desktop.press_shortcut(text);
+  } else if (verb == "release") {
+    done = desktop.release_shortcut(text);
+  } else if (verb == "hold-elsewhere") {
+    done = desktop.take_shortcut_elsewhere(text);
+  } else {
+    done = desktop.free_shortcut_elsewhere(text);
+  }
+  if (!done) return reply_error(done.error());
+  return json{{"ok", true}}.dump();
+}
+
+}  // namespace
+
 std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::string_view request) {
   json parsed;
   try {
@@ -214,8 +242,11 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
     if (auto opened = desktop.open_window(std::move(window).value()); !opened) return reply_error(opened.error());
     return json{{"ok", true}, {"handle", handle}}.dump();
   }
+  if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
   if (verb != "close" && verb != "retitle" && verb != "focus")
-    return reply_error("Unknown verb \"" + verb + "\" (open, close, retitle, focus).");
+    return reply_error("Unknown verb \"" + verb +
+                       "\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, "
+                       "foreground).");
   const auto handle = handle_of(parsed);
   if (!handle) return reply_error("\"" + verb + "\" needs an integer \"handle\".");
   Status done;
