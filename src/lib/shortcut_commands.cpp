@@ -70,6 +70,23 @@ Result<settings::AppSettings> save_secondary_binding(const shell::App& app, Shor
   });
 }
 
+struct CanonicalShortcut {
+  std::string text;
+  Result<std::uint32_t> id;
+  platform::GlobalShortcuts* service;
+};
+
+// The command's text made canonical, and the id the service gives it.
+Result<CanonicalShortcut> canonical_with_id(const shell::App& app, std::string_view shortcut) {
+  auto canonical = model::normalize_shortcut(shortcut);
+  if (!canonical) return std::move(canonical).take_error();
+  auto* service = shortcut_service(app);
+  if (service == nullptr) return make_error(std::string(kNotRegisteredByWindows));
+  auto id = service->shortcut_id(canonical.value());
+  if (!id) return make_error(std::string(kNotRegisteredByWindows));
+  return CanonicalShortcut{std::move(canonical).value(), std::move(id), service};
+}
+
 }  // namespace
 
 platform::GlobalShortcuts* shortcut_service(const shell::App& app) {
@@ -91,13 +108,9 @@ CommandResult shortcut_result_to_json(Result<ShortcutResult> result) {
 }
 
 Result<ShortcutResult> register_primary_hotkey(const shell::App& app, std::string_view shortcut) {
-  auto canonical = model::normalize_shortcut(shortcut);
-  if (!canonical) return std::move(canonical).take_error();
-  const std::string text = std::move(canonical).value();
-  auto* service = shortcut_service(app);
-  if (service == nullptr) return make_error(std::string(kNotRegisteredByWindows));
-  auto id = service->shortcut_id(text);
-  if (!id) return make_error(std::string(kNotRegisteredByWindows));
+  auto parsed = canonical_with_id(app, shortcut);
+  if (!parsed) return std::move(parsed).take_error();
+  auto& [text, id, service] = parsed.value();
 
   // Held across the service calls and the settings write, so that the binding
   // and the registration change together.
@@ -154,13 +167,9 @@ std::optional<ShortcutTargetKind> shortcut_target_kind(std::string_view text) {
 
 Result<ShortcutResult> apply_secondary_hotkey(const shell::App& app, std::string_view target_kind,
                                               const std::string& target, std::string_view shortcut) {
-  auto canonical = model::normalize_shortcut(shortcut);
-  if (!canonical) return std::move(canonical).take_error();
-  const std::string text = std::move(canonical).value();
-  auto* service = shortcut_service(app);
-  if (service == nullptr) return make_error(std::string(kNotRegisteredByWindows));
-  auto id = service->shortcut_id(text);
-  if (!id) return make_error(std::string(kNotRegisteredByWindows));
+  auto parsed = canonical_with_id(app, shortcut);
+  if (!parsed) return std::move(parsed).take_error();
+  auto& [text, id, service] = parsed.value();
   auto kind = shortcut_target_kind(target_kind);
   if (!kind) return make_error(std::string(kUnknownShortcutTarget));
   auto saved = read_copy(app);
