@@ -60,6 +60,13 @@ CommandResult launch_workspace(const CommandCall& call) {
 
 }  // namespace
 
+std::vector<std::string> launch_workspace_apps(const shell::App& app,
+                                               const std::vector<settings::WorkspaceApp>& apps) {
+  auto services = services_of(app);
+  if (!services) return {services.error()};
+  return quick_access::launch_workspace_apps(services.value(), apps);
+}
+
 void add_quick_access_commands(CommandTable& table) {
   table.add("get_quick_access", CommandRuns::main_thread, get_quick_access);
   table.add("open_quick_path", CommandRuns::main_thread, open_quick_path);

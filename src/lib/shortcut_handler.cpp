@@ -7,6 +7,7 @@
 #include "lib/log_service.hpp"
 #include "lib/main_window.hpp"
 #include "lib/notifications.hpp"
+#include "lib/quick_access_commands.hpp"
 #include "lib/shortcut_commands.hpp"
 #include "lib/tessal_desktop.hpp"
 #include "lib/tessal_trace.hpp"
@@ -38,8 +39,8 @@ void activate(const shell::App& app, WindowHandle target) {
 
 std::vector<std::string> launch(const shell::App& app, const std::vector<settings::WorkspaceApp>& apps) {
   auto* launcher = app.try_state<WorkspaceLauncher>();
-  if (launcher == nullptr || !launcher->launch) return {};
-  return launcher->launch(app, apps);
+  if (launcher != nullptr && launcher->launch) return launcher->launch(app, apps);
+  return launch_workspace_apps(app, apps);
 }
 
 // Back to the application used before the Tessal's last opening.

@@ -24,7 +24,8 @@ inline constexpr std::chrono::nanoseconds kDoubleTapWindow{320'000'000};
 inline constexpr std::chrono::nanoseconds kDedicatedRepeatGuard{550'000'000};
 
 // Starts a workspace's applications; one failure message per application
-// that did not start. Managed as a state; without it nothing is launched.
+// that did not start. Managed as a state by tests that stand in for the
+// desktop; without it the program's own launcher starts them.
 struct WorkspaceLauncher {
   std::function<std::vector<std::string>(const shell::App& app,
                                          const std::vector<settings::WorkspaceApp>& apps)>
