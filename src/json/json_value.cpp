@@ -105,6 +105,11 @@ class BoundedTreeBuilder {
 };
 
 Result<JsonValue> parse(std::string_view text, std::vector<std::string>* repeated_keys) {
+  // The reader takes a NUL byte for the end of the input, which would let
+  // anything after it through unread; JSON allows none outside an escape.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return make_error("syntax error at byte " + std::to_string(nul + 1) + ": a NUL byte is not JSON");
+  }
   JsonValue root;
   BoundedTreeBuilder builder(root, repeated_keys);
   const bool ok =

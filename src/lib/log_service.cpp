@@ -1,10 +1,13 @@
 #include "lib/log_service.hpp"
 
+#include <fcntl.h>
 #include <spdlog/details/file_helper.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <system_error>
@@ -15,6 +18,15 @@ namespace {
 
 constexpr const char* kLoggerName = "zorvane";
 
+// The log tells what the user did, so only the user may read it: the file is
+// created owner-only, and one left by an older build is narrowed.
+void restrict_to_owner(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;  // the sink's own open reports the failure
+  (void)::fchmod(fd, 0600);
+  ::close(fd);
+}
+
 // A file sink with a hard size limit and a single generation.
 class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
@@ -24,6 +36,7 @@ class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
     const auto existing = std::filesystem::file_size(path_, ignored);
     const bool full = !ignored && existing >= max_bytes_;
     if (full) std::filesystem::remove(path_, ignored);
+    restrict_to_owner(path_);
     file_.open(path_.string(), false);
     size_ = file_.size();
   }
@@ -52,6 +65,7 @@ class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
     file_.close();
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
+    restrict_to_owner(path_);
     file_.open(path_.string(), true);
     size_ = 0;
   }

@@ -19,26 +19,70 @@ SingleInstanceService::SingleInstanceService(platform::SingleInstanceOptions opt
       slot_(std::move(slot)) {}
 
 Status SingleInstanceService::initialize(shell::App& app) {
+  if (!slot_->acquired()) {
+    if (auto taken = slot_->acquire(options_, this_start_, callback_); !taken) return taken;
+  }
+  slot_->attach(app);
+  return {};
+}
+
+Status SingleInstanceSlot::acquire(const platform::SingleInstanceOptions& options,
+                                   const platform::StartRequest& this_start,
+                                   SecondInstanceCallback callback) {
+  {
+    std::lock_guard lock(target_->mutex);
+    target_->callback = std::move(callback);
+  }
   // The guard's listener thread only queues the call; the callback itself runs
   // on the main loop.
-  auto on_second_start = [app, callback = callback_](platform::StartRequest request) {
-    app.run_on_main_thread([app, callback, request = std::move(request)]() mutable {
-      shell::App handle = app;
-      try {
-        callback(handle, std::move(request));
-      } catch (const std::exception& failure) {
-        log_error(std::string("Handling a second start failed: ") + failure.what());
-      }
-    });
+  auto on_second_start = [target = target_](platform::StartRequest request) {
+    std::unique_lock lock(target->mutex);
+    if (!target->app) {
+      target->waiting.push_back(std::move(request));
+      return;
+    }
+    const shell::WeakApp app = *target->app;
+    lock.unlock();
+    deliver(target, app, std::move(request));
   };
-  auto outcome = platform::acquire_single_instance(options_, this_start_, std::move(on_second_start));
+  auto outcome = platform::acquire_single_instance(options, this_start, std::move(on_second_start));
   if (!outcome) return std::move(outcome).take_error();
   if (outcome->handed_over()) {
-    slot_->handed_over.store(true);
+    handed_over_.store(true);
     return make_error("This start was handed over to the running instance.");
   }
-  slot_->guard = std::move(outcome->guard);
+  guard_ = std::move(outcome->guard);
   return {};
+}
+
+void SingleInstanceSlot::attach(const shell::App& app) {
+  std::vector<platform::StartRequest> waiting;
+  const shell::WeakApp weak = app.weak();
+  {
+    std::lock_guard lock(target_->mutex);
+    target_->app = weak;
+    waiting.swap(target_->waiting);
+  }
+  for (auto& request : waiting) deliver(target_, weak, std::move(request));
+}
+
+void SingleInstanceSlot::deliver(const std::shared_ptr<Target>& target, const shell::WeakApp& app,
+                                 platform::StartRequest request) {
+  SecondInstanceCallback callback;
+  {
+    std::lock_guard lock(target->mutex);
+    callback = target->callback;
+  }
+  if (!callback) return;
+  app.run_on_main_thread([app, callback, request = std::move(request)]() mutable {
+    auto handle = app.lock();
+    if (!handle) return;
+    try {
+      callback(*handle, std::move(request));
+    } catch (const std::exception& failure) {
+      log_error(std::string("Handling a second start failed: ") + failure.what());
+    }
+  });
 }
 
 Status GlobalShortcutService::initialize(shell::App& app) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,36 @@ inline constexpr std::string_view kUpdaterService = "updater";
 using SecondInstanceCallback = std::function<void(shell::App& app, platform::StartRequest request)>;
 
 // Outlives the build: the guard must stay alive as long as the program runs.
-struct SingleInstanceSlot {
-  std::atomic<bool> handed_over{false};
-  std::unique_ptr<platform::SingleInstanceGuard> guard;
+// The guard is taken before anything else of the start (settings, display),
+// so later starts that arrive before the application exists wait here until
+// it attaches. The guard's handler holds only the application's weak handle,
+// so releasing the program releases the guard and joins its thread.
+class SingleInstanceSlot {
+ public:
+  // Decides whether this start is the first: keeps the guard, or hands this
+  // start over and records that (the start then ends with 0).
+  Status acquire(const platform::SingleInstanceOptions& options, const platform::StartRequest& this_start,
+                 SecondInstanceCallback callback);
+  bool acquired() const { return guard_ != nullptr; }
+  bool handed_over() const { return handed_over_.load(); }
+  // Later starts go to this application from now on, the waiting ones first.
+  void attach(const shell::App& app);
+  // Closes the guard: no later start is received, the listener is joined.
+  void release() { guard_.reset(); }
+
+ private:
+  struct Target {
+    std::mutex mutex;
+    std::optional<shell::WeakApp> app;
+    std::vector<platform::StartRequest> waiting;
+    SecondInstanceCallback callback;
+  };
+  static void deliver(const std::shared_ptr<Target>& target, const shell::WeakApp& app,
+                      platform::StartRequest request);
+
+  std::atomic<bool> handed_over_{false};
+  std::shared_ptr<Target> target_ = std::make_shared<Target>();
+  std::unique_ptr<platform::SingleInstanceGuard> guard_;
 };
 
 class SingleInstanceService final : public shell::Service {
@@ -39,8 +67,8 @@ class SingleInstanceService final : public shell::Service {
                         SecondInstanceCallback callback, std::shared_ptr<SingleInstanceSlot> slot);
 
   std::string_view name() const override { return kSingleInstanceService; }
-  // In a later start: hands this start over, sets the handed-over flag and
-  // fails, so that the build stops before any window exists.
+  // Takes the guard unless start-up already has; in a later start hands this
+  // start over and fails, so that the build stops before any window exists.
   Status initialize(shell::App& app) override;
 
  private:

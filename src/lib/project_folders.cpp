@@ -45,8 +45,12 @@ std::filesystem::path settings_folder(const KnownFolders& folders) {
   return folders.temp / kProductName;
 }
 
-std::optional<std::filesystem::path> log_folder(const KnownFolders& folders) {
-  if (!folders.local_app_data) return std::nullopt;
+bool uses_fallback_folder(const KnownFolders& folders) {
+  return !folders.roaming_app_data || !folders.local_app_data;
+}
+
+std::filesystem::path log_folder(const KnownFolders& folders) {
+  if (!folders.local_app_data) return folders.temp / kProductName / "logs";
   return *folders.local_app_data / kAppIdentifier / "logs";
 }
 

@@ -35,8 +35,12 @@ KnownFolders known_folders_from_environment(const EnvironmentLookup& environment
 // local folders are known, otherwise Zorvane directly under the temporary folder.
 std::filesystem::path settings_folder(const KnownFolders& folders);
 
-// logs under the identifier's folder in the local folder; none when the local
-// folder is unknown.
-std::optional<std::filesystem::path> log_folder(const KnownFolders& folders);
+// Whether the settings live in the fallback folder in the temporary folder,
+// which has to be checked as private before anything in it is read.
+bool uses_fallback_folder(const KnownFolders& folders);
+
+// logs under the identifier's folder in the local folder; without it, logs in
+// the settings' fallback folder.
+std::filesystem::path log_folder(const KnownFolders& folders);
 
 }  // namespace zorvane::lib

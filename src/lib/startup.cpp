@@ -23,6 +23,7 @@
 #include "platform/posix/posix_clock.hpp"
 #include "platform/posix/posix_filesystem.hpp"
 #include "platform/posix/posix_random_names.hpp"
+#include "platform/posix/private_folder.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/sized_thread.hpp"
 #include "settings/settings_commands.hpp"
@@ -77,17 +78,23 @@ void register_managed_states(shell::Builder& builder, std::unique_ptr<settings::
   builder.manage_shared(std::make_shared<PerformanceState>(std::chrono::steady_clock::now()));
 }
 
-void add_platform_services(shell::Builder& builder, const RunOptions& options,
-                           const std::shared_ptr<SingleInstanceSlot>& slot, const std::string& folder,
-                           std::unique_ptr<UpdaterService> updater) {
+platform::SingleInstanceOptions instance_options(const RunOptions& options) {
   platform::SingleInstanceOptions instance;
   instance.identifier = kAppIdentifier;
   instance.folder = options.instance_folder;
+  return instance;
+}
+
+SecondInstanceCallback second_instance_callback(const RunOptions& options) {
+  return options.on_second_instance ? options.on_second_instance : on_second_instance;
+}
+
+void add_platform_services(shell::Builder& builder, const RunOptions& options,
+                           const std::shared_ptr<SingleInstanceSlot>& slot, const std::string& folder,
+                           std::unique_ptr<UpdaterService> updater) {
   platform::StartRequest this_start{options.arguments, folder};
-  SecondInstanceCallback callback =
-      options.on_second_instance ? options.on_second_instance : on_second_instance;
-  builder.add_service(std::make_unique<SingleInstanceService>(std::move(instance), std::move(this_start),
-                                                              std::move(callback), slot));
+  builder.add_service(std::make_unique<SingleInstanceService>(
+      instance_options(options), std::move(this_start), second_instance_callback(options), slot));
   builder.add_service(std::make_unique<ConfiguredService>(kDialogService));
   builder.add_service(std::make_unique<ConfiguredService>(kProcessService));
   builder.add_service(
@@ -180,7 +187,8 @@ void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
   show_tessal(app);
 }
 
-Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(const EnvironmentLookup& environment) {
+Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
+    const EnvironmentLookup& environment) {
   platform::sim::Scenario scenario = platform::sim::default_scenario();
   if (auto file = environment("ZORVANE_SCENARIO"); file && !file->empty()) {
     std::ifstream in(*file, std::ios::binary);
@@ -218,13 +226,46 @@ StartOutcome start_program(RunOptions options) {
   auto pointers = argument_pointers(options.arguments);
   const bool start_hidden = scan_start_hidden(pointers);
 
-  // 2. The folders.
+  // 2. The single-instance guard, before anything else is touched: a later
+  // start hands over without reading the settings or opening the display.
+  auto slot = std::make_shared<SingleInstanceSlot>();
+  const std::string folder = working_folder(*options.files.files);
+  if (auto taken = slot->acquire(instance_options(options), platform::StartRequest{options.arguments, folder},
+                                 second_instance_callback(options));
+      !taken) {
+    if (slot->handed_over()) {
+      outcome.exit_code = 0;
+      return outcome;
+    }
+    fatal_report("Zorvane failed to start: " + taken.error());
+    outcome.exit_code = kFatalExitCode;
+    return outcome;
+  }
+
+  // 2b. The folders.
   const KnownFolders folders = known_folders_from_environment(options.environment);
 
-  // 3. The settings store; nothing here stops the start.
+  // 3. The settings store; nothing here stops the start. A fallback folder in
+  // the shared temporary folder that is not this user's own is never read:
+  // the defaults are used and nothing is saved there.
   settings::SettingsFileServices file_services{*options.files.files, *options.files.clock,
-                                               *options.files.names};
-  auto store = settings::load_settings(file_services, settings_folder(folders));
+                                               *options.files.names, log_warning};
+  const std::filesystem::path settings_path = settings_folder(folders);
+  std::unique_ptr<settings::SettingsStore> store;
+  std::optional<std::filesystem::path> logs = log_folder(folders);
+  if (uses_fallback_folder(folders)) {
+    (void)options.files.files->create_directories(settings_path.parent_path());
+    if (auto checked = platform::posix::ensure_private_folder(settings_path, "The settings folder");
+        !checked) {
+      std::fprintf(stderr, "%s Settings are not read or saved in this run.\n", checked.error().c_str());
+      store = std::make_unique<settings::SettingsStore>(file_services,
+                                                        settings_path / settings::kSettingsFileName,
+                                                        settings::default_settings(), std::nullopt);
+      store->refuse_saves(checked.error() + " Settings are not saved.");
+      if (!folders.local_app_data) logs.reset();
+    }
+  }
+  if (!store) store = settings::load_settings(file_services, settings_path);
 
   // 4. to 7. The builder with its states, services and hooks.
   auto backend = options.make_backend();
@@ -236,13 +277,12 @@ StartOutcome start_program(RunOptions options) {
   shell::Builder builder(std::move(backend).value());
   register_managed_states(builder, std::move(store), start_hidden);
 
-  auto slot = std::make_shared<SingleInstanceSlot>();
   auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment);
   std::shared_ptr<const UpdaterRuntime> updater_runtime = updater->runtime();
-  add_platform_services(builder, options, slot, working_folder(*options.files.files), std::move(updater));
+  add_platform_services(builder, options, slot, folder, std::move(updater));
 
   auto log = std::make_shared<std::unique_ptr<LogService>>();
-  SetupOptions setup_options{log_folder(folders), options.log_to_stdout, log};
+  SetupOptions setup_options{logs, options.log_to_stdout, log};
   // The desktop the window commands act on (the simulated one in a Linux run).
   std::shared_ptr<SimulatedRun> simulation;
   if (options.make_desktop) {
@@ -263,15 +303,15 @@ StartOutcome start_program(RunOptions options) {
     if (done && simulation) {
       open_control_channel(*simulation);
       if (auto window = main_webview_window(app)) {
-        if (auto handle = tessal_native_window(*window)) (void)simulation->desktop->set_tessal_handle(handle.value());
+        if (auto handle = tessal_native_window(*window))
+          (void)simulation->desktop->set_tessal_handle(handle.value());
       }
     }
     return done;
   });
-  builder.on_window_event(
-      [](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
-        on_tessal_window_event(app, window, event);
-      });
+  builder.on_window_event([](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
+    on_tessal_window_event(app, window, event);
+  });
 
   CommandTable table = core_command_table();
   add_update_commands(table, std::move(updater_runtime));
@@ -310,13 +350,9 @@ StartOutcome start_program(RunOptions options) {
     return outcome;
   }
 
-  // 9. The build; the single-instance guard acts first.
+  // 9. The build; the single-instance service attaches the application first.
   auto built = builder.build(std::move(*context));
   if (!built) {
-    if (slot->handed_over.load()) {
-      outcome.exit_code = 0;
-      return outcome;
-    }
     fatal_report("Zorvane failed to start: " + built.error());
     outcome.exit_code = kFatalExitCode;
     return outcome;

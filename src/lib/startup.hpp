@@ -1,7 +1,9 @@
 #pragma once
 
 // Start-up: from the process entry to the window event loop. Reads the one
-// switch, finds the settings folder, loads the settings, registers the managed
+// switch, takes the single-instance guard (a later start hands over here,
+// before the settings or the display are touched), finds the settings folder,
+// loads the settings, registers the managed
 // states, adds the platform services, installs the hooks, has the application
 // context built on a thread with an 8 MiB stack, builds the application and
 // runs its loop. The pieces are injectable so that tests can start the real
@@ -56,13 +58,15 @@ struct SimulatedRun {
   std::optional<std::string> control_folder;
   std::unique_ptr<platform::SimControlChannel> control;
 };
-using SimulatedDesktopFactory = std::function<Result<std::shared_ptr<SimulatedRun>>(const EnvironmentLookup&)>;
+using SimulatedDesktopFactory =
+    std::function<Result<std::shared_ptr<SimulatedRun>>(const EnvironmentLookup&)>;
 
 // Seeds the simulation from the scenario file that ZORVANE_SCENARIO names, or
 // the built-in desktop without it; an unreadable or bad file is an error. The
 // control channel opens once the start is known to be the first instance, in
 // the folder ZORVANE_SIM_CONTROL_DIR names, else a private folder of the user.
-Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(const EnvironmentLookup& environment);
+Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
+    const EnvironmentLookup& environment);
 void open_control_channel(SimulatedRun& run);
 
 struct RunOptions {

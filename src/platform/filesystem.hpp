@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/io_error.hpp"
 
@@ -53,6 +54,8 @@ class FileSystem {
   virtual IoStatus sync_directory(const std::filesystem::path& path) = 0;
   virtual IoStatus remove_all(const std::filesystem::path& path) = 0;
   virtual IoResult<std::filesystem::path> current_directory() = 0;
+  // The names in a folder, without "." and "..", in no particular order.
+  virtual IoResult<std::vector<std::string>> list_directory(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace zorvane::platform

@@ -31,8 +31,23 @@ long long seconds_since_epoch(std::chrono::system_clock::time_point now) {
   return std::chrono::duration_cast<std::chrono::seconds>(since).count();
 }
 
-// Moves the unusable file aside without ever replacing an earlier backup; false
-// when it stays where it is.
+// The largest damaged file copied to its backup name when it cannot be moved.
+constexpr std::uint64_t kLargestCopiedBackup = 64ull * 1024 * 1024;
+
+// Copies the unusable file's bytes to the backup name, atomically.
+bool copy_to_backup(const SettingsFileServices& services, const std::filesystem::path& path,
+                    const std::filesystem::path& backup) {
+  auto attributes = services.files.attributes(path);
+  if (!attributes || attributes->kind != platform::FileKind::regular ||
+      attributes->size > kLargestCopiedBackup)
+    return false;
+  auto bytes = services.files.read_file(path, static_cast<std::size_t>(kLargestCopiedBackup));
+  if (!bytes) return false;
+  return write_file_atomically(services.files, services.names, backup, bytes.value()).ok();
+}
+
+// Moves (or else copies) the unusable file aside without ever replacing an
+// earlier backup; false when no backup of it exists.
 bool move_to_backup(const SettingsFileServices& services, const std::filesystem::path& folder,
                     const std::filesystem::path& path) {
   const std::string stem =
@@ -43,7 +58,7 @@ bool move_to_backup(const SettingsFileServices& services, const std::filesystem:
     auto existing = services.files.attributes(backup);
     // A name that cannot be checked counts as taken: the rename would replace it.
     if (existing || !existing.error().not_found()) continue;
-    return services.files.rename(path, backup).ok();
+    return services.files.rename(path, backup).ok() || copy_to_backup(services, path, backup);
   }
   return false;
 }
@@ -60,7 +75,8 @@ Status save(const SettingsFileServices& services, const std::filesystem::path& p
   if (refuse_unloadable && text.value().size() > kSettingsFileSizeLimit) {
     return make_error(std::string(kTooLargeToSave));
   }
-  if (auto written = write_file_atomically(services.files, services.names, path, text.value()); !written) {
+  if (auto written = write_file_atomically(services.files, services.names, path, text.value(), services.warn);
+      !written) {
     return make_error(std::string(kNotSavedAtomically) + written.error());
   }
   return {};
@@ -96,6 +112,8 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
   std::optional<AppSettings> loaded;
   std::optional<std::string> notice;
   bool write_back = true;
+  // Only one instance runs, so any such folder is a killed save's leftover.
+  remove_stale_temporary_folders(services.files, folder);
 
   // Only "not found" means there is no file; any other failure to look at it
   // is a problem with the user's file, which is then kept as a backup.
@@ -108,8 +126,9 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
       auto still_present = services.files.attributes(path);
       if (still_present || !still_present.error().not_found()) {
         notice = recovery_notice_text(record.error());
-        // When the move fails the damaged file is the only copy of the user's
-        // data, so the defaults stay in memory and the file is left alone.
+        // When neither the move nor the copy works the damaged file is the
+        // only copy of the user's data, so the defaults stay in memory and the
+        // file is left alone for the whole run.
         write_back = move_to_backup(services, folder, path);
       }
     }
@@ -120,7 +139,11 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
   // Rewrites a good file in the current layout and creates a missing one. A
   // failure shows again at the next store; a record too large to load again is
   // not written, so the file that was read stays.
-  if (write_back) (void)save_loadable_settings_file(services, path, store->read_settings());
+  if (write_back) {
+    (void)save_loadable_settings_file(services, path, store->read_settings());
+  } else {
+    store->refuse_saves(std::string(kBackupFailedNotSaved));
+  }
   return store;
 }
 

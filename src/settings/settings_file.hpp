@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ inline constexpr std::string_view kNotSerialized = "Settings could not be serial
 inline constexpr std::string_view kNotSavedAtomically = "Settings could not be saved atomically: ";
 inline constexpr std::string_view kTooLargeToSave = "Settings are too large to save.";
 inline constexpr std::string_view kSizeLimitExceeded = "settings file exceeded the safe size limit";
+inline constexpr std::string_view kBackupFailedNotSaved =
+    "The damaged settings file could not be backed up, so settings are not saved.";
 
 // The operating-system services behind the settings file. They outlive every
 // store that refers to them.
@@ -36,11 +39,16 @@ struct SettingsFileServices {
   platform::FileSystem& files;
   platform::Clock& clock;
   platform::RandomNames& names;
+  // Where a save reports what went wrong after the file was replaced.
+  std::function<void(std::string_view)> warn = {};
 };
 
 // Never fails: whatever is wrong with the file ends in the default record.
-// An unusable file is moved to "settings.corrupt-{seconds}.json" and the store
-// then holds the recovery notice. Afterwards the record is written back, so
+// Temporary folders that a killed save left beside the file are removed
+// first. An unusable file is moved to "settings.corrupt-{seconds}.json" (or
+// copied there when the move fails) and the store then holds the recovery
+// notice; when neither works the damaged file is the only copy, so the store
+// refuses every save of the run. Afterwards the record is written back, so
 // the file always holds every key in the current layout.
 std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& services,
                                              const std::filesystem::path& folder);

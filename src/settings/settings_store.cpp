@@ -20,6 +20,7 @@ AppSettings SettingsStore::read_settings() const {
 }
 
 Result<AppSettings> SettingsStore::store_settings(AppSettings settings) {
+  if (auto refused = saves_refused_.read(); refused->has_value()) return make_error(**refused);
   auto validated = validate_settings(std::move(settings));
   if (!validated) return std::move(validated).take_error();
   // Validation and the disk write run before the lock, so readers never wait for the disk.
@@ -35,6 +36,8 @@ Result<AppSettings> SettingsStore::store_settings(AppSettings settings) {
   // `copy` now holds the old record, destroyed outside the lock.
   return validated;
 }
+
+void SettingsStore::refuse_saves(std::string message) { *saves_refused_.write() = std::move(message); }
 
 std::optional<std::string> SettingsStore::take_recovery_notice() {
   auto guard = recovery_notice_.write();

@@ -38,6 +38,9 @@ class SettingsStore {
   // may store: the file write and the swap are not under one lock.
   Result<AppSettings> store_settings(AppSettings settings);
 
+  // From now on every store fails with `message` and writes nothing.
+  void refuse_saves(std::string message);
+
   // The notice of a reset at start-up, once; nothing afterwards.
   std::optional<std::string> take_recovery_notice();
 
@@ -48,6 +51,7 @@ class SettingsStore {
   std::filesystem::path path_;
   platform::Guarded<AppSettings> settings_;
   platform::Guarded<std::optional<std::string>> recovery_notice_;
+  platform::Guarded<std::optional<std::string>> saves_refused_;
 };
 
 }  // namespace zorvane::settings

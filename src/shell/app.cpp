@@ -33,6 +33,17 @@ bool App::run_on_main_thread(std::function<void()> task) const {
 bool App::is_main_thread() const { return core_->poster().is_main_thread(); }
 void App::exit(int exit_code) const { core_->exit(exit_code); }
 Result<int> App::run() const { return core_->run(); }
+WeakApp App::weak() const { return WeakApp(core_, core_->poster_handle()); }
+
+std::optional<App> WeakApp::lock() const {
+  auto core = core_.lock();
+  if (!core) return std::nullopt;
+  return App(std::move(core));
+}
+
+bool WeakApp::run_on_main_thread(std::function<void()> task) const {
+  return poster_ != nullptr && poster_->post(std::move(task));
+}
 
 #define ZORVANE_WINDOW_OPERATION(name, call)                                                  \
   Status Window::name const {                                                                 \

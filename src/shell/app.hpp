@@ -22,7 +22,10 @@ namespace zorvane::shell {
 
 namespace detail {
 class Core;
-}
+class LoopPoster;
+}  // namespace detail
+
+class WeakApp;
 
 // Event names: every character a letter or digit (any script) or one of
 // "-", "/", ":" and "_". The error names the refused event.
@@ -119,6 +122,10 @@ class App {
   // returned), then dispatches until exit(). Returns the exit code.
   Result<int> run() const;
 
+  // A handle that does not keep the application alive, for owners that the
+  // application itself holds (a service's thread, a state's callback).
+  WeakApp weak() const;
+
  private:
   friend class Builder;
   friend class WeakApp;
@@ -127,6 +134,24 @@ class App {
   StateRegistry& states() const;
 
   std::shared_ptr<detail::Core> core_;
+};
+
+class WeakApp {
+ public:
+  WeakApp() = default;
+  // The application while it lives.
+  std::optional<App> lock() const;
+  // Any thread: queues the task for the main loop without taking a reference
+  // to the application; false once the loop or the application ended.
+  bool run_on_main_thread(std::function<void()> task) const;
+
+ private:
+  friend class App;
+  WeakApp(std::weak_ptr<detail::Core> core, std::shared_ptr<detail::LoopPoster> poster)
+      : core_(std::move(core)), poster_(std::move(poster)) {}
+
+  std::weak_ptr<detail::Core> core_;
+  std::shared_ptr<detail::LoopPoster> poster_;
 };
 
 }  // namespace zorvane::shell

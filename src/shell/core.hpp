@@ -82,6 +82,7 @@ class Core final : public BackendHost, public std::enable_shared_from_this<Core>
   StateRegistry& states() const { return *states_; }
   Backend& backend() const { return *backend_; }
   LoopPoster& poster() const { return *poster_; }
+  std::shared_ptr<LoopPoster> poster_handle() const { return poster_; }
   App app() { return App(shared_from_this()); }
   void keep_services(std::vector<std::unique_ptr<Service>> services) { services_ = std::move(services); }
 

@@ -67,6 +67,11 @@ class ProgramFixture {
     ASSERT_TRUE(ran.ok()) << ran.error();
   }
   void start() { start(options()); }
+  // Releases the program the way its end does; the folders stay.
+  void stop() {
+    program_.reset();
+    backend_ = nullptr;
+  }
 
   shell::App& app() { return program_->app; }
   shell::headless::HeadlessBackend& backend() { return *backend_; }

@@ -60,7 +60,7 @@ TEST(ProjectFolders, SettingsFolderNeedsBothKnownFolders) {
 
 TEST(ProjectFolders, LogFolderIsUnderTheIdentifierInTheLocalFolder) {
   EXPECT_EQ(log_folder(KnownFolders{"/cfg", "/data", "/tmp"}), "/data/com.halvorn.zorvane/logs");
-  EXPECT_EQ(log_folder(KnownFolders{"/cfg", std::nullopt, "/tmp"}), std::nullopt);
+  EXPECT_EQ(log_folder(KnownFolders{"/cfg", std::nullopt, "/tmp"}), "/tmp/Zorvane/logs");
 }
 
 }  // namespace

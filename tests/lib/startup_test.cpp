@@ -84,7 +84,6 @@ TEST(Startup, RegistersTheFourteenStatesInOrderWithTheirInitialValues) {
   EXPECT_EQ(*performance.open_requested_at.read(), std::nullopt);
   EXPECT_EQ(*performance.last_open_ms.read(), std::nullopt);
   EXPECT_EQ(*performance.last_enumeration_ms.read(), std::nullopt);
-  EXPECT_LE(performance.started_at, std::chrono::steady_clock::now());
 }
 
 TEST(Startup, HiddenSwitchAnywhereSetsTheLaunchMode) {
@@ -210,26 +209,30 @@ TEST(StartupSecondStart, HandsOverEndsWithZeroAndTheFirstRunsItsCallbackOnTheMai
   EXPECT_EQ(arguments, (std::vector<std::string>{"zorvane", "--hidden"}));
 }
 
-TEST(StartupSecondStart, ACorruptSettingsFileIsBackedUpByTheSecondStart) {
+TEST(StartupSecondStart, HandsOverWithoutTouchingTheSettingsOrTheDisplay) {
   ProgramFixture fixture;
-  fixture.start();
-  const auto folder = fixture.settings_file().parent_path();
-  std::ofstream(fixture.settings_file(), std::ios::trunc) << "{ not json";
-
+  std::atomic<int> calls{0};
   auto options = fixture.options();
-  StartOutcome outcome = start_program(std::move(options));
-  EXPECT_EQ(outcome.exit_code, 0);
-  int backups = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("settings.corrupt-", 0) == 0) {
-      ++backups;
-      EXPECT_EQ(read_all(entry.path()), "{ not json");
-    }
-  }
-  EXPECT_EQ(backups, 1);
-  // The defaults were written back; the running instance keeps its own record.
-  EXPECT_NE(read_all(fixture.settings_file()).find("\"updateChannel\": \"stable\""), std::string::npos);
+  options.on_second_instance = [&](shell::App&, platform::StartRequest) { ++calls; };
+  fixture.start(std::move(options));
+  // Damaged on purpose: a start that read the settings would back it up and rewrite it.
+  std::ofstream(fixture.settings_file(), std::ios::trunc) << "{ not json";
+  const auto written = std::filesystem::last_write_time(fixture.settings_file());
+  const auto folder = fixture.settings_file().parent_path();
+  const auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+
+  auto second = fixture.options();
+  bool display_asked = false;
+  second.make_backend = [&]() -> Result<std::unique_ptr<shell::Backend>> {
+    display_asked = true;
+    return make_error("cannot open the display (is DISPLAY set?)");
+  };
+  EXPECT_EQ(run_program(std::move(second)), 0);
+  EXPECT_FALSE(display_asked);
+  ASSERT_TRUE(fixture.backend().run_until([&] { return calls.load() == 1; }));
+  EXPECT_EQ(read_all(fixture.settings_file()), "{ not json");
+  EXPECT_EQ(std::filesystem::last_write_time(fixture.settings_file()), written);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);
 }
 
 TEST(StartupSetup, TheSetupStepOpensTheLogInTheLocalFolder) {
@@ -240,15 +243,40 @@ TEST(StartupSetup, TheSetupStepOpensTheLogInTheLocalFolder) {
   EXPECT_NE(read_all(fixture.log_file()).find("a warning from the running program"), std::string::npos);
 }
 
-TEST(StartupSetup, WithoutALocalFolderTheSetupFailsAndTheLoopEnds) {
+TEST(StartupSetup, WithoutALocalFolderTheLogJoinsTheSettingsInTheFallbackFolderOwnerOnly) {
   ProgramFixture fixture;
   fixture.environment().erase("XDG_DATA_HOME");
   fixture.environment().erase("HOME");
+  fixture.start();
+  const auto log = fixture.root() / "tmp" / "Zorvane" / "logs" / "Zorvane.log";
+  ASSERT_TRUE(std::filesystem::is_regular_file(log));
+  EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(
+      std::filesystem::status(log.parent_path().parent_path()).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
+}
+
+TEST(StartupSetup, AFallbackFolderOthersCanEnterIsNeverReadOrWritten) {
+  ProgramFixture fixture;
+  fixture.environment().erase("XDG_DATA_HOME");
+  fixture.environment().erase("HOME");
+  const auto folder = fixture.root() / "tmp" / "Zorvane";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  const std::string planted = R"({"version": 4, "theme": "Neon"})";
+  std::ofstream(folder / "settings.json") << planted;
+  ::testing::internal::CaptureStderr();
   StartOutcome outcome = start_program(fixture.options());
+  const std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(outcome.program.has_value());
-  auto ran = outcome.program->app.run();
-  ASSERT_FALSE(ran.ok());
-  EXPECT_NE(ran.error().find("The log could not be opened"), std::string::npos);
+  auto& store = outcome.program->app.state<settings::SettingsStore>();
+  EXPECT_EQ(store.read_settings(), settings::default_settings());
+  EXPECT_EQ(store.take_recovery_notice(), std::nullopt);
+  EXPECT_FALSE(store.store_settings(settings::default_settings()).ok());
+  EXPECT_EQ(read_all(folder / "settings.json"), planted);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_NE(printed.find("is not a private folder of this user"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -60,10 +60,14 @@ TEST(SimulatedRunProgram, ListsTheDefaultDesktopAndFollowsTheControlChannel) {
 
   const auto socket = fixture.root() / "sim" / "control.sock";
   ASSERT_TRUE(std::filesystem::exists(socket));
-  EXPECT_EQ(exchange(socket, R"({"verb":"open","window":{"handle":-99,"process":7012,"title":"todo.txt - Notepad","bounds":[100,100,900,700]}})"),
-            R"({"handle":-99,"ok":true})");
-  EXPECT_EQ(exchange(socket, R"({"verb":"retitle","handle":172212,"title":"Downloads \u2014 Mozilla Firefox"})"),
-            R"({"ok":true})");
+  EXPECT_EQ(
+      exchange(
+          socket,
+          R"({"verb":"open","window":{"handle":-99,"process":7012,"title":"todo.txt - Notepad","bounds":[100,100,900,700]}})"),
+      R"({"handle":-99,"ok":true})");
+  EXPECT_EQ(
+      exchange(socket, R"({"verb":"retitle","handle":172212,"title":"Downloads \u2014 Mozilla Firefox"})"),
+      R"({"ok":true})");
   EXPECT_EQ(exchange(socket, R"({"verb":"close","handle":123004})"), R"({"ok":true})");  // the terminal
   EXPECT_EQ(listed_titles(fixture),
             (std::vector<std::string>{"todo.txt - Notepad", "Downloads \u2014 Mozilla Firefox",
@@ -120,6 +124,36 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
                         ": Scenario: not valid JSON"),
             std::string::npos)
       << report;
+}
+
+TEST(SimulatedRunProgram, ReleasingTheProgramUnregistersItsPreviewsAndClosesItsSockets) {
+  testing::ProgramFixture fixture;
+  fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
+  std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
+  auto options = fixture.options();
+  options.make_desktop = [&desktop](const EnvironmentLookup& environment) {
+    auto made = simulated_desktop_from_environment(environment);
+    if (made) desktop = made.value()->desktop;
+    return made;
+  };
+  fixture.start(std::move(options));
+  const auto rect = [](const char* hwnd) {
+    return nlohmann::json{{"hwnd", hwnd}, {"x", 0},       {"y", 0},
+                          {"width", 10},  {"height", 10}, {"opacity", 255}};
+  };
+  const auto synced = fixture.call(
+      "sync_previews", nlohmann::json{{"rects", nlohmann::json::array({rect("172212"), rect("123004")})}});
+  ASSERT_TRUE(synced.ok) << synced.body;
+  ASSERT_EQ(desktop->live_thumbnails().size(), 2u);
+  const auto control = fixture.root() / "sim" / "control.sock";
+  const auto instance = fixture.root() / "instance" / "instance.sock";
+  ASSERT_TRUE(std::filesystem::exists(control));
+  ASSERT_TRUE(std::filesystem::exists(instance));
+
+  fixture.stop();
+  EXPECT_TRUE(desktop->live_thumbnails().empty());
+  EXPECT_FALSE(std::filesystem::exists(control));
+  EXPECT_FALSE(std::filesystem::exists(instance));
 }
 
 }  // namespace

@@ -155,16 +155,52 @@ TEST_F(LoadSettingsTest, FileThatCannotBeInspectedIsBackedUpNotTakenForMissing) 
   EXPECT_EQ(read_file(settings_path()), pretty(default_settings()));
 }
 
-TEST_F(LoadSettingsTest, FailedBackupMoveLeavesTheDamagedFileInPlace) {
+TEST_F(LoadSettingsTest, AFailedBackupMoveCopiesTheFileAndAFailedCopyRefusesEverySave) {
+  const std::string notice =
+      "Settings were reset after validation failed: settings JSON is malformed. A local backup was "
+      "preserved.";
+  // The move fails, the copy works: the damaged bytes are kept under the backup name.
   write_file(settings_path(), "{broken");
+  files_.inject({FileOperation::rename, EACCES, "settings.corrupt", 0, 1});
+  auto copied = load_settings(services_, folder_.path());
+  EXPECT_EQ(copied->take_recovery_notice(), notice);
+  EXPECT_EQ(read_file(folder_ / backup_name()), "{broken");
+  EXPECT_EQ(read_file(settings_path()), pretty(default_settings()));
+  EXPECT_TRUE(copied->store_settings(default_settings()).ok());
+
+  // Both fail: the damaged file is the only copy, so no save of the run may replace it.
+  std::filesystem::remove(folder_ / backup_name());
+  write_file(settings_path(), "{broken");
+  files_.clear_faults();
   files_.inject({FileOperation::rename, EACCES, "settings.corrupt", 0, 0});
-  auto store = load_settings(services_, folder_.path());
-  EXPECT_EQ(store->read_settings(), default_settings());
-  EXPECT_EQ(store->take_recovery_notice(),
-            "Settings were reset after validation failed: settings JSON is malformed. A local backup was "
-            "preserved.");
+  auto refused = load_settings(services_, folder_.path());
+  EXPECT_EQ(refused->read_settings(), default_settings());
+  EXPECT_EQ(refused->take_recovery_notice(), notice);
+  auto changed = default_settings();
+  changed.sound_enabled = !changed.sound_enabled;
+  auto saved = refused->store_settings(changed);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "The damaged settings file could not be backed up, so settings are not saved.");
+  EXPECT_EQ(refused->read_settings(), default_settings());
   EXPECT_EQ(read_file(settings_path()), "{broken");
   EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(LoadSettingsTest, StaleTemporaryFoldersOfKilledSavesAreRemovedAndOthersKept) {
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "%06d", i);
+    const auto stale = folder_ / (".atomicwrite" + std::string(name));
+    std::filesystem::create_directory(stale);
+    write_file(stale / "tmpfile.tmp", "a half-written record");
+  }
+  // Not names this program makes, or not folders: the user's own.
+  std::filesystem::create_directory(folder_ / ".atomicwrite-notes");
+  write_file(folder_ / ".atomicwriteQ1w2E3", "a file");
+  write_file(settings_path(), pretty(default_settings()));
+  auto store = load_settings(services_, folder_.path());
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{".atomicwrite-notes", ".atomicwriteQ1w2E3", "settings.json"}));
 }
 
 TEST_F(LoadSettingsTest, ResetsInTheSameSecondKeepEveryBackup) {
@@ -298,6 +334,25 @@ TEST_F(SaveSettingsFileTest, AnyFailedStepKeepsThePreviousFileAndLeavesNoTempora
     EXPECT_EQ(read_file(target), "previous bytes");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"settings.json"});
   }
+}
+
+TEST_F(SaveSettingsFileTest, AFailedFolderFlushAfterTheMoveIsAWarningAndTheSaveCounts) {
+  write_file(settings_path(), "old");
+  std::vector<std::string> warnings;
+  SettingsFileServices services{files_, clock_, names_,
+                                [&](std::string_view text) { warnings.emplace_back(text); }};
+  SettingsStore store(services, settings_path(), default_settings(), std::nullopt);
+  files_.inject({FileOperation::sync_directory, EIO});
+  auto changed = default_settings();
+  changed.sound_enabled = !changed.sound_enabled;
+  ASSERT_TRUE(store.store_settings(changed).ok());
+  // Memory follows the file, which already holds the new record.
+  EXPECT_EQ(store.read_settings(), changed);
+  EXPECT_EQ(read_file(settings_path()), pretty(changed));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("could not be flushed after a save: Input/output error"), std::string::npos)
+      << warnings[0];
+  EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(SaveSettingsFileTest, TakenTemporaryNamesAreRetriedUntilTheyRunOut) {

@@ -170,4 +170,15 @@ IoResult<std::filesystem::path> PosixFileSystem::current_directory() {
   return path;
 }
 
+IoResult<std::vector<std::string>> PosixFileSystem::list_directory(const std::filesystem::path& path) {
+  if (has_nul(path)) return io_error(EINVAL);
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (ec) return from_error_code(ec);
+  return names;
+}
+
 }  // namespace zorvane::platform::posix

@@ -17,6 +17,7 @@ class PosixFileSystem final : public FileSystem {
   IoStatus sync_directory(const std::filesystem::path& path) override;
   IoStatus remove_all(const std::filesystem::path& path) override;
   IoResult<std::filesystem::path> current_directory() override;
+  IoResult<std::vector<std::string>> list_directory(const std::filesystem::path& path) override;
 };
 
 }  // namespace zorvane::platform::posix

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/io_error.hpp"
+#include "platform/posix/private_folder.hpp"
 
 namespace zorvane::platform {
 
@@ -97,23 +98,6 @@ std::optional<std::filesystem::path> private_env_folder() {
     return std::nullopt;
   }
   return std::filesystem::path(runtime);
-}
-
-// Creates the folder owner-only, or accepts an existing one only when it is a
-// real folder of this user that nobody else can enter.
-Status ensure_private_folder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return os_error("The single-instance folder " + folder.string() + " could not be created", errno);
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    return os_error("The single-instance folder " + folder.string() + " could not be inspected", errno);
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-    return make_error("The single-instance folder " + folder.string() +
-                      " is not a private folder of this user.");
-  }
-  return {};
 }
 
 std::filesystem::path default_folder(const std::string& identifier) {
@@ -328,7 +312,8 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
                                                       const StartRequest& this_start,
                                                       SecondStartHandler on_second_start) {
   const std::filesystem::path folder = options.folder.value_or(default_folder(options.identifier));
-  if (auto made = ensure_private_folder(folder); !made) return std::move(made).take_error();
+  if (auto made = posix::ensure_private_folder(folder, "The single-instance folder"); !made)
+    return std::move(made).take_error();
   const std::filesystem::path lock_path = folder / "instance.lock";
   const std::filesystem::path socket_path = folder / "instance.sock";
   auto address = socket_address(socket_path);

@@ -68,6 +68,8 @@ const char* operation_name(FileOperation operation) {
       return "remove_all";
     case FileOperation::current_directory:
       return "current_directory";
+    case FileOperation::list_directory:
+      return "list_directory";
   }
   return "?";
 }
@@ -171,6 +173,11 @@ IoStatus FaultyFileSystem::remove_all(const std::filesystem::path& path) {
 IoResult<std::filesystem::path> FaultyFileSystem::current_directory() {
   if (auto error = enter({FileOperation::current_directory, {}, {}})) return *error;
   return real_.current_directory();
+}
+
+IoResult<std::vector<std::string>> FaultyFileSystem::list_directory(const std::filesystem::path& path) {
+  if (auto error = enter({FileOperation::list_directory, path, {}})) return *error;
+  return real_.list_directory(path);
 }
 
 }  // namespace zorvane::platform::testing

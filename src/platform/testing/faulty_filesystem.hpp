@@ -26,6 +26,7 @@ enum class FileOperation {
   sync_directory,
   remove_all,
   current_directory,
+  list_directory,
 };
 
 const char* operation_name(FileOperation operation);
@@ -70,6 +71,7 @@ class FaultyFileSystem final : public FileSystem {
   IoStatus sync_directory(const std::filesystem::path& path) override;
   IoStatus remove_all(const std::filesystem::path& path) override;
   IoResult<std::filesystem::path> current_directory() override;
+  IoResult<std::vector<std::string>> list_directory(const std::filesystem::path& path) override;
 
   // Logs the call and returns the error of the fault that strikes it, if any.
   // Public for the file handles it hands out.

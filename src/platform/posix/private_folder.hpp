@@ -1,0 +1,19 @@
+#pragma once
+
+// Folders that only this user may enter: the single-instance guard's, the
+// simulation's control channel's and the settings' fallback in the temporary
+// folder, where another user could otherwise have planted one first.
+
+#include <filesystem>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace zorvane::platform::posix {
+
+// Creates the folder owner-only (0700), or accepts an existing one only when
+// it is a real folder (not a link) of this user that nobody else can enter.
+// `what` names the folder in the error ("The control folder").
+Status ensure_private_folder(const std::filesystem::path& folder, std::string_view what);
+
+}  // namespace zorvane::platform::posix
