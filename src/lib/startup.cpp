@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 #include "assets/context_assets.hpp"
 #include "lib/command_line.hpp"
@@ -191,12 +189,22 @@ Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
     const EnvironmentLookup& environment) {
   platform::sim::Scenario scenario = platform::sim::default_scenario();
   if (auto file = environment("ZORVANE_SCENARIO"); file && !file->empty()) {
-    std::ifstream in(*file, std::ios::binary);
-    if (!in.is_open()) return make_error("The scenario file " + *file + " could not be opened.");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return make_error("The scenario file " + *file + " could not be read.");
-    auto parsed = platform::sim::parse_scenario(text.str());
+    // Read like the settings file: a regular file of at most 1 MiB, so a pipe,
+    // a device or a huge file cannot hang or exhaust the start.
+    constexpr std::size_t kScenarioLimit = 1'048'576;
+    platform::posix::PosixFileSystem files;
+    auto attributes = files.attributes(*file);
+    if (!attributes) {
+      return make_error("The scenario file " + *file + " could not be opened: " + attributes.error().message);
+    }
+    if (attributes->kind != platform::FileKind::regular)
+      return make_error("The scenario file " + *file + " is not a regular file.");
+    auto text = files.read_file(*file, kScenarioLimit + 1);
+    if (!text)
+      return make_error("The scenario file " + *file + " could not be read: " + text.error().message);
+    if (attributes->size > kScenarioLimit || text->size() > kScenarioLimit)
+      return make_error("The scenario file " + *file + " is larger than 1 MiB.");
+    auto parsed = platform::sim::parse_scenario(text.value());
     if (!parsed) return make_error(*file + ": " + parsed.error());
     scenario = std::move(parsed).value();
   }
@@ -310,7 +318,11 @@ StartOutcome start_program(RunOptions options) {
     return done;
   });
   builder.on_window_event([](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
-    on_tessal_window_event(app, window, event);
+    try {
+      on_tessal_window_event(app, window, event);
+    } catch (const std::exception& failure) {
+      log_error(std::string("Handling a window event failed: ") + failure.what());
+    }
   });
 
   CommandTable table = core_command_table();
@@ -366,12 +378,20 @@ int run_program(RunOptions options) {
   StartOutcome started = start_program(std::move(options));
   if (!started.program) return started.exit_code;
   // 10. The event loop, on this thread until the program exits.
-  auto ran = started.program->app.run();
-  if (!ran) {
-    fatal_report("Zorvane failed to start: " + ran.error());
-    return kFatalExitCode;
+  // Whatever escapes the loop is reported, never a silent abort.
+  try {
+    auto ran = started.program->app.run();
+    if (!ran) {
+      fatal_report("Zorvane failed to start: " + ran.error());
+      return kFatalExitCode;
+    }
+    return ran.value();
+  } catch (const std::exception& failure) {
+    fatal_report(std::string("Zorvane failed: ") + failure.what());
+  } catch (...) {
+    fatal_report("Zorvane failed with an unknown error.");
   }
-  return ran.value();
+  return kFatalExitCode;
 }
 
 #if defined(ZORVANE_HAVE_GTK_SHELL)

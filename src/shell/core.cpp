@@ -1,6 +1,7 @@
 #include "shell/core.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -95,25 +96,39 @@ void Core::run_program_command(Invocation& invocation) {
   } catch (const std::exception& error) {
     invocation.responder.reject(error.what());
     return;
+  } catch (...) {
+    invocation.responder.reject("The command failed unexpectedly.");
+    return;
   }
   // An unanswered responder left behind means "not mine"; one that was
   // moved away is answered by whoever holds it now.
   if (!handled) invocation.responder.reject(not_found_text(invocation.command));
 }
 
+void Core::call_window_event(std::string_view label, WindowEvent& event) {
+  // The backend calls in from C callbacks, where an exception must not pass.
+  try {
+    App handle = app();
+    window_event_(handle, Window(weak_from_this(), std::string(label)), event);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "A window event of %.*s failed: %s\n", static_cast<int>(label.size()), label.data(),
+                 error.what());
+  } catch (...) {
+    std::fprintf(stderr, "A window event of %.*s failed.\n", static_cast<int>(label.size()), label.data());
+  }
+}
+
 void Core::window_moved(std::string_view label, PhysicalPosition position) {
   if (!window_event_) return;
   WindowEvent event{WindowEventKind::moved, position, nullptr};
-  App handle = app();
-  window_event_(handle, Window(weak_from_this(), std::string(label)), event);
+  call_window_event(label, event);
 }
 
 bool Core::window_close_requested(std::string_view label) {
   CloseRequest request;
   if (window_event_) {
     WindowEvent event{WindowEventKind::close_requested, {}, &request};
-    App handle = app();
-    window_event_(handle, Window(weak_from_this(), std::string(label)), event);
+    call_window_event(label, event);
   }
   return request.prevented();
 }

@@ -113,6 +113,7 @@ class Core final : public BackendHost, public std::enable_shared_from_this<Core>
 
   void decide(Invocation& invocation);
   void run_program_command(Invocation& invocation);
+  void call_window_event(std::string_view label, WindowEvent& event);
   void deliver(const std::vector<Subscription>& targets, const nlohmann::json& payload);
   Result<NativeWindow*> find_window(std::string_view label);
 

@@ -94,13 +94,22 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
     const char* message;
   };
   const Case cases[] = {
-      {nullptr, "could not be opened."},
+      {nullptr, "could not be opened: No such file or directory"},
+      {"", "is not a regular file."},  // the folder below stands for a pipe or a device
+      {"big", "is larger than 1 MiB."},
       {R"({"windows": [{"handle": 0}]})", "Scenario windows[0].handle: 0 is not a window handle."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const auto bad = fixture.root() / (c.content ? "bad.json" : "missing.json");
-    if (c.content) std::ofstream(bad) << c.content;
+    const std::string kind = c.content == nullptr ? "missing" : c.content;
+    const auto bad = fixture.root() / (kind + ".json");
+    if (kind.empty()) {
+      std::filesystem::create_directory(bad);
+    } else if (kind == "big") {
+      std::ofstream(bad) << std::string(1'048'577, ' ');
+    } else if (c.content != nullptr) {
+      std::ofstream(bad) << c.content;
+    }
     auto made = simulated_desktop_from_environment([&](const char* name) -> std::optional<std::string> {
       if (std::string(name) == "ZORVANE_SCENARIO") return bad.string();
       return std::nullopt;
