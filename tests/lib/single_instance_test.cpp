@@ -197,6 +197,43 @@ TEST(SingleInstance, MalformedClientDoesNotStopLaterHandOvers) {
   EXPECT_EQ(inbox.received().size(), 1u);
 }
 
+TEST(SingleInstance, IdleAndTricklingClientsNeverHoldUpARealStart) {
+  TempDir dir;
+  Inbox inbox;
+  auto first = acquire_single_instance(options_in(dir.path()), {}, inbox.handler());
+  ASSERT_TRUE(first.ok());
+  const std::string path = (dir.path() / "instance" / "instance.sock").string();
+  auto connect_client = [&path]() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+  };
+  // Sixteen that say nothing, and one that announces a frame and sends a byte
+  // at a time, each well inside any per-read timeout.
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(connect_client());
+  const int trickler = connect_client();
+  ASSERT_EQ(::write(trickler, "\x40\x00\x00\x00", 4), 4);
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done.load()) {
+      (void)::send(trickler, "Z", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  auto second = acquire_single_instance(options_in(dir.path()), {{"x"}, "/"}, [](StartRequest) {});
+  done.store(true);
+  trickle.join();
+  for (int fd : idle) ::close(fd);
+  ::close(trickler);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_TRUE(second->handed_over());
+  EXPECT_EQ(inbox.received().size(), 1u);
+}
+
 // Real processes: the helper takes the guard as the program does.
 std::string helper() { return ZORVANE_SINGLE_INSTANCE_HELPER; }
 

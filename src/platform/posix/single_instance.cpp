@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "platform/io_error.hpp"
 #include "platform/posix/private_folder.hpp"
@@ -35,6 +37,8 @@ constexpr std::uint32_t kMaxArguments = 4096;
 constexpr char kAck = '1';
 constexpr auto kIoTimeout = std::chrono::seconds(3);
 constexpr auto kHandOverDeadline = std::chrono::seconds(10);
+// Later starts waiting to be read at once; more push the oldest out.
+constexpr std::size_t kMaxConnections = 64;
 
 std::string os_error_text(int code) { return describe_os_error(code); }
 
@@ -153,19 +157,6 @@ bool read_exact(int fd, char* out, std::size_t size) {
   return true;
 }
 
-// The frame travels behind its length so the reader knows where it ends.
-std::optional<std::string> read_frame(int fd) {
-  char header[4];
-  if (!read_exact(fd, header, sizeof(header))) return std::nullopt;
-  std::string_view view(header, sizeof(header));
-  std::uint32_t length = 0;
-  get_u32(view, length);
-  if (length > kMaxFrameBytes) return std::nullopt;
-  std::string frame(length, '\0');
-  if (!read_exact(fd, frame.data(), frame.size())) return std::nullopt;
-  return frame;
-}
-
 class PosixSingleInstanceGuard final : public SingleInstanceGuard {
  public:
   PosixSingleInstanceGuard(Fd lock, Fd listener, Fd wake_read, Fd wake_write,
@@ -192,28 +183,71 @@ class PosixSingleInstanceGuard final : public SingleInstanceGuard {
   PosixSingleInstanceGuard& operator=(const PosixSingleInstanceGuard&) = delete;
 
  private:
+  // One connection's request on its way in. Each has one deadline for the
+  // whole request, and every connection is served side by side, so a client
+  // that trickles bytes or sits idle never holds up the next start.
+  struct Connection {
+    Fd fd;
+    std::string bytes;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
   void listen_loop() noexcept {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
     for (;;) {
-      pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
-      int ready = ::poll(fds, 2, -1);
+      const auto now = std::chrono::steady_clock::now();
+      std::erase_if(connections, [&](const Connection& c) { return c.deadline <= now; });
+      int timeout = -1;
+      for (const auto& c : connections) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
+        timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+      }
+      fds.assign({{listener_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}});
+      for (const auto& c : connections) fds.push_back({c.fd.get(), POLLIN, 0});
+      int ready = ::poll(fds.data(), fds.size(), timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (fds[1].revents != 0) return;
+      for (std::size_t i = connections.size(); i-- > 0;) {
+        if (fds[i + 2].revents != 0 && !receive(connections[i]))
+          connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+      }
       if ((fds[0].revents & POLLIN) == 0) continue;
-      Fd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (!client.valid()) continue;
-      serve(client.get());
+      Fd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!client.valid() || !peer_is_this_user(client.get())) continue;
+      // The oldest waiting connection makes room, so a crowd of idle ones
+      // can never lock a real start out.
+      if (connections.size() >= kMaxConnections) connections.erase(connections.begin());
+      connections.push_back({std::move(client), {}, std::chrono::steady_clock::now() + kIoTimeout});
     }
   }
 
-  void serve(int fd) noexcept {
-    if (!peer_is_this_user(fd)) return;
-    set_io_timeouts(fd);
-    auto frame = read_frame(fd);
-    if (!frame) return;
-    auto request = decode_start_request(*frame);
+  // Reads what has arrived; false once the connection is done with (answered,
+  // closed, or sent something that is not a request).
+  bool receive(Connection& connection) noexcept {
+    char chunk[4096];
+    for (;;) {
+      ssize_t got = ::recv(connection.fd.get(), chunk, sizeof(chunk), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (got <= 0) return false;
+      connection.bytes.append(chunk, static_cast<std::size_t>(got));
+      if (connection.bytes.size() < 4) continue;
+      std::string_view view(connection.bytes);
+      std::uint32_t length = 0;
+      get_u32(view, length);
+      if (length > kMaxFrameBytes || view.size() > length) return false;
+      if (view.size() < length) continue;
+      serve(connection.fd.get(), view);
+      return false;
+    }
+  }
+
+  void serve(int fd, std::string_view frame) noexcept {
+    auto request = decode_start_request(frame);
     if (!request) return;
     try {
       handler_(std::move(*request));
