@@ -9,12 +9,6 @@ Status ended() { return make_error("The application has ended."); }
 
 }  // namespace
 
-std::optional<App> WeakApp::lock() const {
-  auto core = core_.lock();
-  if (!core) return std::nullopt;
-  return App(std::move(core));
-}
-
 const AppContext& App::context() const { return core_->context(); }
 StateRegistry& App::states() const { return core_->states(); }
 

@@ -64,25 +64,9 @@ class Window {
   std::string label_;
 };
 
-class App;
-
-// A handle that does not keep the application alive: for callbacks stored in
-// the application's own states, which would otherwise keep it for ever.
-class WeakApp {
- public:
-  // The application while it still exists.
-  std::optional<App> lock() const;
-
- private:
-  friend class App;
-  explicit WeakApp(std::weak_ptr<detail::Core> core) : core_(std::move(core)) {}
-  std::weak_ptr<detail::Core> core_;
-};
-
 class App {
  public:
   const AppContext& context() const;
-  WeakApp weak() const { return WeakApp(core_); }
 
   template <typename T>
   T& state() const {

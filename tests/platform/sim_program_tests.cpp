@@ -138,6 +138,17 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
 TEST(SimulatedRunProgram, ReleasingTheProgramUnregistersItsPreviewsAndClosesItsSockets) {
   testing::ProgramFixture fixture;
   fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
+  // Two windows that take live thumbnails (the built-in desktop's refuse them).
+  const auto scenario = fixture.root() / "thumbnails.json";
+  {
+    std::ofstream file(scenario);
+    file
+        << R"({"monitors": [{"handle": 1, "device": "DISPLAY1", "bounds": [0, 0, 1920, 1080], "primary": true}],
+               "processes": [{"id": 100, "image": "a.exe"}, {"id": 101, "image": "b.exe"}],
+               "windows": [{"handle": 172212, "process": 100, "title": "A", "bounds": [0, 0, 800, 600]},
+                           {"handle": 123004, "process": 101, "title": "B", "bounds": [0, 0, 800, 600]}]})";
+  }
+  fixture.environment()["ZORVANE_SCENARIO"] = scenario.string();
   std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
   auto options = fixture.options();
   options.make_desktop = [&desktop](const EnvironmentLookup& environment) {
