@@ -309,6 +309,7 @@ StartOutcome start_program(RunOptions options) {
     // Only the first instance gets here, so only it opens the control channel.
     // The real window stands in for the Tessal, so the model takes its handle.
     if (done && simulation) {
+      if (simulation->display) simulation->display->set_poster(app.main_loop_poster());
       open_control_channel(*simulation);
       if (auto window = main_webview_window(app)) {
         if (auto handle = tessal_native_window(*window))
@@ -448,11 +449,17 @@ RunOptions default_run_options(int argc, char** argv) {
 #if defined(ZORVANE_HAVE_GTK_SHELL)
   // The Tessal's window is real here, so the monitors it is placed on and the
   // pointer it follows come from the real display, not from the scenario.
+  // GDK is read on the main thread only: the monitors through a snapshot that
+  // its change signals refresh, the pointer by a query posted to the loop.
   options.make_desktop = [](const EnvironmentLookup& environment) {
     auto made = simulated_desktop_from_environment(environment);
     if (made) {
-      made.value()->desktop->set_monitor_provider(real_display_monitors);
-      made.value()->desktop->set_cursor_provider(real_pointer_position);
+      auto display = DisplaySnapshot::create({real_display_monitors, real_pointer_position});
+      shell::gtk::watch_display_monitors([weak = std::weak_ptr<DisplaySnapshot>(display)] {
+        if (auto held = weak.lock()) held->refresh();
+      });
+      display->install(*made.value()->desktop);
+      made.value()->display = std::move(display);
     }
     return made;
   };

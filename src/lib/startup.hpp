@@ -19,6 +19,7 @@
 
 #include "common/result.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/display_snapshot.hpp"
 #include "lib/log_service.hpp"
 #include "lib/platform_services.hpp"
 #include "lib/project_folders.hpp"
@@ -55,6 +56,8 @@ FileServices real_file_services();
 // channel could not be opened: the program runs without it).
 struct SimulatedRun {
   std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
+  // The real display behind it in a run with a window; none in tests.
+  std::shared_ptr<DisplaySnapshot> display;
   std::optional<std::string> control_folder;
   std::unique_ptr<platform::SimControlChannel> control;
 };

@@ -620,13 +620,17 @@ MonitorHandle SimulatedDesktop::monitor_from_window(WindowHandle window) {
 // ----- Cursor -----
 
 WinResult<Point> SimulatedDesktop::cursor_position() {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("cursor_position", "")) return *fault;
-  if (cursor_provider_) {
-    if (auto point = cursor_provider_()) return *point;
-    return win_error(win_code::access_denied);
+  CursorProvider provider;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto fault = enter("cursor_position", "")) return *fault;
+    if (!cursor_provider_) return scenario_.cursor;
+    provider = cursor_provider_;
   }
-  return scenario_.cursor;
+  // A real pointer may have to wait for the main loop, which may itself be
+  // waiting for this desktop: it is read outside the model's lock.
+  if (auto point = provider()) return *point;
+  return win_error(win_code::access_denied);
 }
 
 // ----- Processes -----

@@ -11,7 +11,33 @@ PhysicalSize physical_size(int width, int height, int scale) {
   return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
 }
 
+using Changed = std::function<void()>;
+
+void on_changed(gpointer changed) { (*static_cast<Changed*>(changed))(); }
+
+void watch_monitor(GdkMonitor* monitor, Changed* changed) {
+  g_signal_connect_swapped(monitor, "notify::geometry", G_CALLBACK(on_changed), changed);
+  g_signal_connect_swapped(monitor, "notify::workarea", G_CALLBACK(on_changed), changed);
+  g_signal_connect_swapped(monitor, "notify::scale-factor", G_CALLBACK(on_changed), changed);
+}
+
 }  // namespace
+
+void watch_display_monitors(std::function<void()> changed) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !changed) return;
+  // Lives as long as the display, which is the process.
+  auto* held = new Changed(std::move(changed));
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+    watch_monitor(gdk_display_get_monitor(display, i), held);
+  g_signal_connect(display, "monitor-added", G_CALLBACK(+[](GdkDisplay*, GdkMonitor* monitor, gpointer data) {
+                     auto* held_changed = static_cast<Changed*>(data);
+                     watch_monitor(monitor, held_changed);
+                     (*held_changed)();
+                   }),
+                   held);
+  g_signal_connect_swapped(display, "monitor-removed", G_CALLBACK(on_changed), held);
+}
 
 std::vector<DisplayMonitor> display_monitors() {
   std::vector<DisplayMonitor> monitors;

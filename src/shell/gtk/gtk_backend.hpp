@@ -4,6 +4,7 @@
 // 4.1 web view, the GLib main loop, the application scheme serving the
 // embedded front end, and the page bridge.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,5 +32,8 @@ struct DisplayMonitor {
 
 std::vector<DisplayMonitor> display_monitors();
 Result<PhysicalPosition> pointer_position();
+// Main thread: `changed` runs on the main loop whenever a monitor is added,
+// removed, moved or resized, or its work area changes, for the process's life.
+void watch_display_monitors(std::function<void()> changed);
 
 }  // namespace zorvane::shell::gtk
