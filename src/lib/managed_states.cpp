@@ -2,8 +2,6 @@
 
 namespace zorvane::lib {
 
-ControllerStatus default_controller_status() { return ControllerStatus{}; }
-
 void VisibilityTraceRing::push(VisibilityTraceEntry entry) {
   // Dropping the oldest first keeps the ring inside its reserved room.
   if (entries_.size() >= kVisibilityTraceCapacity) entries_.erase(entries_.begin());

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "controller/controller_status.hpp"
 #include "platform/guarded.hpp"
 #include "preview/preview_manager.hpp"
 
@@ -83,20 +84,9 @@ struct ControllerCaptureState {
   std::atomic<bool> active{false};
 };
 
-struct ControllerStatus {
-  bool connected = false;
-  std::string controller_name = "No controller detected";
-  std::string backend = "None";
-  std::vector<std::string> live_buttons;
-  std::optional<std::string> captured_chord;
-  std::string saved_chord;
-  bool neutral = true;
-  bool latched = false;
-  std::optional<std::string> last_test_result;
-  bool operator==(const ControllerStatus&) const = default;
-};
-
-ControllerStatus default_controller_status();
+// The controller's status record lives with the controller's own code.
+using controller::ControllerStatus;
+using controller::default_controller_status;
 
 struct ControllerRuntime {
   Guarded<ControllerStatus> status{default_controller_status()};

@@ -20,12 +20,23 @@ Status open_log(const SetupOptions& options) {
   return {};
 }
 
+// Runs whatever the settings say: the loop reads them on every poll. A thread
+// that cannot be made leaves the program without controller summons, which is
+// no reason to stop the start.
+void start_controller_poll_thread(const shell::App& app, const SetupOptions& options) {
+  if (!options.start_controller_thread) return;
+  auto started = options.start_controller_thread(
+      [app] { controller_poll_thread_main(app, default_controller_poll_hooks()); });
+  if (!started) log_error("The controller poll thread could not be started: " + started.error());
+}
+
 }  // namespace
 
 Status setup_app(shell::App& app, const SetupOptions& options) {
   if (auto log = open_log(options); !log) return log;
   register_saved_primary_hotkey(app);
   register_secondary_hotkeys_from_settings(app);
+  start_controller_poll_thread(app, options);
   return {};
 }
 

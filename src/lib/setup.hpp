@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/result.hpp"
+#include "lib/controller_poll.hpp"
 #include "lib/log_service.hpp"
 #include "shell/app.hpp"
 
@@ -20,6 +21,8 @@ struct SetupOptions {
   bool log_to_stdout = true;
   // Receives the open log, which must live as long as the program.
   std::shared_ptr<std::unique_ptr<LogService>> log;
+  // Starts the controller poll thread; unset, the thread is not started.
+  ThreadStarter start_controller_thread;
 };
 
 // Fails with the log's error when it cannot be opened; start-up then stops.

@@ -7,6 +7,7 @@
 
 #include "assets/context_assets.hpp"
 #include "lib/command_line.hpp"
+#include "lib/controller_commands.hpp"
 #include "lib/main_window.hpp"
 #include "lib/managed_states.hpp"
 #include "lib/quick_access_commands.hpp"
@@ -166,6 +167,7 @@ CommandTable core_command_table() {
   add_tessal_commands(table);
   add_quick_access_commands(table);
   add_shortcut_commands(table);
+  add_controller_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
     auto& store = call.app.state<settings::SettingsStore>();
     return reply_raw(
@@ -290,7 +292,7 @@ StartOutcome start_program(RunOptions options) {
   add_platform_services(builder, options, slot, folder, std::move(updater));
 
   auto log = std::make_shared<std::unique_ptr<LogService>>();
-  SetupOptions setup_options{logs, options.log_to_stdout, log};
+  SetupOptions setup_options{logs, options.log_to_stdout, log, options.start_thread};
   // The desktop the window commands act on (the simulated one in a Linux run).
   std::shared_ptr<SimulatedRun> simulation;
   if (options.make_desktop) {
@@ -445,6 +447,7 @@ RunOptions default_run_options(int argc, char** argv) {
   };
   options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
   options.run_thread = platform::run_on_sized_thread;
+  options.start_thread = start_detached_thread;
   options.make_desktop = simulated_desktop_from_environment;
 #if defined(ZORVANE_HAVE_GTK_SHELL)
   // The Tessal's window is real here, so the monitors it is placed on and the

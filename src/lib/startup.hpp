@@ -19,6 +19,7 @@
 
 #include "common/result.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/controller_poll.hpp"
 #include "lib/display_snapshot.hpp"
 #include "lib/log_service.hpp"
 #include "lib/platform_services.hpp"
@@ -89,6 +90,8 @@ struct RunOptions {
   // The desktop the window commands act on; unset, they answer that the
   // desktop is unavailable.
   SimulatedDesktopFactory make_desktop;
+  // Starts the controller poll thread in the setup step.
+  ThreadStarter start_thread;
 };
 
 // The options of the real program: the POSIX services, the embedded front end,

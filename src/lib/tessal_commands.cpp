@@ -1,7 +1,6 @@
 #include "lib/tessal_commands.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <functional>
 
@@ -190,53 +189,7 @@ CommandResult diagnostics(const CommandCall& call) {
   return reply_raw(report.dump());
 }
 
-CommandResult poll_controller_capture(const shell::App& app) {
-  std::array<std::optional<std::uint16_t>, platform::controller_pad_count> pads{};
-  if (auto* state = app.try_state<DesktopState>()) {
-    for (std::uint32_t index = 0; index < platform::controller_pad_count; ++index) {
-      auto pad = state->desktop.pads.pad_state(index);
-      if (pad) pads[index] = pad.value().buttons;
-    }
-  }
-  const auto capture = capture_controller_chord(pads);
-  nlohmann::ordered_json reply;
-  reply["connected"] = capture.connected;
-  reply["binding"] = capture.binding ? nlohmann::ordered_json(*capture.binding) : nlohmann::ordered_json(nullptr);
-  return reply_raw(reply.dump());
-}
-
 }  // namespace
-
-ControllerCapture capture_controller_chord(
-    const std::array<std::optional<std::uint16_t>, platform::controller_pad_count>& pads) {
-  namespace button = platform::pad_button;
-  static constexpr std::array<std::pair<std::uint16_t, std::string_view>, 11> kCaptureOrder{{
-      {button::dpad_up, "menu+dpad-up"},
-      {button::dpad_down, "menu+dpad-down"},
-      {button::dpad_left, "menu+dpad-left"},
-      {button::dpad_right, "menu+dpad-right"},
-      {button::left_stick, "menu+left-stick"},
-      {button::right_stick, "menu+right-stick"},
-      {button::left_bumper, "menu+left-bumper"},
-      {button::right_bumper, "menu+right-bumper"},
-      {button::x, "menu+square"},
-      {button::y, "menu+triangle"},
-      {button::view, "menu+view"},
-  }};
-  ControllerCapture capture;
-  for (const auto& buttons : pads) {
-    if (!buttons) continue;
-    capture.connected = true;
-    if ((*buttons & button::menu) == 0) continue;
-    for (const auto& [mask, chord] : kCaptureOrder) {
-      if ((*buttons & mask) != 0) {
-        capture.binding = std::string(chord);
-        return capture;
-      }
-    }
-  }
-  return capture;
-}
 
 void frontend_ready(const shell::App& app) {
   const auto settings = store_of(app).read_settings();
@@ -347,8 +300,6 @@ void add_tessal_commands(CommandTable& table) {
     auto latency = report_tessal_ready(call.app);
     return reply_value(latency ? nlohmann::json(*latency) : nlohmann::json(nullptr));
   });
-  table.add("poll_controller_capture", on_main,
-            [](const CommandCall& call) { return poll_controller_capture(call.app); });
   table.add("diagnostics", on_main, [](const CommandCall& call) { return diagnostics(call); });
   table.add("visibility_diagnostics", on_main,
             [](const CommandCall& call) -> CommandResult { return visibility_diagnostics(call.app); });

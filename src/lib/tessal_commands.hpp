@@ -3,13 +3,11 @@
 // The Tessal's commands and the two hooks that reach it without the page: the
 // window events of the Tessal and a second start of the program.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "lib/dispatcher.hpp"
-#include "platform/controller_pads.hpp"
 #include "shell/app.hpp"
 #include "shell/window.hpp"
 
@@ -31,15 +29,5 @@ void frontend_ready(const shell::App& app);
 
 // The open latency in milliseconds since the last show, once per show.
 std::optional<double> report_tessal_ready(const shell::App& app);
-
-struct ControllerCapture {
-  bool connected = false;
-  std::optional<std::string> binding;
-};
-
-// The chord held now with Options/Menu on the first pad that has one; a pad
-// that did not answer is none.
-ControllerCapture capture_controller_chord(
-    const std::array<std::optional<std::uint16_t>, platform::controller_pad_count>& pads);
 
 }  // namespace zorvane::lib

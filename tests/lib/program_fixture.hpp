@@ -55,6 +55,11 @@ class ProgramFixture {
     options.run_thread = platform::run_on_sized_thread;
     options.instance_folder = root_.path() / "instance";
     options.log_to_stdout = false;
+    // Threads the program would start are kept for the test to run, or not.
+    options.start_thread = [this](std::function<void()> body) -> Status {
+      started_threads_.push_back(std::move(body));
+      return {};
+    };
     return options;
   }
 
@@ -74,6 +79,7 @@ class ProgramFixture {
   }
 
   shell::App& app() { return program_->app; }
+  std::vector<std::function<void()>>& started_threads() { return started_threads_; }
   shell::headless::HeadlessBackend& backend() { return *backend_; }
 
   // Sends a command from the page of "main" and waits for its answer.
@@ -100,6 +106,7 @@ class ProgramFixture {
   std::map<std::string, std::string> environment_;
   shell::headless::HeadlessBackend* backend_ = nullptr;
   std::optional<StartedProgram> program_;
+  std::vector<std::function<void()>> started_threads_;
 };
 
 }  // namespace zorvane::lib::testing

@@ -355,34 +355,6 @@ TEST_F(Handshake, DiagnosticsWithoutTheNativeWindowFailsAndKeepsTheNotice) {
   EXPECT_EQ(tessal.events().size(), 2u);
 }
 
-TEST(ControllerCapture, TakesTheFirstChordInCaptureOrderFromTheFirstPadHoldingOne) {
-  namespace button = platform::pad_button;
-  using Pads = std::array<std::optional<std::uint16_t>, platform::controller_pad_count>;
-  struct Row {
-    Pads pads;
-    bool connected;
-    std::optional<std::string> binding;
-  };
-  const std::uint16_t menu = button::menu;
-  const std::vector<Row> rows{
-      {Pads{}, false, std::nullopt},
-      {Pads{std::nullopt, std::uint16_t{0}}, true, std::nullopt},
-      {Pads{menu}, true, std::nullopt},
-      {Pads{static_cast<std::uint16_t>(menu | button::a | button::b)}, true, std::nullopt},
-      {Pads{static_cast<std::uint16_t>(button::dpad_up)}, true, std::nullopt},
-      {Pads{static_cast<std::uint16_t>(menu | button::view | button::y)}, true, "menu+triangle"},
-      {Pads{static_cast<std::uint16_t>(menu | button::view | button::dpad_right)}, true, "menu+dpad-right"},
-      {Pads{static_cast<std::uint16_t>(menu | button::view)}, true, "menu+view"},
-      {Pads{std::nullopt, static_cast<std::uint16_t>(menu), static_cast<std::uint16_t>(menu | button::x)}, true,
-       "menu+square"},
-  };
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto capture = capture_controller_chord(rows[i].pads);
-    EXPECT_EQ(capture.connected, rows[i].connected) << i;
-    EXPECT_EQ(capture.binding, rows[i].binding) << i;
-  }
-}
-
 TEST(TessalOnTheSimulatedDesktop, PlacesOnItsMonitorsAndNeverRemembersItself) {
   testing::ProgramFixture program;
   auto options = program.options();

@@ -1,0 +1,50 @@
+#pragma once
+
+// The controller poll thread: about sixty polls a second of the four pads for
+// the whole life of the process, turning the saved summon chord into a Tessal
+// toggle, completing an armed test, and publishing the controller status.
+// Also the one entry every controller summon goes through, with its shared
+// 350 ms guard.
+
+#include <chrono>
+#include <functional>
+
+#include "common/result.hpp"
+#include "controller/poll_cycle.hpp"
+#include "shell/app.hpp"
+
+namespace zorvane::lib {
+
+inline constexpr std::chrono::milliseconds kControllerPollPause{16};
+inline constexpr std::chrono::milliseconds kControllerToggleGuard{350};
+
+struct ControllerPollHooks {
+  // Runs between two polls; the program's pauses 16 ms. False ends the loop,
+  // which only tests ask for.
+  std::function<bool()> pause;
+};
+ControllerPollHooks default_controller_poll_hooks();
+
+// What the pads answer now; a pad that fails counts as absent. Without a
+// desktop every pad is absent.
+controller::PadAnswers read_controller_pads(const shell::App& app);
+
+// One poll: a fresh settings copy, the capture flag, the pads, then the
+// toggles or the test, then the status is stored. Throws PoisonedLock when the
+// settings cannot be copied.
+void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches);
+
+void controller_poll_loop(const shell::App& app, const ControllerPollHooks& hooks);
+
+// The thread's body: a failure ends this thread alone and is logged.
+void controller_poll_thread_main(const shell::App& app, const ControllerPollHooks& hooks) noexcept;
+
+// Safe from any thread. A request within 350 ms of the last accepted one, or
+// with the guard's lock poisoned, is dropped without a trace entry.
+void toggle_tessal_from_controller(const shell::App& app);
+
+// Starts a body on a new detached thread; fails with the system's reason.
+using ThreadStarter = std::function<Status(std::function<void()>)>;
+Status start_detached_thread(std::function<void()> body);
+
+}  // namespace zorvane::lib
