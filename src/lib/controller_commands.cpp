@@ -15,7 +15,9 @@ namespace {
 
 settings::SettingsStore& store_of(const shell::App& app) { return app.state<settings::SettingsStore>(); }
 
-std::string saved_binding(const shell::App& app) { return store_of(app).read_settings().controller_summon_binding; }
+std::string saved_binding(const shell::App& app) {
+  return store_of(app).read_settings().controller_summon_binding;
+}
 
 void set_last_test_result(ControllerRuntime& runtime, std::string_view text) {
   auto status = runtime.status.write();
@@ -102,7 +104,8 @@ std::string controller_web_summon(const shell::App& app) {
     return std::string(kWebTestPassedReply);
   }
   const std::string next_mode = current_window_mode(app) == "compact" ? "orbit" : "compact";
-  record_visibility_trace(app, next_mode, "controller", "webview-controller-fallback", "controller_web_summon");
+  record_visibility_trace(app, next_mode, "controller", "webview-controller-fallback",
+                          "controller_web_summon");
   toggle_tessal_from_controller(app);
   return std::string(kWebSummonHandled);
 }
@@ -114,8 +117,8 @@ Result<std::string> visibility_export_text(const shell::App& app) {
   report["appVersion"] = "0.4.2";
   report["visibility"] = nlohmann::ordered_json::array();
   for (const auto& entry : trace) report["visibility"].push_back(visibility_trace_entry_to_json(entry));
-  report["controller"] =
-      controller::controller_status_to_json(controller_status_snapshot(app.state<ControllerRuntime>(), binding));
+  report["controller"] = controller::controller_status_to_json(
+      controller_status_snapshot(app.state<ControllerRuntime>(), binding));
   try {
     return report.dump(2);
   } catch (const nlohmann::json::exception& failure) {
@@ -148,14 +151,16 @@ void add_controller_commands(CommandTable& table) {
     const auto capture = poll_controller_capture(call.app);
     nlohmann::ordered_json reply;
     reply["connected"] = capture.connected;
-    reply["binding"] = capture.binding ? nlohmann::ordered_json(*capture.binding) : nlohmann::ordered_json(nullptr);
+    reply["binding"] =
+        capture.binding ? nlohmann::ordered_json(*capture.binding) : nlohmann::ordered_json(nullptr);
     return reply_raw(reply.dump());
   });
   table.add("set_controller_summon_binding", on_main, [](const CommandCall& call) {
     return set_controller_summon_binding(call.app, call.args.text("binding"));
   });
   table.add("controller_diagnostics", on_main, [](const CommandCall& call) -> CommandResult {
-    const auto status = controller_status_snapshot(call.app.state<ControllerRuntime>(), saved_binding(call.app));
+    const auto status =
+        controller_status_snapshot(call.app.state<ControllerRuntime>(), saved_binding(call.app));
     return reply_raw(controller::controller_status_to_json(status).dump());
   });
   table.add("report_web_controller", on_main, [](const CommandCall& call) -> CommandResult {
@@ -175,7 +180,8 @@ void add_controller_commands(CommandTable& table) {
   });
   table.add("export_visibility_diagnostics", on_main, [](const CommandCall& call) -> CommandResult {
     const std::string path = call.args.text("path");
-    if (auto written = export_visibility_diagnostics(call.app, path); !written) return std::move(written).take_error();
+    if (auto written = export_visibility_diagnostics(call.app, path); !written)
+      return std::move(written).take_error();
     return reply_null();
   });
 }

@@ -83,7 +83,8 @@ void toggle_tessal_from_controller(const shell::App& app) {
     *last = now;
   }
   const std::string next_mode = current_window_mode(app) == "compact" ? "orbit" : "compact";
-  record_visibility_trace(app, next_mode, "controller", "saved-controller-chord", "toggle_tessal_from_controller");
+  record_visibility_trace(app, next_mode, "controller", "saved-controller-chord",
+                          "toggle_tessal_from_controller");
   toggle_tessal(app);
 }
 

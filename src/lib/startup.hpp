@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "lib/dispatcher.hpp"
 #include "lib/controller_poll.hpp"
+#include "lib/dispatcher.hpp"
 #include "lib/display_snapshot.hpp"
 #include "lib/log_service.hpp"
 #include "lib/platform_services.hpp"
