@@ -59,13 +59,13 @@ void report_web_controller(const shell::App& app, std::optional<std::string> nam
   if (!stored.poisoned()) *stored = std::move(name);
 }
 
+}  // namespace
+
 void test_controller_shortcut(const shell::App& app) {
   auto& runtime = app.state<ControllerRuntime>();
   runtime.test_armed.store(true);
   set_last_test_result(runtime, kTestArmedText);
 }
-
-}  // namespace
 
 ControllerStatus controller_status_snapshot(ControllerRuntime& runtime, const std::string& binding) {
   ControllerStatus copy;

@@ -36,6 +36,10 @@ struct ControllerCapture {
 };
 ControllerCapture poll_controller_capture(const shell::App& app);
 
+// Arms the test: the next chord, native or web, completes it instead of
+// toggling the Tessal.
+void test_controller_shortcut(const shell::App& app);
+
 // Answers one of the three texts above.
 std::string controller_web_summon(const shell::App& app);
 

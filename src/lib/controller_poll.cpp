@@ -32,6 +32,11 @@ controller::PadAnswers read_controller_pads(const shell::App& app) {
 }
 
 void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches) {
+  run_controller_cycle(app, latches, read_controller_pads(app));
+}
+
+void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
+                          const controller::PadAnswers& pads) {
   controller::SummonSettings settings;
   {
     auto copy = app.state<settings::SettingsStore>().read_settings();
@@ -40,7 +45,7 @@ void run_controller_cycle(const shell::App& app, controller::SummonLatches& latc
     settings.binding = std::move(copy.controller_summon_binding);
   }
   const bool capture_active = app.state<ControllerCaptureState>().active.load();
-  auto outcome = controller::poll_cycle(settings, capture_active, read_controller_pads(app), latches);
+  auto outcome = controller::poll_cycle(settings, capture_active, pads, latches);
   auto& runtime = app.state<ControllerRuntime>();
   // The toggles run before the status is stored and without any lock held.
   controller::settle_rising_edges(outcome, settings.binding, runtime.test_armed,

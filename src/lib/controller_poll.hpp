@@ -33,6 +33,9 @@ controller::PadAnswers read_controller_pads(const shell::App& app);
 // toggles or the test, then the status is stored. Throws PoisonedLock when the
 // settings cannot be copied.
 void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches);
+// The same over pads already read.
+void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
+                          const controller::PadAnswers& pads);
 
 void controller_poll_loop(const shell::App& app, const ControllerPollHooks& hooks);
 

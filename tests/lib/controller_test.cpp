@@ -344,3 +344,44 @@ TEST(ControllerThread, StartsOnceInSetupWhateverTheSettingsAndARefusalIsLogged) 
 
 }  // namespace
 }  // namespace zorvane::lib
+
+namespace zorvane::lib {
+namespace {
+
+// A native edge and a web summon race for one armed test: whichever wins, the
+// test passes exactly once, and the loser goes on as a summon.
+TEST(ControllerRace, AnArmedTestIsConsumedExactlyOnceByANativeEdgeOrAWebSummon) {
+  testing::ControllerFixture fixture;
+  auto& app = fixture.app();
+  auto& runtime = fixture.runtime();
+  controller::PadAnswers chord{};
+  chord[0] = platform::PadState{};
+  chord[0]->buttons = kChord;
+  for (int round = 0; round < 40; ++round) {
+    {
+      auto status = runtime.status.write();
+      *status = default_controller_status();
+    }
+    test_controller_shortcut(app);
+    std::atomic<bool> polled{false};
+    std::thread poll([&] {
+      controller::SummonLatches latches{};
+      run_controller_cycle(app, latches, chord);
+      polled = true;
+    });
+    const std::string web = controller_web_summon(app);
+    EXPECT_TRUE(fixture.tessal.backend().run_until([&] { return polled.load(); }));
+    poll.join();
+    fixture.tessal.backend().run_pending();
+    const auto last = runtime.status.read()->last_test_result;
+    const bool web_passed = web == kWebTestPassedReply;
+    const bool native_passed =
+        last == controller::xinput_test_passed_text(fixture.tessal.store().read_settings().controller_summon_binding);
+    EXPECT_NE(web_passed, native_passed) << "round " << round << ": " << web << " / " << last.value_or("null");
+    EXPECT_FALSE(runtime.test_armed.load());
+    fixture.clock->advance_steady(1s);
+  }
+}
+
+}  // namespace
+}  // namespace zorvane::lib
