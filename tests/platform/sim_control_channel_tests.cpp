@@ -53,8 +53,11 @@ TEST(SimControlChannel, RoundTripOverAnOwnerOnlySocket) {
   EXPECT_EQ(mode_of(temp / "control"), 0700u);
   EXPECT_EQ(mode_of(socket), 0600u);
 
-  EXPECT_EQ(exchange(socket, R"({"verb":"open","window":{"handle":-42,"process":5120,"title":"New tab","bounds":[0,0,800,600]}})"),
-            R"({"handle":-42,"ok":true})");
+  EXPECT_EQ(
+      exchange(
+          socket,
+          R"({"verb":"open","window":{"handle":-42,"process":5120,"title":"New tab","bounds":[0,0,800,600]}})"),
+      R"({"handle":-42,"ok":true})");
   ASSERT_TRUE(desktop.window_state(-42).has_value());
   EXPECT_EQ(desktop.z_order().front(), -42);
   EXPECT_EQ(exchange(socket, R"({"verb":"retitle","handle":-42,"title":"Caf\u00e9"})"), R"({"ok":true})");
@@ -114,19 +117,23 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
       {"not json", R"({"error":"The request is not valid JSON.","ok":false})"},
       {R"({"handle":1})", R"({"error":"The request needs a text \"verb\".","ok":false})"},
       {R"({"verb":"explode"})",
-       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground).","ok":false})"},
+       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, pad, pad_fault).","ok":false})"},
       {R"({"verb":"press"})", R"({"error":"\"press\" needs a text \"shortcut\".","ok":false})"},
       {R"({"verb":"press","shortcut":"Ctrl+Alt+Space"})",
        R"({"error":"The shortcut Ctrl+Alt+Space is not registered.","ok":false})"},
       {R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})", R"({"error":"The shortcut Ctrl+Alt+Space is not held.","ok":false})"},
       {R"({"verb":"free-elsewhere","shortcut":"Ctrl+K"})", R"({"error":"No other application holds Ctrl+K.","ok":false})"},
       {R"({"verb":"close"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
-      {R"({"verb":"close","handle":"12"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
+      {R"({"verb":"close","handle":"12"})",
+       R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
       {R"({"verb":"close","handle":12})", R"({"error":"No window has handle 12.","ok":false})"},
-      {R"({"verb":"retitle","handle":172212})", R"({"error":"\"retitle\" needs a text \"title\".","ok":false})"},
+      {R"({"verb":"retitle","handle":172212})",
+       R"({"error":"\"retitle\" needs a text \"title\".","ok":false})"},
       {R"({"verb":"open"})", R"({"error":"\"open\" needs a \"window\".","ok":false})"},
-      {R"({"verb":"open","window":{"handle":172212}})", R"({"error":"A window with handle 172212 exists already.","ok":false})"},
-      {R"({"verb":"open","window":{"handle":0}})", R"({"error":"Scenario window.handle: 0 is not a window handle.","ok":false})"},
+      {R"({"verb":"open","window":{"handle":172212}})",
+       R"({"error":"A window with handle 172212 exists already.","ok":false})"},
+      {R"({"verb":"open","window":{"handle":0}})",
+       R"({"error":"Scenario window.handle: 0 is not a window handle.","ok":false})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -151,6 +158,56 @@ TEST(SimControlChannel, ShortcutVerbsDriveTheKeyboardAndOtherApplications) {
   EXPECT_TRUE(desktop.register_shortcut("Ctrl+Shift+K").ok());
   const auto foreground = nlohmann::json::parse(SimControlChannel::answer(desktop, R"({"verb":"foreground"})"));
   EXPECT_EQ(foreground.at("handle"), desktop.foreground_window());
+}
+
+TEST(SimControlChannel, PadVerbsSetConnectDisconnectAndFailAPad) {
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  const auto ok = R"({"ok":true})";
+  EXPECT_EQ(SimControlChannel::answer(
+                desktop,
+                R"({"verb":"pad","index":1,"buttons":17,"leftTrigger":255,"leftX":-32768,"rightY":32767})"),
+            ok);
+  PadState expected;
+  expected.buttons = 17;
+  expected.left_trigger = 255;
+  expected.left_x = -32768;
+  expected.right_y = 32767;
+  EXPECT_EQ(desktop.pad_state(1).value(), expected);
+
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"pad_fault","index":1,"code":5})"), ok);
+  EXPECT_EQ(desktop.pad_state(1).error().code, 5u);
+  EXPECT_EQ(desktop.pad_state(1).error().code, 5u);
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"pad","index":0,"connected":false})"), ok);
+  EXPECT_EQ(desktop.pad_state(0).error().code, win_code::device_not_connected);
+  // Setting the pad again ends its failure.
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"pad","index":1})"), ok);
+  EXPECT_EQ(desktop.pad_state(1).value(), PadState{});
+
+  struct Case {
+    const char* request;
+    const char* reply;
+  };
+  const Case refused[] = {
+      {R"({"verb":"pad"})", R"({"error":"\"pad\" needs an \"index\" from 0 to 3.","ok":false})"},
+      {R"({"verb":"pad","index":4})", R"({"error":"\"pad\" needs an \"index\" from 0 to 3.","ok":false})"},
+      {R"({"verb":"pad","index":1,"buttons":65536})",
+       R"({"error":"\"buttons\" must be an integer from 0 to 65535.","ok":false})"},
+      {R"({"verb":"pad","index":1,"leftY":-32769})",
+       R"({"error":"\"leftY\" must be an integer from -32768 to 32767.","ok":false})"},
+      {R"({"verb":"pad","index":1,"rightTrigger":1.5})",
+       R"({"error":"\"rightTrigger\" must be an integer from 0 to 255.","ok":false})"},
+      {R"({"verb":"pad","index":1,"connected":1})",
+       R"({"error":"\"connected\" must be true or false.","ok":false})"},
+      {R"({"verb":"pad_fault","index":1})",
+       R"({"error":"\"pad_fault\" needs a Windows error \"code\" above 0.","ok":false})"},
+      {R"({"verb":"pad_fault","index":1,"code":0})",
+       R"({"error":"\"pad_fault\" needs a Windows error \"code\" above 0.","ok":false})"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(SimControlChannel::answer(desktop, c.request), c.reply);
+  }
+  EXPECT_EQ(desktop.pad_state(1).value(), PadState{});
 }
 
 }  // namespace

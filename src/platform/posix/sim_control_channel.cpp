@@ -62,6 +62,67 @@ bool write_all(int fd, const std::string& data) {
   return true;
 }
 
+// The pad verbs: "pad" sets one pad whole (connected unless "connected" is
+// false; buttons, triggers and axes default to rest), "pad_fault" makes its
+// reads fail with a Windows error code until the pad is set again.
+std::optional<std::string> pad_request(sim::SimulatedDesktop& desktop, const std::string& verb,
+                                       const json& request) {
+  if (verb != "pad" && verb != "pad_fault") return std::nullopt;
+  const auto number = [&](const char* key, std::int64_t low, std::int64_t high,
+                          std::int64_t fallback) -> std::optional<std::int64_t> {
+    if (!request.contains(key)) return fallback;
+    const json& value = request[key];
+    if (!value.is_number_integer()) return std::nullopt;
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high))
+      return std::nullopt;
+    const auto read = value.get<std::int64_t>();
+    if (read < low || read > high) return std::nullopt;
+    return read;
+  };
+  const auto index =
+      request.contains("index") ? number("index", 0, controller_pad_count - 1, 0) : std::nullopt;
+  if (!index) return reply_error("\"" + verb + "\" needs an \"index\" from 0 to 3.");
+  const auto target = std::to_string(*index);
+  if (verb == "pad_fault") {
+    const auto code = request.contains("code") ? number("code", 1, 0xFFFFFFFF, 0) : std::nullopt;
+    if (!code) return reply_error("\"pad_fault\" needs a Windows error \"code\" above 0.");
+    desktop.inject_fault({"pad_state", target, win_error(static_cast<std::uint32_t>(*code))});
+    return json{{"ok", true}}.dump();
+  }
+  sim::SimPad pad;
+  pad.connected = true;
+  if (request.contains("connected")) {
+    if (!request["connected"].is_boolean()) return reply_error("\"connected\" must be true or false.");
+    pad.connected = request["connected"].get<bool>();
+  }
+  struct Field {
+    const char* key;
+    std::int64_t low;
+    std::int64_t high;
+  };
+  static constexpr Field kFields[] = {
+      {"buttons", 0, 0xFFFF},   {"leftTrigger", 0, 255},   {"rightTrigger", 0, 255}, {"leftX", -32768, 32767},
+      {"leftY", -32768, 32767}, {"rightX", -32768, 32767}, {"rightY", -32768, 32767}};
+  std::int64_t values[7] = {};
+  for (std::size_t i = 0; i < 7; ++i) {
+    const auto value = number(kFields[i].key, kFields[i].low, kFields[i].high, 0);
+    if (!value)
+      return reply_error("\"" + std::string(kFields[i].key) + "\" must be an integer from " +
+                         std::to_string(kFields[i].low) + " to " + std::to_string(kFields[i].high) + ".");
+    values[i] = *value;
+  }
+  pad.state.buttons = static_cast<std::uint16_t>(values[0]);
+  pad.state.left_trigger = static_cast<std::uint8_t>(values[1]);
+  pad.state.right_trigger = static_cast<std::uint8_t>(values[2]);
+  pad.state.left_x = static_cast<std::int16_t>(values[3]);
+  pad.state.left_y = static_cast<std::int16_t>(values[4]);
+  pad.state.right_x = static_cast<std::int16_t>(values[5]);
+  pad.state.right_y = static_cast<std::int16_t>(values[6]);
+  desktop.clear_pad_faults(static_cast<std::uint32_t>(*index));
+  desktop.set_pad(static_cast<std::uint32_t>(*index), pad);
+  return json{{"ok", true}}.dump();
+}
+
 }  // namespace
 
 struct SimControlChannel::Impl {
@@ -242,10 +303,11 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
     return json{{"ok", true}, {"handle", handle}}.dump();
   }
   if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
+  if (auto pad = pad_request(desktop, verb, parsed)) return *pad;
   if (verb != "close" && verb != "retitle" && verb != "focus")
     return reply_error("Unknown verb \"" + verb +
                        "\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, "
-                       "foreground).");
+                       "foreground, pad, pad_fault).");
   const auto handle = handle_of(parsed);
   if (!handle) return reply_error("\"" + verb + "\" needs an integer \"handle\".");
   Status done;

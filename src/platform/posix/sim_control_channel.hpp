@@ -7,6 +7,9 @@
 //   {"verb":"close","handle":N}                         -> {"ok":true}
 //   {"verb":"retitle","handle":N,"title":"..."}         -> {"ok":true}
 //   {"verb":"focus","handle":N}                         -> {"ok":true}
+//   {"verb":"pad","index":0-3,"connected":B,"buttons":N,"leftTrigger":N,
+//    "rightTrigger":N,"leftX":N,"leftY":N,"rightX":N,"rightY":N} -> {"ok":true}
+//   {"verb":"pad_fault","index":0-3,"code":N}           -> {"ok":true}
 // Failures answer {"ok":false,"error":"..."}.
 
 #include <filesystem>

@@ -30,7 +30,9 @@ std::string narrow(const std::u16string& text) {
   return out;
 }
 
-char16_t fold(char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit; }
+char16_t fold(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+}
 
 bool same_path(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -46,10 +48,14 @@ bool contains(const Rect& r, std::int32_t x, std::int32_t y) {
 std::int64_t distance_squared(const Rect& r, std::int32_t x, std::int32_t y) {
   std::int64_t dx = 0;
   std::int64_t dy = 0;
-  if (x < r.left) dx = std::int64_t{r.left} - x;
-  else if (x >= r.right) dx = std::int64_t{x} - r.right + 1;
-  if (y < r.top) dy = std::int64_t{r.top} - y;
-  else if (y >= r.bottom) dy = std::int64_t{y} - r.bottom + 1;
+  if (x < r.left)
+    dx = std::int64_t{r.left} - x;
+  else if (x >= r.right)
+    dx = std::int64_t{x} - r.right + 1;
+  if (y < r.top)
+    dy = std::int64_t{r.top} - y;
+  else if (y >= r.bottom)
+    dy = std::int64_t{y} - r.bottom + 1;
   return dx * dx + dy * dy;
 }
 
@@ -150,14 +156,16 @@ Status SimulatedDesktop::set_tessal_handle(WindowHandle handle) {
 Status SimulatedDesktop::open_window(SimWindow window) {
   std::lock_guard lock(mutex_);
   if (window.handle == no_window) return make_error("A window handle must not be 0.");
-  if (find(window.handle) != nullptr) return make_error("A window with handle " + decimal(window.handle) + " exists already.");
+  if (find(window.handle) != nullptr)
+    return make_error("A window with handle " + decimal(window.handle) + " exists already.");
   scenario_.windows.insert(scenario_.windows.begin(), std::move(window));
   return {};
 }
 
 Status SimulatedDesktop::close_window(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (window == scenario_.tessal.handle) return make_error("The Tessal's own window cannot be closed this way.");
+  if (window == scenario_.tessal.handle)
+    return make_error("The Tessal's own window cannot be closed this way.");
   if (find(window) == nullptr) return make_error("No window has handle " + decimal(window) + ".");
   remove_window(window);
   return {};
@@ -212,6 +220,13 @@ void SimulatedDesktop::set_pad(std::uint32_t index, SimPad pad) {
   if (index < controller_pad_count) scenario_.pads[index] = pad;
 }
 
+void SimulatedDesktop::clear_pad_faults(std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  const std::string target = std::to_string(index);
+  std::erase_if(faults_,
+                [&](const Fault& fault) { return fault.call == "pad_state" && fault.target == target; });
+}
+
 std::vector<std::u16string> SimulatedDesktop::opened_targets() const {
   std::lock_guard lock(mutex_);
   return opened_;
@@ -230,7 +245,8 @@ void SimulatedDesktop::set_cursor_provider(CursorProvider provider) {
 
 // ----- internals (mutex held) -----
 
-std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target, std::size_t* after) {
+std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
+                                                std::size_t* after) {
   calls_.push_back(std::string(call) + "(" + target + ")");
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->call != call) continue;
@@ -262,7 +278,8 @@ void SimulatedDesktop::lay_out_windows_on(const std::vector<SimMonitor>& target)
   // The primary goes to the primary, the others to the others in their order;
   // what has no counterpart goes to the primary.
   const auto primary_of = [](const std::vector<SimMonitor>& monitors) {
-    const auto it = std::find_if(monitors.begin(), monitors.end(), [](const SimMonitor& m) { return m.info.primary; });
+    const auto it =
+        std::find_if(monitors.begin(), monitors.end(), [](const SimMonitor& m) { return m.info.primary; });
     return it == monitors.end() ? std::size_t{0} : static_cast<std::size_t>(it - monitors.begin());
   };
   const std::size_t target_primary = primary_of(target);
@@ -292,7 +309,8 @@ void SimulatedDesktop::lay_out_windows_on(const std::vector<SimMonitor>& target)
     // The window keeps its place and share of its monitor's work area.
     const Rect& a = source[from].info.work_area;
     const Rect& z = target[counterpart[from]].info.work_area;
-    const auto map = [](std::int32_t value, std::int32_t a0, std::int32_t a1, std::int32_t z0, std::int32_t z1) {
+    const auto map = [](std::int32_t value, std::int32_t a0, std::int32_t a1, std::int32_t z0,
+                        std::int32_t z1) {
       if (a1 == a0) return z0 + (value - a0);
       const double share = (static_cast<double>(value) - a0) / (static_cast<double>(a1) - a0);
       return static_cast<std::int32_t>(std::clamp(std::round(z0 + share * (static_cast<double>(z1) - z0)),
@@ -355,7 +373,8 @@ TopLevelWindows SimulatedDesktop::top_level_windows() {
   std::size_t limit = std::numeric_limits<std::size_t>::max();
   auto failure = enter("top_level_windows", "", &limit);
   // The Tessal is a top-level window like any other; it sits above the rest.
-  if (scenario_.tessal.handle != no_window && scenario_.tessal.visible) out.handles.push_back(scenario_.tessal.handle);
+  if (scenario_.tessal.handle != no_window && scenario_.tessal.visible)
+    out.handles.push_back(scenario_.tessal.handle);
   for (const auto& window : scenario_.windows) out.handles.push_back(window.handle);
   if (out.handles.size() > limit) out.handles.resize(limit);
   out.failure = std::move(failure);
@@ -458,7 +477,8 @@ std::u16string SimulatedDesktop::class_name(WindowHandle window, std::size_t cap
 }
 
 bool SimulatedDesktop::show(WindowHandle window, ShowCommand command) {
-  static constexpr const char* kNames[] = {"restore", "minimise", "maximise", "show", "show_no_activate", "hide"};
+  static constexpr const char* kNames[] = {"restore", "minimise",         "maximise",
+                                           "show",    "show_no_activate", "hide"};
   std::lock_guard lock(mutex_);
   const auto fault = enter("show", decimal(window) + "," + kNames[static_cast<int>(command)]);
   SimWindow* found = find(window);
@@ -468,8 +488,10 @@ bool SimulatedDesktop::show(WindowHandle window, ShowCommand command) {
   if (fault || found->elevated) return was_visible;
   switch (command) {
     case ShowCommand::restore:
-      if (found->minimised) found->minimised = false;
-      else found->maximised = false;
+      if (found->minimised)
+        found->minimised = false;
+      else
+        found->maximised = false;
       found->visible = true;
       break;
     case ShowCommand::minimise:
@@ -528,12 +550,13 @@ WinStatus SimulatedDesktop::post_close(WindowHandle window) {
   if (found == nullptr) return win_error(win_code::invalid_window_handle);
   if (found->elevated) return win_error(win_code::access_denied);
   // The request is delivered; whether the window goes is the application's choice.
-  if (found->close_behaviour == CloseBehaviour::closes && window != scenario_.tessal.handle) remove_window(window);
+  if (found->close_behaviour == CloseBehaviour::closes && window != scenario_.tessal.handle)
+    remove_window(window);
   return {};
 }
 
-WinStatus SimulatedDesktop::set_position(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
-                                         std::int32_t height, PositionFlags flags) {
+WinStatus SimulatedDesktop::set_position(WindowHandle window, std::int32_t x, std::int32_t y,
+                                         std::int32_t width, std::int32_t height, PositionFlags flags) {
   std::lock_guard lock(mutex_);
   const std::string target = decimal(window) + "," + std::to_string(x) + "," + std::to_string(y) + "," +
                              std::to_string(width) + "," + std::to_string(height);
@@ -665,19 +688,22 @@ WinResult<std::u16string> SimulatedDesktop::image_path(std::uint32_t process_id)
 
 // ----- Thumbnails -----
 
-WinResult<ThumbnailHandle> SimulatedDesktop::register_thumbnail(WindowHandle destination, WindowHandle source) {
+WinResult<ThumbnailHandle> SimulatedDesktop::register_thumbnail(WindowHandle destination,
+                                                                WindowHandle source) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("register_thumbnail", decimal(destination) + "," + decimal(source))) return *fault;
   const SimWindow* dest = find(destination);
   const SimWindow* src = find(source);
-  if (dest == nullptr || src == nullptr || destination == source) return win_error(win_code::invalid_parameter);
+  if (dest == nullptr || src == nullptr || destination == source)
+    return win_error(win_code::invalid_parameter);
   if (src->refuses_thumbnail || src->elevated) return win_error(win_code::access_denied);
   SimThumbnail thumbnail{++next_thumbnail_, destination, source, std::nullopt};
   thumbnails_.push_back(thumbnail);
   return thumbnail.handle;
 }
 
-WinStatus SimulatedDesktop::update_thumbnail(ThumbnailHandle thumbnail, const ThumbnailProperties& properties) {
+WinStatus SimulatedDesktop::update_thumbnail(ThumbnailHandle thumbnail,
+                                             const ThumbnailProperties& properties) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("update_thumbnail", decimal(thumbnail))) return *fault;
   for (auto& candidate : thumbnails_) {
@@ -692,7 +718,8 @@ WinStatus SimulatedDesktop::update_thumbnail(ThumbnailHandle thumbnail, const Th
 WinStatus SimulatedDesktop::unregister_thumbnail(ThumbnailHandle thumbnail) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("unregister_thumbnail", decimal(thumbnail))) return *fault;
-  const auto removed = std::erase_if(thumbnails_, [&](const SimThumbnail& t) { return t.handle == thumbnail; });
+  const auto removed =
+      std::erase_if(thumbnails_, [&](const SimThumbnail& t) { return t.handle == thumbnail; });
   if (removed == 0) return win_error(win_code::invalid_handle);
   return {};
 }
@@ -735,7 +762,8 @@ WinResult<std::vector<std::uint8_t>> SimulatedDesktop::read_colour_pixels(IconHa
   const std::size_t wanted = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   // Rows the icon does not have make the read come up short.
   if (data.bgra.size() < wanted) return win_error(win_code::invalid_parameter);
-  return std::vector<std::uint8_t>(data.bgra.begin(), data.bgra.begin() + static_cast<std::ptrdiff_t>(wanted));
+  return std::vector<std::uint8_t>(data.bgra.begin(),
+                                   data.bgra.begin() + static_cast<std::ptrdiff_t>(wanted));
 }
 
 void SimulatedDesktop::release_icon(IconHandle icon) {
@@ -756,7 +784,8 @@ WinResult<std::u16string> SimulatedDesktop::known_folder(KnownFolder folder) {
 
 // ----- Registry -----
 
-WinResult<std::optional<std::u16string>> SimulatedDesktop::read_text(RegistryRoot root, const std::u16string& key,
+WinResult<std::optional<std::u16string>> SimulatedDesktop::read_text(RegistryRoot root,
+                                                                     const std::u16string& key,
                                                                      const std::u16string& name) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("read_text", narrow(key) + "," + narrow(name))) return *fault;
@@ -765,15 +794,16 @@ WinResult<std::optional<std::u16string>> SimulatedDesktop::read_text(RegistryRoo
   return std::optional<std::u16string>{it->second};
 }
 
-WinStatus SimulatedDesktop::write_text(RegistryRoot root, const std::u16string& key, const std::u16string& name,
-                                       const std::u16string& value) {
+WinStatus SimulatedDesktop::write_text(RegistryRoot root, const std::u16string& key,
+                                       const std::u16string& name, const std::u16string& value) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("write_text", narrow(key) + "," + narrow(name))) return *fault;
   registry_[{static_cast<int>(root), key, name}] = value;
   return {};
 }
 
-WinStatus SimulatedDesktop::delete_value(RegistryRoot root, const std::u16string& key, const std::u16string& name) {
+WinStatus SimulatedDesktop::delete_value(RegistryRoot root, const std::u16string& key,
+                                         const std::u16string& name) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("delete_value", narrow(key) + "," + narrow(name))) return *fault;
   registry_.erase({static_cast<int>(root), key, name});

@@ -189,6 +189,8 @@ class SimulatedDesktop final : public Windows,
   std::vector<SimThumbnail> live_thumbnails() const;
   std::size_t open_icon_count() const;
   void set_pad(std::uint32_t index, SimPad pad);
+  // Drops the scripted failures of this pad's reads.
+  void clear_pad_faults(std::uint32_t index);
   // The user presses the combination a text names: refused when this program
   // has not registered it; nothing happens while it is already held. The press
   // reaches the handler on the main thread.
