@@ -57,15 +57,20 @@ void run_controller_cycle(const shell::App& app, controller::SummonLatches& latc
   *stored = std::move(outcome.status);
 }
 
-void controller_poll_loop(const shell::App& app, const ControllerPollHooks& hooks) {
+void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks) {
   controller::SummonLatches latches{};
   for (;;) {
-    run_controller_cycle(app, latches);
+    {
+      // Held for one cycle only, so the program can still be released.
+      const auto running = app.lock();
+      if (!running) return;
+      run_controller_cycle(*running, latches);
+    }
     if (hooks.pause && !hooks.pause()) return;
   }
 }
 
-void controller_poll_thread_main(const shell::App& app, const ControllerPollHooks& hooks) noexcept {
+void controller_poll_thread_main(const shell::WeakApp& app, const ControllerPollHooks& hooks) noexcept {
   try {
     controller_poll_loop(app, hooks);
   } catch (const std::exception& failure) {

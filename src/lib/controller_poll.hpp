@@ -37,10 +37,12 @@ void run_controller_cycle(const shell::App& app, controller::SummonLatches& latc
 void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
                           const controller::PadAnswers& pads);
 
-void controller_poll_loop(const shell::App& app, const ControllerPollHooks& hooks);
+// Polls until the hooks end it or the program is gone.
+void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks);
 
-// The thread's body: a failure ends this thread alone and is logged.
-void controller_poll_thread_main(const shell::App& app, const ControllerPollHooks& hooks) noexcept;
+// The thread's body: a failure ends this thread alone and is logged. It holds
+// the program only while a cycle runs.
+void controller_poll_thread_main(const shell::WeakApp& app, const ControllerPollHooks& hooks) noexcept;
 
 // Safe from any thread. A request within 350 ms of the last accepted one, or
 // with the guard's lock poisoned, is dropped without a trace entry.

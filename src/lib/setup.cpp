@@ -26,7 +26,7 @@ Status open_log(const SetupOptions& options) {
 void start_controller_poll_thread(const shell::App& app, const SetupOptions& options) {
   if (!options.start_controller_thread) return;
   auto started = options.start_controller_thread(
-      [app] { controller_poll_thread_main(app, default_controller_poll_hooks()); });
+      [app = app.weak()] { controller_poll_thread_main(app, default_controller_poll_hooks()); });
   if (!started) log_error("The controller poll thread could not be started: " + started.error());
 }
 

@@ -281,7 +281,7 @@ TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {
   int pauses = 0;
   std::atomic<bool> ended{false};
   std::thread poll([&] {
-    controller_poll_thread_main(fixture.app(), {[&] {
+    controller_poll_thread_main(fixture.app().weak(), {[&] {
                                   // Release, press again after the guard.
                                   ++pauses;
                                   fixture.clock->advance_steady(200ms);
@@ -306,7 +306,7 @@ TEST_F(Controller, APoisonedSettingsLockEndsThePollThreadAloneAndKeepsTheLastSta
   cycle();
   std::atomic<int> polls{0};
   std::thread poll([&] {
-    controller_poll_thread_main(fixture.app(), {[&] {
+    controller_poll_thread_main(fixture.app().weak(), {[&] {
                                   if (++polls == 2)
                                     settings::SettingsStoreTestAccess::poison_settings(tessal().store());
                                   fixture.hold(2, 0);
