@@ -6,6 +6,8 @@ import { RadialLauncher } from '../launcher/RadialLauncher';
 import { AdvancedViewGuide } from '../tessal/AdvancedViewGuide';
 import { QuickActionsDialog } from '../tessal/QuickActionsDialog';
 import { TessalView } from '../tessal/TessalView';
+import { FavoritesScreen } from '../screens/favorites/FavoritesScreen';
+import { WorkspacesScreen } from '../screens/workspaces/WorkspacesScreen';
 import type { AppModel } from '../app/useAppModel';
 import type { SettingsTab, WindowMode } from '../app/types';
 import type { AppSettings, Workspace } from '../settings/defaults';
@@ -187,6 +189,8 @@ export const frameComponents: FrameComponents = {
   TessalView,
   AdvancedViewGuide,
   QuickActionsDialog,
+  FavoritesScreen,
+  WorkspacesScreen,
 };
 
 export type FrameModel = AppModel;
