@@ -9,7 +9,7 @@ import { windowEntry } from '../fixtures';
 const workspace = (id: string, apps: string[], shortcut: string | null = null): Workspace => ({
   id,
   name: `Group ${id}`,
-  apps: apps.map((executable) => ({ executable, arguments: '' })),
+  apps: apps.map((executable) => ({ executable, arguments: [] })),
   shortcut,
 });
 
