@@ -1,6 +1,7 @@
-import { Eye, Keyboard, PinOff, Play, Plus, Radio, X } from 'lucide-react';
+import { Eye, Keyboard, PinOff, Play, Plus, Radio } from 'lucide-react';
 import type { FavoritesScreenProps } from '../../frame/slots';
 import { lastPathPart } from '../../bridge/paths';
+import { BindingChip } from './BindingChip';
 import { favoriteName, openWindowOf } from './favoriteCards';
 
 const logo = '/branding/zorvane-logo.png';
@@ -56,17 +57,7 @@ export function FavoritesScreen(props: FavoritesScreenProps) {
                 </div>
                 <h2>{name}</h2>
                 <p>{window?.title || 'Saved application'}</p>
-                {shortcut ? (
-                  <kbd className="binding-chip">
-                    <Keyboard size={13} />
-                    {shortcut}
-                    <button type="button" aria-label={`Clear ${name} shortcut`} onClick={() => props.onClearBind(entry)}>
-                      <X size={12} />
-                    </button>
-                  </kbd>
-                ) : (
-                  <span className="no-binding">NO DEDICATED BINDING</span>
-                )}
+                <BindingChip shortcut={shortcut} name={name} onClear={() => props.onClearBind(entry)} />
                 <div className="card-buttons">
                   {window ? (
                     <button type="button" className="button primary" onClick={() => props.onActivate(window)}>

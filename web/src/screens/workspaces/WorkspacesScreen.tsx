@@ -1,6 +1,7 @@
 import { Boxes, Keyboard, Play, Plus, Trash2, X } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { lastPathPart } from '../../bridge/paths';
+import { BindingChip } from '../favorites/BindingChip';
 import type { WorkspacesScreenProps } from '../../frame/slots';
 import type { Workspace } from '../../settings/defaults';
 import type { WindowEntry } from '../../types';
@@ -82,17 +83,7 @@ export function WorkspacesScreen(props: WorkspacesScreenProps) {
                   <span key={tagIndex}>{tag}</span>
                 ))}
               </div>
-              {workspace.shortcut ? (
-                <kbd className="binding-chip">
-                  <Keyboard size={13} />
-                  {workspace.shortcut}
-                  <button type="button" aria-label={`Clear ${workspace.name} shortcut`} onClick={() => props.onClearBind(workspace)}>
-                    <X size={12} />
-                  </button>
-                </kbd>
-              ) : (
-                <span className="no-binding">NO DEDICATED BINDING</span>
-              )}
+              <BindingChip shortcut={workspace.shortcut} name={workspace.name} onClear={() => props.onClearBind(workspace)} />
               <div className="card-buttons">
                 <button type="button" className="button primary" onClick={() => props.onLaunch(workspace)}>
                   <Play size={15} />
