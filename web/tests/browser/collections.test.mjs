@@ -94,7 +94,8 @@ describe('favorites', () => {
 
     await page.click('[aria-label="Remove tool.exe from favorites"]');
     await page.waitForFunction(() => document.querySelectorAll('.favorite-card').length === 2);
-    await page.waitForFunction(async () => window.__fakeShell.calls.some((call) => call.command === 'save_settings'));
+    // Saves made before the click (the first run's own) may come first; wait for the one without the entry.
+    await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.args?.settings?.favoriteApps?.length === 2));
     const saved = await lastSaved(page);
     assert.deepEqual(saved.favoriteApps, ['bare.exe', site]);
     assert.equal(saved.favoriteShortcuts[tool], 'Ctrl+Alt+T');
