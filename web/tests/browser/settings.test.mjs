@@ -318,6 +318,10 @@ describe('tabs', () => {
     await page.click('.theme-card.theme-reactor');
     assert.match(await rootClass(), /\btheme-reactor\b/);
     assert.deepEqual([await accent('void'), await accent('reactor'), await accent('neon')], ['#7fa85c', '#b4ff2b', '#b4ff2b']);
+    // The border eases to its colour; wait for the transition to end before reading it.
+    await page
+      .waitForFunction(() => getComputedStyle(document.querySelector('.theme-card.active')).borderTopColor === 'rgb(180, 255, 43)', null, { timeout: 3000 })
+      .catch(() => {});
     const border = await page.$eval('.theme-card.active', (card) => getComputedStyle(card).borderTopColor);
     assert.equal(border, 'rgb(180, 255, 43)');
     await page.close();
