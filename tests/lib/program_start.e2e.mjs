@@ -5,7 +5,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -76,32 +76,36 @@ test("the page loads and the core answers its start-up load", async () => {
   assert.deepEqual(unknown, { ok: false, error: "Command Get_updater_status not found" });
 });
 
-test("a second start hands over, ends with 0 and the running window is shown", async () => {
+test("a second start without a display hands over, ends with 0, leaves its settings alone and the running window is shown", async () => {
   const profile = mkdtempSync(path.join(tmpdir(), "zorvane-second-"));
-  // The second start reads its settings before it hands over: a corrupt file
-  // is moved aside and the defaults are written in its place.
+  // A second start hands over before it reads its settings: even a damaged
+  // file keeps its bytes and its modification time, and no backup is made.
   const settingsFolder = path.dirname(settingsFile(path.join(profile, "config")));
   mkdirSync(settingsFolder, { recursive: true });
-  writeFileSync(path.join(settingsFolder, "settings.json"), "{ not json");
+  const damaged = path.join(settingsFolder, "settings.json");
+  writeFileSync(damaged, "{ not json");
+  const modifiedBefore = statSync(damaged).mtimeMs;
+  // From a terminal without a display it still reaches the running one.
   const env = {
     ...display.env,
     HOME: profile,
     XDG_CONFIG_HOME: path.join(profile, "config"),
     XDG_DATA_HOME: path.join(profile, "data"),
   };
+  delete env.DISPLAY;
   const second = spawn(program, ["--hidden"], { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   second.stdout.on("data", (chunk) => (output += chunk));
   second.stderr.on("data", (chunk) => (output += chunk));
   const code = await new Promise((resolve) => second.on("exit", (exitCode) => resolve(exitCode)));
-  const backups = readdirSync(settingsFolder).filter((name) => /^settings\.corrupt-\d+(-\d+)?\.json$/.test(name));
-  const rewritten = readFileSync(path.join(settingsFolder, "settings.json"), "utf8");
-  const backup = backups.length === 1 ? readFileSync(path.join(settingsFolder, backups[0]), "utf8") : "";
+  const entries = readdirSync(settingsFolder);
+  const bytes = readFileSync(damaged, "utf8");
+  const modifiedAfter = statSync(damaged).mtimeMs;
   rmSync(profile, { recursive: true, force: true });
   assert.equal(code, 0, output);
-  assert.equal(backups.length, 1, output);
-  assert.equal(backup, "{ not json");
-  assert.equal(JSON.parse(rewritten).updateChannel, "stable");
+  assert.deepEqual(entries, ["settings.json"], output);
+  assert.equal(bytes, "{ not json");
+  assert.equal(modifiedAfter, modifiedBefore);
   await waitFor("the Tessal to be shown", async () => (await windowGeometry(display, "Zorvane"))?.mapState === "IsViewable", 10000);
   // The first instance is still there and still answers.
   assert.equal(run.app.exitCode, null);
