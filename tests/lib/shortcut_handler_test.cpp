@@ -137,15 +137,18 @@ TEST(ShortcutHandler, ReleasesTellThePageOnlyWithHoldToSwitchAndNeverAfterADoubl
     std::mutex mutex;
     std::vector<bool> released_on_main;
     const auto main = std::this_thread::get_id();
+    // Weak, as the program's own handler: the desktop that stores it lives in the program.
     f.sim->set_handler(
-        [&, app = f.app()](std::uint32_t id, platform::ShortcutEvent event) {
+        [&, app = f.app().weak()](std::uint32_t id, platform::ShortcutEvent event) {
           if (event == platform::ShortcutEvent::released) {
             std::lock_guard lock(mutex);
             released_on_main.push_back(std::this_thread::get_id() == main);
           }
-          on_global_shortcut(app, id, event);
+          if (auto running = app.lock()) on_global_shortcut(*running, id, event);
         },
-        [app = f.app()](std::function<void()> task) { return app.run_on_main_thread(std::move(task)); });
+        [app = f.app().weak()](std::function<void()> task) {
+          return app.run_on_main_thread(std::move(task));
+        });
     const auto released = [&] {
       const auto events = f.events();
       return std::count(events.begin(), events.end(), "hotkey-released");
