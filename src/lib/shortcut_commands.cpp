@@ -121,8 +121,10 @@ Result<ShortcutResult> register_primary_hotkey(const shell::App& app, std::strin
   if (!service->register_shortcut(text)) return make_error(already_registered_message(text));
   std::optional<std::string> old;
   if (*held) old = (*held)->shortcut;
+  // A plain reference: a lambda may not capture a structured binding in every compiler we build with.
+  const std::string& canonical = text;
   auto stored = store_changed(app, [&](settings::AppSettings& copy) {
-    copy.hotkey = text;
+    copy.hotkey = canonical;
     copy.hotkey_enabled = true;
   });
   if (!stored) {
