@@ -110,4 +110,24 @@ describe("the settings screen of the real program", () => {
     }, 10000, 100);
     assert.match(await run.session.execute("return document.getElementById('root').firstElementChild.className"), /theme-void/);
   });
+
+  test("a click on \"Lock Zorvane logo position\" leaves the settings file holding triggerLocked", async () => {
+    await openTab("General & Input");
+    const locked = await run.session.execute(
+      `const toggle = document.querySelector('.zorvane-toggle[aria-label="Lock Zorvane logo position"]');
+       if (!toggle) return null;
+       const before = toggle.getAttribute('aria-checked');
+       toggle.click();
+       return before;`,
+    );
+    assert.equal(locked, "false");
+    const file = settingsFile(run.env.XDG_CONFIG_HOME);
+    await waitFor("the saved lock", () => {
+      try {
+        return JSON.parse(readFileSync(file, "utf8")).triggerLocked === true;
+      } catch {
+        return false;
+      }
+    }, 10000, 100);
+  });
 });

@@ -289,6 +289,18 @@ describe('tabs', () => {
     await failing.page.close();
   });
 
+  it('switching the movable logo off hides the trigger and keeps the page; the lock switch asks for the lock', async () => {
+    const { page } = await openSettings('General & Input');
+    await toggle(page, 'Show movable Zorvane logo').click();
+    await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'set_trigger_hidden'));
+    assert.deepEqual(await calls(page, 'set_trigger_hidden'), [{ hidden: true }]);
+    assert.deepEqual(await calls(page, 'hide_to_tray'), []);
+    await toggle(page, 'Lock Zorvane logo position').click();
+    await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'set_trigger_locked'));
+    assert.deepEqual(await calls(page, 'set_trigger_locked'), [{ locked: true }]);
+    await page.close();
+  });
+
   it('the monitor picker shows only with the cursor rule off and marks the stored display', async () => {
     const { page } = await openSettings('General & Input', { settings: { tessalMonitor: '\\\\.\\DISPLAY9' } });
     assert.equal(await page.locator('.monitor-picker').count(), 0);
