@@ -190,10 +190,7 @@ void install_global_shortcut_handler(const shell::App& app) {
       [weak](std::uint32_t id, platform::ShortcutEvent event) {
         if (auto running = weak.lock()) on_global_shortcut(*running, id, event);
       },
-      [weak](std::function<void()> task) {
-        auto running = weak.lock();
-        return running && running->run_on_main_thread(std::move(task));
-      });
+      [weak](std::function<void()> task) { return weak.run_on_main_thread(std::move(task)); });
 }
 
 }  // namespace zorvane::lib

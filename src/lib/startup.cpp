@@ -311,7 +311,10 @@ StartOutcome start_program(RunOptions options) {
     // Only the first instance gets here, so only it opens the control channel.
     // The real window stands in for the Tessal, so the model takes its handle.
     if (done && simulation) {
-      if (simulation->display) simulation->display->set_poster(app.main_loop_poster());
+      if (simulation->display)
+        simulation->display->set_poster([weak = app.weak()](std::function<void()> task) {
+          return weak.run_on_main_thread(std::move(task));
+        });
       open_control_channel(*simulation);
       if (auto window = main_webview_window(app)) {
         if (auto handle = tessal_native_window(*window))

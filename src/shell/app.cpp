@@ -25,12 +25,6 @@ bool App::run_on_main_thread(std::function<void()> task) const {
   return core_->poster().post(std::move(task));
 }
 bool App::is_main_thread() const { return core_->poster().is_main_thread(); }
-std::function<bool(std::function<void()>)> App::main_loop_poster() const {
-  return [weak = std::weak_ptr<detail::Core>(core_)](std::function<void()> task) {
-    auto core = weak.lock();
-    return core != nullptr && core->poster().post(std::move(task));
-  };
-}
 void App::exit(int exit_code) const { core_->exit(exit_code); }
 Result<int> App::run() const { return core_->run(); }
 WeakApp App::weak() const { return WeakApp(core_, core_->poster_handle()); }

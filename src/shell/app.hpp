@@ -97,9 +97,6 @@ class App {
   // Any thread: queues the task for the main loop; false when the loop ended.
   bool run_on_main_thread(std::function<void()> task) const;
   bool is_main_thread() const;
-  // The same queue as run_on_main_thread, as a function that does not keep the
-  // application alive: false once the application is gone.
-  std::function<bool(std::function<void()>)> main_loop_poster() const;
 
   // Ends the event loop; run() returns the code.
   void exit(int exit_code) const;
