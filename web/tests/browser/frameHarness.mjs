@@ -1,6 +1,8 @@
 // Opens the production build in Chromium with a fake desktop shell injected before the page's own
 // code. The fake follows the bridge contract, drag regions included, records every command and can
 // fail or hold a reply.
+import { installFakeGamepad } from './fakeGamepad.mjs';
+
 const frameViewport = { width: 1280, height: 800 };
 
 /**
@@ -64,8 +66,9 @@ function fakeShellScript(replies) {
   });
 }
 
-/** Opens the page with a fake shell whose settings carry `settings` (tutorial seen unless given). */
-export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport } = {}) {
+/** Opens the page with a fake shell whose settings carry `settings` (tutorial seen unless given);
+ * `gamepad: true` installs the fake pad of fakeGamepad.mjs (disconnected until a test sets it). */
+export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport, gamepad = false } = {}) {
   const page = await context.newPage();
   await page.setViewportSize(viewport ?? frameViewport);
   const errors = [];
@@ -83,6 +86,7 @@ export async function openWithShell(context, baseUrl, { settings = {}, replies =
     ...replies,
   };
   await page.addInitScript(fakeShellScript, all);
+  if (gamepad) await installFakeGamepad(page);
   await page.goto(baseUrl);
   await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'frontend_ready'));
   return { page, errors };
