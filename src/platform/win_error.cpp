@@ -23,6 +23,7 @@ const char* known_text(std::uint32_t code) {
     case win_code::device_not_connected: return "The device is not connected.";
     case win_code::invalid_window_handle: return "Invalid window handle.";
     case win_code::hotkey_already_registered: return "Hot key is already registered.";
+    case win_code::unsupported_type: return "Data of this type is not supported.";
     default: return nullptr;
   }
 }

@@ -37,6 +37,7 @@ inline constexpr std::uint32_t invalid_window_handle = 1400;
 inline constexpr std::uint32_t hotkey_already_registered = 1409;
 inline constexpr std::uint32_t device_not_connected = 1167;
 inline constexpr std::uint32_t timeout = 1460;
+inline constexpr std::uint32_t unsupported_type = 1630;
 }  // namespace win_code
 
 // The error for a Windows error code, with the system's English wording.

@@ -434,3 +434,56 @@ TEST(SimulatedShortcuts, APressReachesTheMainLoopAndItsReleaseFollowsOnAnotherTh
 
 }  // namespace
 }  // namespace zorvane::platform::sim
+
+namespace zorvane::platform::sim {
+namespace {
+
+constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST(SimulatedRegistry, KeysHoldTextAndBinaryValuesIgnoringAsciiCase) {
+  SimulatedDesktop desktop{Scenario{}};
+  auto key =
+      desktop.open_key(RegistryRoot::current_user, u"software\\microsoft\\windows\\currentversion\\run");
+  ASSERT_TRUE(key.ok());
+  ASSERT_TRUE(key.value()->set_text(u"Zorvane", u"\"C:\\Z.exe\" --hidden").ok());
+  ASSERT_TRUE(key.value()->set_binary(u"Blob", {2, 0, 0}).ok());
+
+  EXPECT_EQ(desktop.read_text(RegistryRoot::current_user, kRunKey, u"ZORVANE").value(),
+            std::optional<std::u16string>(u"\"C:\\Z.exe\" --hidden"));
+  EXPECT_EQ(desktop.read_binary(RegistryRoot::current_user, kRunKey, u"blob").value(),
+            std::optional<std::vector<std::uint8_t>>({2, 0, 0}));
+  // The other root, a missing value and a value of the other type.
+  EXPECT_FALSE(desktop.read_text(RegistryRoot::local_machine, kRunKey, u"Zorvane").value().has_value());
+  EXPECT_FALSE(desktop.read_text(RegistryRoot::current_user, kRunKey, u"Other").value().has_value());
+  EXPECT_EQ(desktop.read_text(RegistryRoot::current_user, kRunKey, u"Blob").error().code,
+            win_code::unsupported_type);
+
+  EXPECT_TRUE(key.value()->delete_value(u"zorvane").ok());
+  EXPECT_EQ(key.value()->delete_value(u"Zorvane").error().code, win_code::file_not_found);
+}
+
+TEST(SimulatedRegistry, MissingAndRemovedKeysAndFaults) {
+  SimulatedDesktop desktop{Scenario{}};
+  EXPECT_EQ(desktop.open_key(RegistryRoot::current_user, u"SOFTWARE\\Nowhere").error().code,
+            win_code::file_not_found);
+
+  auto key = desktop.open_key(RegistryRoot::current_user, kRunKey);
+  ASSERT_TRUE(key.ok());
+  desktop.remove_registry_key(RegistryRoot::current_user, kRunKey);
+  EXPECT_FALSE(key.value()->set_text(u"Zorvane", u"x").ok());
+  EXPECT_FALSE(desktop.registry_key_exists(RegistryRoot::current_user, kRunKey));
+
+  desktop.set_registry_value(RegistryRoot::current_user, kRunKey, {u"Zorvane", std::u16string(u"x")});
+  desktop.inject_fault({"set_text", std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,Zorvane"),
+                        win_error(win_code::access_denied), 1});
+  auto reopened = desktop.open_key(RegistryRoot::current_user, kRunKey);
+  ASSERT_TRUE(reopened.ok());
+  EXPECT_EQ(reopened.value()->set_text(u"Zorvane", u"y").error().message, "Access is denied. (os error 5)");
+  EXPECT_EQ(
+      std::get<std::u16string>(desktop.registry_value(RegistryRoot::current_user, kRunKey, u"Zorvane")->data),
+      u"x");
+  EXPECT_TRUE(reopened.value()->set_text(u"Zorvane", u"y").ok());
+}
+
+}  // namespace
+}  // namespace zorvane::platform::sim

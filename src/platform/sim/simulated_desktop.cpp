@@ -34,6 +34,12 @@ char16_t fold(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
 }
 
+std::u16string folded(const std::u16string& text) {
+  std::u16string out = text;
+  for (auto& unit : out) unit = fold(unit);
+  return out;
+}
+
 bool same_path(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -87,6 +93,11 @@ SimulatedDesktop::SimulatedDesktop(Scenario scenario)
     : scenario_(std::move(scenario)), deliveries_(std::make_unique<ShortcutDeliveries>()), files_(scenario_.files) {
   if (scenario_.tessal.process_id == 0) scenario_.tessal.process_id = scenario_.current_process_id;
   for (const auto& text : scenario_.shortcuts_held_elsewhere) taken_elsewhere_.insert(combination_key(text).value_or(text));
+  for (const auto& key : scenario_.registry) {
+    auto& stored = registry_[key_id(key.root, key.path)];
+    stored.path = key.path;
+    for (const auto& value : key.values) stored.values[folded(value.name)] = value;
+  }
 }
 
 SimulatedDesktop::~SimulatedDesktop() {
@@ -784,30 +795,122 @@ WinResult<std::u16string> SimulatedDesktop::known_folder(KnownFolder folder) {
 
 // ----- Registry -----
 
+// A key handle: every call goes back through the desktop's lock, so the key
+// may outlive the key's own removal (its calls then fail as on Windows).
+class SimulatedDesktop::OpenKey final : public RegistryKey {
+ public:
+  OpenKey(SimulatedDesktop& desktop, KeyId id, std::u16string path)
+      : desktop_(desktop), id_(std::move(id)), path_(std::move(path)) {}
+
+  WinStatus set_text(const std::u16string& name, const std::u16string& value) override {
+    std::lock_guard lock(desktop_.mutex_);
+    if (auto fault = desktop_.enter("set_text", narrow(path_) + "," + narrow(name))) return *fault;
+    return desktop_.set_value(id_, SimRegistryValue{name, value});
+  }
+  WinStatus set_binary(const std::u16string& name, const std::vector<std::uint8_t>& value) override {
+    std::lock_guard lock(desktop_.mutex_);
+    if (auto fault = desktop_.enter("set_binary", narrow(path_) + "," + narrow(name))) return *fault;
+    return desktop_.set_value(id_, SimRegistryValue{name, value});
+  }
+  WinStatus delete_value(const std::u16string& name) override {
+    std::lock_guard lock(desktop_.mutex_);
+    if (auto fault = desktop_.enter("delete_value", narrow(path_) + "," + narrow(name))) return *fault;
+    return desktop_.delete_value(id_, name);
+  }
+
+ private:
+  SimulatedDesktop& desktop_;
+  KeyId id_;
+  std::u16string path_;
+};
+
+SimulatedDesktop::KeyId SimulatedDesktop::key_id(RegistryRoot root, const std::u16string& path) {
+  return {static_cast<int>(root), folded(path)};
+}
+
+const SimRegistryValue* SimulatedDesktop::stored_value(RegistryRoot root, const std::u16string& key,
+                                                       const std::u16string& name) const {
+  auto found = registry_.find(key_id(root, key));
+  if (found == registry_.end()) return nullptr;
+  auto value = found->second.values.find(folded(name));
+  return value == found->second.values.end() ? nullptr : &value->second;
+}
+
+// A key removed while it was open takes no more values (Windows answers a
+// deleted key's handle with "illegal operation"; "not found" is close enough).
+WinStatus SimulatedDesktop::set_value(const KeyId& key, SimRegistryValue value) {
+  auto found = registry_.find(key);
+  if (found == registry_.end()) return win_error(win_code::file_not_found);
+  auto name = folded(value.name);
+  found->second.values[name] = std::move(value);
+  return {};
+}
+
+WinStatus SimulatedDesktop::delete_value(const KeyId& key, const std::u16string& name) {
+  auto found = registry_.find(key);
+  if (found == registry_.end() || found->second.values.erase(folded(name)) == 0)
+    return win_error(win_code::file_not_found);
+  return {};
+}
+
 WinResult<std::optional<std::u16string>> SimulatedDesktop::read_text(RegistryRoot root,
                                                                      const std::u16string& key,
                                                                      const std::u16string& name) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("read_text", narrow(key) + "," + narrow(name))) return *fault;
-  auto it = registry_.find({static_cast<int>(root), key, name});
-  if (it == registry_.end()) return std::optional<std::u16string>{};
-  return std::optional<std::u16string>{it->second};
+  const SimRegistryValue* value = stored_value(root, key, name);
+  if (value == nullptr) return std::optional<std::u16string>{};
+  const auto* text = std::get_if<std::u16string>(&value->data);
+  if (text == nullptr) return win_error(win_code::unsupported_type);
+  return std::optional<std::u16string>{*text};
 }
 
-WinStatus SimulatedDesktop::write_text(RegistryRoot root, const std::u16string& key,
-                                       const std::u16string& name, const std::u16string& value) {
+WinResult<std::optional<std::vector<std::uint8_t>>> SimulatedDesktop::read_binary(
+    RegistryRoot root, const std::u16string& key, const std::u16string& name) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("write_text", narrow(key) + "," + narrow(name))) return *fault;
-  registry_[{static_cast<int>(root), key, name}] = value;
-  return {};
+  if (auto fault = enter("read_binary", narrow(key) + "," + narrow(name))) return *fault;
+  const SimRegistryValue* value = stored_value(root, key, name);
+  if (value == nullptr) return std::optional<std::vector<std::uint8_t>>{};
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value->data);
+  if (bytes == nullptr) return win_error(win_code::unsupported_type);
+  return std::optional<std::vector<std::uint8_t>>{*bytes};
 }
 
-WinStatus SimulatedDesktop::delete_value(RegistryRoot root, const std::u16string& key,
-                                         const std::u16string& name) {
+WinResult<std::unique_ptr<RegistryKey>> SimulatedDesktop::open_key(RegistryRoot root,
+                                                                   const std::u16string& key) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("delete_value", narrow(key) + "," + narrow(name))) return *fault;
-  registry_.erase({static_cast<int>(root), key, name});
-  return {};
+  if (auto fault = enter("open_key", narrow(key))) return *fault;
+  auto id = key_id(root, key);
+  auto found = registry_.find(id);
+  if (found == registry_.end()) return win_error(win_code::file_not_found);
+  return std::unique_ptr<RegistryKey>(std::make_unique<OpenKey>(*this, std::move(id), found->second.path));
+}
+
+std::optional<SimRegistryValue> SimulatedDesktop::registry_value(RegistryRoot root, const std::u16string& key,
+                                                                 const std::u16string& name) const {
+  std::lock_guard lock(mutex_);
+  const SimRegistryValue* value = stored_value(root, key, name);
+  if (value == nullptr) return std::nullopt;
+  return *value;
+}
+
+bool SimulatedDesktop::registry_key_exists(RegistryRoot root, const std::u16string& key) const {
+  std::lock_guard lock(mutex_);
+  return registry_.contains(key_id(root, key));
+}
+
+void SimulatedDesktop::set_registry_value(RegistryRoot root, const std::u16string& key,
+                                          SimRegistryValue value) {
+  std::lock_guard lock(mutex_);
+  auto& stored = registry_[key_id(root, key)];
+  if (stored.path.empty()) stored.path = key;
+  auto name = folded(value.name);
+  stored.values[name] = std::move(value);
+}
+
+void SimulatedDesktop::remove_registry_key(RegistryRoot root, const std::u16string& key) {
+  std::lock_guard lock(mutex_);
+  registry_.erase(key_id(root, key));
 }
 
 // ----- Audio endpoint -----

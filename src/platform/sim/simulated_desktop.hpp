@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/desktop.hpp"
@@ -101,6 +102,26 @@ struct SimStart {
   bool waited = false;
 };
 
+// A registry value: text (REG_SZ) or bytes (REG_BINARY).
+struct SimRegistryValue {
+  std::u16string name;
+  std::variant<std::u16string, std::vector<std::uint8_t>> data;
+};
+
+struct SimRegistryKey {
+  RegistryRoot root = RegistryRoot::current_user;
+  std::u16string path;
+  std::vector<SimRegistryValue> values;
+};
+
+// The keys every user has: the start-up programs and their approvals.
+inline std::vector<SimRegistryKey> default_registry_keys() {
+  return {{RegistryRoot::current_user, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", {}},
+          {RegistryRoot::current_user,
+           u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run",
+           {}}};
+}
+
 struct Scenario {
   std::uint32_t current_process_id = 4000;
   // The Tessal's own window: part of the model, owned by this program.
@@ -121,6 +142,7 @@ struct Scenario {
   // The shell's raw answer per file opened (ignoring case); others succeed.
   std::map<std::u16string, std::intptr_t> shell_results;
   std::vector<SimProgram> programs;
+  std::vector<SimRegistryKey> registry = default_registry_keys();
 };
 
 // A scripted failure: the named call (as it appears in the call log, e.g.
@@ -210,6 +232,13 @@ class SimulatedDesktop final : public Windows,
   // Every shell call and every program start so far, in order.
   std::vector<ShellExecuteCall> shell_calls() const;
   std::vector<SimStart> starts() const;
+  // The registry as the user would change it outside the program.
+  std::optional<SimRegistryValue> registry_value(RegistryRoot root, const std::u16string& key,
+                                                 const std::u16string& name) const;
+  bool registry_key_exists(RegistryRoot root, const std::u16string& key) const;
+  // Creates the key when it does not exist.
+  void set_registry_value(RegistryRoot root, const std::u16string& key, SimRegistryValue value);
+  void remove_registry_key(RegistryRoot root, const std::u16string& key);
   // The real display's monitors and cursor, for a run with a real window. The
   // scenario's windows are moved onto the new monitors once, each keeping its
   // place and share of its monitor's work area (primary to primary).
@@ -273,9 +302,10 @@ class SimulatedDesktop final : public Windows,
   // ----- Registry -----
   WinResult<std::optional<std::u16string>> read_text(RegistryRoot root, const std::u16string& key,
                                                      const std::u16string& name) override;
-  WinStatus write_text(RegistryRoot root, const std::u16string& key, const std::u16string& name,
-                       const std::u16string& value) override;
-  WinStatus delete_value(RegistryRoot root, const std::u16string& key, const std::u16string& name) override;
+  WinResult<std::optional<std::vector<std::uint8_t>>> read_binary(RegistryRoot root,
+                                                                  const std::u16string& key,
+                                                                  const std::u16string& name) override;
+  WinResult<std::unique_ptr<RegistryKey>> open_key(RegistryRoot root, const std::u16string& key) override;
 
   // ----- Audio endpoint -----
   WinResult<float> volume() override;
@@ -336,7 +366,19 @@ class SimulatedDesktop final : public Windows,
   ThumbnailHandle next_thumbnail_ = 0x7000;
   std::map<IconHandle, OpenIcon> open_icons_;
   IconHandle next_icon_ = 0x10000;
-  std::map<std::tuple<int, std::u16string, std::u16string>, std::u16string> registry_;
+  // Keys by root and ASCII-folded path; values by ASCII-folded name.
+  struct StoredKey {
+    std::u16string path;
+    std::map<std::u16string, SimRegistryValue> values;
+  };
+  using KeyId = std::pair<int, std::u16string>;
+  class OpenKey;
+  static KeyId key_id(RegistryRoot root, const std::u16string& path);
+  const SimRegistryValue* stored_value(RegistryRoot root, const std::u16string& key,
+                                       const std::u16string& name) const;
+  WinStatus set_value(const KeyId& key, SimRegistryValue value);
+  WinStatus delete_value(const KeyId& key, const std::u16string& name);
+  std::map<KeyId, StoredKey> registry_;
   float volume_ = 0.5f;
   bool muted_ = false;
   std::u16string wallpaper_ = u"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg";
