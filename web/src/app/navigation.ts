@@ -63,7 +63,12 @@ export function createNavigation({ store, refs }: AppContext, core: Core) {
     if (state.chordRecorderOpen) return store.patch({ chordRecorderOpen: false });
     if (state.bindingTarget) return store.patch({ bindingTarget: null });
     if (state.advancedGuideOpen) return store.patch({ advancedGuideOpen: false });
-    if (state.tutorialOpen && state.settings.tutorialSeen) return store.patch({ tutorialOpen: false });
+    if (state.tutorialOpen) {
+      // The first-run tutorial stays put: stepping on would switch to a mode that does not draw it
+      // while it still holds the launcher's keys.
+      if (!state.settings.tutorialSeen) return;
+      return store.patch({ tutorialOpen: false });
+    }
     if (state.windowMode === 'tessal' && now() < refs.backGuardUntil) return;
     const previous = refs.historyStack[refs.historyStack.length - 1];
     if (previous) {

@@ -51,15 +51,9 @@ export function createScreenActions({ store, refs }: AppContext, core: Core, nav
     showToast('success', 'Dedicated shortcut active', result.message);
   };
 
-  /** The binder does not handle a failed reset, so it is reported here and the binder stays open. */
+  /** A failed reset rejects with the native text, which the binder shows in its error line. */
   const resetMainShortcut = async () => {
-    let result: ShortcutResult;
-    try {
-      result = await invokeCommand<ShortcutResult>('reset_hotkey');
-    } catch (error) {
-      showToast('error', 'Shortcut not reset', errorText(error));
-      return;
-    }
+    const result = await invokeCommand<ShortcutResult>('reset_hotkey');
     updateSettings((settings) => withPrimaryShortcut(settings, result));
     showToast('success', 'Default restored', result.message);
     store.patch({ bindingTarget: null });

@@ -25,14 +25,29 @@ describe('goBack closes one layer at a time', () => {
     expect(shell.calls.filter((call) => call.command !== 'clear_previews')).toEqual([]);
   });
 
-  it('closes a replayed tutorial but goes past the first-run one', async () => {
-    const { app, run, set } = await inMode('panel', { tutorialOpen: true });
+  it('closes a replayed tutorial', async () => {
+    const { app, run } = await inMode('panel', { tutorialOpen: true });
     await run((model) => model.goBack());
     expect(app().state).toMatchObject({ tutorialOpen: false, windowMode: 'panel' });
+  });
 
-    await set({ tutorialOpen: true, settings: { ...defaultSettings, tutorialSeen: false } });
+  const firstRun = { tutorialOpen: true, settings: { ...defaultSettings, tutorialSeen: false } };
+  it.each<[string, Partial<AppState>, Partial<AppState>]>([
+    ['alone', {}, {}],
+    ['under Quick Actions', { quickActionsOpen: true }, { quickActionsOpen: false }],
+    ['under the chord recorder', { chordRecorderOpen: true }, { chordRecorderOpen: false }],
+    ['under the binder', { bindingTarget: { kind: 'main' } }, { bindingTarget: null }],
+    ['under the guide', { advancedGuideOpen: true }, { advancedGuideOpen: false }],
+  ])('leaves the first-run tutorial open, %s, without a history step or a mode change', async (_label, open, after) => {
+    const { app, run, shell } = await inMode('panel', { ...firstRun, view: 'settings', ...open });
+    app().refs.historyStack.push({ windowMode: 'tessal', view: 'tessal', settingsTab: 'general', launcherCategory: 'home' });
     await run((model) => model.goBack());
-    expect(app().state).toMatchObject({ tutorialOpen: true, windowMode: 'orbit', launcherCategory: 'home' });
+    expect(app().state).toMatchObject({ ...after, tutorialOpen: true, windowMode: 'panel', view: 'settings' });
+    expect(app().refs.historyStack).toHaveLength(1);
+    await run((model) => model.goBack());
+    expect(app().state).toMatchObject({ tutorialOpen: true, windowMode: 'panel', view: 'settings' });
+    expect(app().refs.historyStack).toHaveLength(1);
+    expect(shell.calls.filter((call) => call.command !== 'clear_previews')).toEqual([]);
   });
 
   it('ignores Back for 500 ms after a tessal wheel step', async () => {

@@ -82,13 +82,17 @@ describe('what the screen actions change', () => {
     expect(app().state.bindingTarget).toEqual({ kind: 'main' });
   });
 
-  it('resets the main shortcut and closes the binder; a failed reset leaves it open with an error toast', async () => {
+  it('resets the main shortcut and closes the binder; a failed reset rejects with the native text and changes nothing', async () => {
     const shell = new FakeShell({ get_settings: seen({ hotkey: 'Ctrl+K', hotkeyEnabled: false }), reset_hotkey: fail('Hotkey state is unavailable.') });
     const { app, run, set } = await renderApp(shell);
     await set({ bindingTarget: { kind: 'main' } });
-    await run((model) => model.resetMainShortcut());
+    const toastsBefore = app().state.toasts.length;
+    let failure: unknown;
+    await run((model) => model.resetMainShortcut().catch((error: unknown) => { failure = error; }));
+    expect(String(failure)).toContain('Hotkey state is unavailable.');
     expect(app().state.bindingTarget).toEqual({ kind: 'main' });
-    expect(lastToast(app)).toEqual(['error', 'Shortcut not reset', 'Hotkey state is unavailable.']);
+    expect(app().state.settings).toMatchObject({ hotkey: 'Ctrl+K', hotkeyEnabled: false });
+    expect(app().state.toasts.length).toBe(toastsBefore);
     shell.reply('reset_hotkey', { shortcut: 'Ctrl+Alt+Space', registered: true, message: 'Default shortcut restored.' });
     await run((model) => model.resetMainShortcut());
     expect(app().state.bindingTarget).toBeNull();
