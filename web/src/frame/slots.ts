@@ -21,6 +21,7 @@ import type {
   WindowEntry,
 } from '../types';
 import { SettingsScreen } from '../settingsScreen/SettingsScreen';
+import { HotkeyRecorder } from '../dialogs/HotkeyRecorder';
 
 /** A callback whose work runs natively hands back its promise; others return nothing. */
 type Handler<A extends unknown[] = []> = (...args: A) => unknown;
@@ -191,6 +192,7 @@ export const frameComponents: FrameComponents = {
   QuickActionsDialog,
   FavoritesScreen,
   WorkspacesScreen,
+  HotkeyRecorder,
 };
 
 export type FrameModel = AppModel;
