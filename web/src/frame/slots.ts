@@ -21,6 +21,7 @@ import type {
   WindowEntry,
 } from '../types';
 import { SettingsScreen } from '../settingsScreen/SettingsScreen';
+import { ControllerChordRecorder } from '../dialogs/ControllerChordRecorder';
 import { HotkeyRecorder } from '../dialogs/HotkeyRecorder';
 
 /** A callback whose work runs natively hands back its promise; others return nothing. */
@@ -193,6 +194,7 @@ export const frameComponents: FrameComponents = {
   FavoritesScreen,
   WorkspacesScreen,
   HotkeyRecorder,
+  ControllerChordRecorder,
 };
 
 export type FrameModel = AppModel;
