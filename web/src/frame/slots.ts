@@ -23,6 +23,7 @@ import type {
 import { SettingsScreen } from '../settingsScreen/SettingsScreen';
 import { ControllerChordRecorder } from '../dialogs/ControllerChordRecorder';
 import { HotkeyRecorder } from '../dialogs/HotkeyRecorder';
+import { TutorialDialog } from '../dialogs/TutorialDialog';
 
 /** A callback whose work runs natively hands back its promise; others return nothing. */
 type Handler<A extends unknown[] = []> = (...args: A) => unknown;
@@ -195,6 +196,7 @@ export const frameComponents: FrameComponents = {
   WorkspacesScreen,
   HotkeyRecorder,
   ControllerChordRecorder,
+  TutorialDialog,
 };
 
 export type FrameModel = AppModel;
