@@ -95,3 +95,13 @@ export async function openWithShell(context, baseUrl, { settings = {}, replies =
 export const calls = (page, command) =>
   page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
 export const emit = (page, event, payload) => page.evaluate(([e, p]) => window.__fakeShell.emit(e, p), [event, payload]);
+
+/** The front end's own default settings record, for replies that answer a whole record. */
+export async function defaultSettingsRecord(extra = {}) {
+  const { readFile } = await import('node:fs/promises');
+  const ts = (await import('typescript')).default;
+  const source = await readFile(new URL('../../src/settings/defaults.ts', import.meta.url), 'utf8');
+  const { outputText } = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } });
+  const module = await import(`data:text/javascript,${encodeURIComponent(outputText)}`);
+  return { ...module.cloneDefaultSettings(), ...extra };
+}
