@@ -40,7 +40,8 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
 
   const onPointerDown = (event: PointerEvent) => {
     onSelect();
-    press.current = event.isPrimary && event.button === 0 ? { x: event.clientX, y: event.clientY, at: performance.now() } : null;
+    // The events' own times measure the user's hold, not how long a busy page took to handle them.
+    press.current = event.isPrimary && event.button === 0 ? { x: event.clientX, y: event.clientY, at: event.timeStamp } : null;
   };
   const onClick = (event: MouseEvent) => {
     const record = press.current;
@@ -48,7 +49,7 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
     if (event.detail === 0) return onConfirm();
     if (!record || event.button !== 0) return;
     const distance = Math.hypot(event.clientX - record.x, event.clientY - record.y);
-    if (performance.now() - record.at <= confirmWithinMs && distance <= confirmWithinPx) onConfirm();
+    if (event.timeStamp - record.at <= confirmWithinMs && distance <= confirmWithinPx) onConfirm();
   };
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Enter' && event.key !== ' ') return;

@@ -200,30 +200,36 @@ describe('cards', () => {
   it('confirm a quick click only, and Enter or Space on the focused card once each', async () => {
     const { page } = await inTessal({ count: 3 });
     await page.waitForFunction(() => document.querySelectorAll('.tessal-card-position').length === 3);
-    // The page's clock is held still and moved by hand, so the press times are exact.
-    await page.evaluate(() => {
-      const start = Math.round(performance.now());
-      window.__advance = 0;
-      performance.now = () => start + window.__advance;
-    });
     const activations = async () => (await calls(page, 'activate_window')).length;
+    // A real quick click.
     const box = await page.$eval('.tessal-card-position.selected .preview-frame', (n) => {
       const r = n.getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     });
+    await page.mouse.click(box.x, box.y);
+    assert.equal(await activations(), 1);
+    // The hold is measured with the events' own times, so a press and its click carry exact ones.
     for (const [move, hold, button, confirms] of [
-      [9, 0, 'left', 0],
-      [0, 901, 'left', 0],
-      [8, 900, 'left', 1],
-      [0, 0, 'right', 0],
+      [9, 0, 0, 0],
+      [0, 901, 0, 0],
+      [8, 900, 0, 1],
+      [0, 0, 2, 0],
     ]) {
+      await emit(page, 'window-mode', 'tessal');
       const before = await activations();
-      await page.mouse.move(box.x, box.y);
-      await page.mouse.down({ button });
-      await page.evaluate((hold) => (window.__advance += hold), hold);
-      await page.mouse.move(box.x + move, box.y);
-      await page.mouse.up({ button });
-      assert.equal((await activations()) - before, confirms, `moved ${move}, held ${hold}, ${button}`);
+      await page.$eval(
+        '.tessal-card-position.selected .preview-frame',
+        (node, [at, move, hold, button]) => {
+          const stamped = (event, time) => (Object.defineProperty(event, 'timeStamp', { value: time }), event);
+          const start = performance.now();
+          const down = { clientX: at.x, clientY: at.y, button, isPrimary: true, pointerId: 1, bubbles: true };
+          node.dispatchEvent(stamped(new PointerEvent('pointerdown', down), start));
+          const up = { clientX: at.x + move, clientY: at.y, button, detail: 1, bubbles: true };
+          node.dispatchEvent(stamped(new MouseEvent('click', up), start + hold));
+        },
+        [box, move, hold, button],
+      );
+      assert.equal((await activations()) - before, confirms, `moved ${move}, held ${hold}, button ${button}`);
     }
     // A confirm switches, which collapses the page; each key is pressed in a reopened view.
     for (const key of ['Enter', ' ']) {
@@ -231,7 +237,7 @@ describe('cards', () => {
       await page.focus('.tessal-card-position.selected');
       await page.keyboard.press(key);
     }
-    assert.equal(await activations(), 3);
+    assert.equal(await activations(), 4);
     await page.close();
   });
 
