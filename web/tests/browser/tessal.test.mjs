@@ -52,9 +52,9 @@ const monitors = [
 ];
 
 /** Opens the page in the tessal view with `count` windows (or the given list reply). */
-async function inTessal({ count = 5, replies = {}, settings = {}, viewport, freeze = true } = {}) {
+async function inTessal({ count = 5, replies = {}, settings = {}, viewport, freeze = true, context = browser.context } = {}) {
   const windows = Array.from({ length: count }, (_, i) => entry(i + 1));
-  const opened = await openWithShell(browser.context, base, {
+  const opened = await openWithShell(context, base, {
     settings,
     viewport,
     replies: { list_windows: list(windows), get_monitors: monitors, ...replies },
@@ -337,8 +337,134 @@ describe('live previews', () => {
   });
 });
 
+describe('live previews on the page clock', () => {
+  // The page clock belongs to the whole browser context, so each test that holds it gets a
+  // browser of its own and the other tests keep real time.
+  const clocked = [];
+  after(async () => {
+    await Promise.all(clocked.map((own) => own.close()));
+  });
+  /** Opens the view in a browser of its own, then holds its clock still and stamps each bridge
+   * call with its time on that clock. */
+  const inTessalOnPageClock = async (options) => {
+    const own = await launchChromium();
+    clocked.push(own);
+    const opened = await inTessal({ ...options, context: own.context });
+    const { page } = opened;
+    await page.waitForSelector('.tessal-card-position.selected');
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
+    await page.evaluate(() => {
+      const { calls } = window.__fakeShell;
+      const push = calls.push.bind(calls);
+      calls.push = (...added) => push(...added.map((call) => ({ ...call, at: performance.now() })));
+    });
+    return opened;
+  };
+  const sendTimes = (page, since) =>
+    page.evaluate(
+      (since) => window.__fakeShell.calls.filter((c) => c.command === 'sync_previews' && c.at >= since).map((c) => c.at - since),
+      since,
+    );
+  /** Selects the rail's n-th window and answers the page-clock time of the change. */
+  const change = async (page, n) => {
+    const at = await page.evaluate(() => performance.now());
+    await page.click(`.selection-rail button:nth-child(${n})`);
+    return at;
+  };
+
+  for (const [name, settings, followMs] of [
+    ['full motion', {}, 620],
+    ['reduced motion', { reducedMotion: true }, 80],
+  ]) {
+    it(`send at least 32 ms apart and stop ${followMs} ms after a change with ${name}; a resize sends again`, async () => {
+      const { page, errors } = await inTessalOnPageClock({ settings });
+      const at = await change(page, 2);
+      await page.clock.runFor(2000);
+      const times = await sendTimes(page, at);
+      assert.ok(times.length >= 2, `sends ${times}`);
+      for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 32, `gap before send ${i}: ${times}`);
+      // The last send is made by a frame inside the follow time.
+      assert.ok(times.at(-1) < followMs, `last send at ${times.at(-1)}`);
+      assert.ok(times.at(-1) >= followMs - 32 - 17, `last send at ${times.at(-1)}`);
+      console.log(`sync_previews requests per selection change (five cards, instant bridge, ${name}): ${times.length}`);
+      const settled = times.length;
+      await page.setViewportSize({ width: 1200, height: 760 });
+      await page.clock.runFor(200);
+      assert.ok((await sendTimes(page, at)).length > settled, 'a resize after the follow time sends again');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+
+  it("keep the title bar's Back from acting 300 ms after a wheel step, and let it act at 600 ms", async () => {
+    const { page } = await inTessalOnPageClock({});
+    await page.$eval('.tessal-stage', (node) => node.dispatchEvent(new WheelEvent('wheel', { deltaY: 120, bubbles: true, cancelable: true })));
+    await page.clock.runFor(300);
+    assert.equal(await selectedTitle(page), 'Window 2');
+    const modes = async () => (await calls(page, 'set_window_mode')).map((call) => call.mode);
+    await page.click('.header-back-button');
+    assert.deepEqual(await modes(), []);
+    assert.ok(await page.$('.tessal-screen'));
+    await page.clock.runFor(300);
+    await page.click('.header-back-button');
+    assert.deepEqual(await modes(), ['orbit']);
+    await page.close();
+  });
+
+  it('drop a late answer, and ignore a failing request', async () => {
+    const live = [1, 2, 3].map((n) => ({ hwnd: String(100 + n), live: true, reason: null }));
+    const { page } = await inTessal({ replies: { sync_previews: { hold: true } } });
+    await page.waitForFunction(() => window.__fakeShell.calls.some((c) => c.command === 'sync_previews'));
+    // The loop ends behind Quick Actions; its answer arrives afterwards and is dropped.
+    await page.click('.quick-action-button');
+    await page.waitForSelector('.quick-modal');
+    await page.evaluate((answer) => window.__fakeShell.release('sync_previews', answer), live);
+    await page.waitForTimeout(100);
+    assert.deepEqual([...new Set(await texts(page, '.preview-badge'))], ['ICON MODE']);
+    await page.close();
+
+    const failing = await inTessalOnPageClock({ replies: { sync_previews: { fail: 'The thumbnail service is gone.' } } });
+    const at = await change(failing.page, 3);
+    await failing.page.clock.runFor(1000);
+    // A failure neither stops the loop nor shows anything.
+    assert.ok((await sendTimes(failing.page, at)).length > 2);
+    assert.deepEqual([...new Set(await texts(failing.page, '.preview-badge'))], ['ICON MODE']);
+    assert.equal(await failing.page.locator('.toast').count(), 0);
+    assert.deepEqual(failing.errors, []);
+    await failing.page.close();
+  });
+
+  it('stop behind the guide and the first-run tutorial, and restart when the guide closes', async () => {
+    const answer = [{ hwnd: '101', live: true, reason: null }];
+    const { page } = await inTessal({ replies: { sync_previews: answer } });
+    const goesLive = () => page.waitForFunction(() => document.querySelector('.preview-badge.live') !== null);
+    await page.click('.selection-rail button:nth-child(1)');
+    await goesLive();
+    const before = { syncs: (await calls(page, 'sync_previews')).length, clears: (await calls(page, 'clear_previews')).length };
+    await page.click('.advanced-help-button');
+    await page.waitForSelector('.advanced-guide');
+    assert.ok((await calls(page, 'clear_previews')).length > before.clears);
+    assert.deepEqual([...new Set(await texts(page, '.preview-badge'))], ['ICON MODE']);
+    const behind = (await calls(page, 'sync_previews')).length;
+    await page.waitForTimeout(100);
+    assert.equal((await calls(page, 'sync_previews')).length, behind, 'no send behind the guide');
+    await page.click('.advanced-guide .button.primary');
+    await goesLive();
+    await page.close();
+
+    const first = await inTessal({ settings: { tutorialSeen: false }, replies: { sync_previews: answer } });
+    await first.page.waitForSelector('.tessal-card-position.selected');
+    await first.page.$eval('.selection-rail button:nth-child(2)', (button) => button.click());
+    await first.page.waitForTimeout(200);
+    assert.equal((await calls(first.page, 'sync_previews')).length, 0);
+    assert.ok((await calls(first.page, 'clear_previews')).length > 0);
+    await first.page.close();
+  });
+});
+
 describe('the wheel', () => {
-  it('steps once per burst, ignores small deltas and controls, and keeps cards from seeing it; Back waits 500 ms', async () => {
+  it('steps once per burst, ignores small deltas and controls, and keeps cards from seeing it', async () => {
     const { page } = await inTessal();
     await page.waitForFunction(() => document.querySelectorAll('.tessal-card-position').length === 5);
     await page.evaluate(() => {
@@ -360,11 +486,6 @@ describe('the wheel', () => {
     assert.equal(await selectedTitle(page), 'Window 2');
     await wheel('.tessal-stage', -120);
     assert.equal(await selectedBecomes(page, 'Window 1'), 'Window 1');
-    await page.waitForTimeout(300);
-    await page.click('.title-bar button[aria-label*="Back" i], .title-bar button:first-of-type').catch(() => {});
-    assert.ok(await page.$('.tessal-screen'));
-    await page.waitForTimeout(300);
-    await page.keyboard.press('Escape').catch(() => {});
     await page.close();
   });
 });
