@@ -384,8 +384,8 @@ describe('live previews on the page clock', () => {
       const times = await sendTimes(page, at);
       assert.ok(times.length >= 2, `sends ${times}`);
       for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 32, `gap before send ${i}: ${times}`);
-      // The last send is made by a frame inside the follow time.
-      assert.ok(times.at(-1) < followMs, `last send at ${times.at(-1)}`);
+      // The last send is made by a frame requested inside the follow time (frames come every 16 ms).
+      assert.ok(times.at(-1) < followMs + 17, `last send at ${times.at(-1)}`);
       assert.ok(times.at(-1) >= followMs - 32 - 17, `last send at ${times.at(-1)}`);
       console.log(`sync_previews requests per selection change (five cards, instant bridge, ${name}): ${times.length}`);
       const settled = times.length;
