@@ -1,5 +1,5 @@
 // The frame in the real WebKitGTK window of a program on the desktop shell, under the content
-// security policy the shell serves. Needs the native build; run by hand:
+// security policy the shell serves. Needs the native build; CTest runs it as e2e_frame_webkitgtk, or by hand:
 //
 //   ZORVANE_E2E_PROGRAM=<build>/tests/e2e/zorvane_e2e_fixture node tests/browser/frameWebkitgtk.mjs
 //

@@ -1,0 +1,151 @@
+// The first run in the real program on a 1920x1080 screen: the tutorial in the WebKitGTK panel,
+// clicked through with real pointer input, then the launcher it opens and the Favorites screen.
+// Geometry is the X server's own view of the window.
+//
+//   ZORVANE_E2E_PROGRAM    the zorvane executable
+//   ZORVANE_E2E_ARTIFACTS  folder for the screenshots (a temporary one if unset)
+//   ZORVANE_E2E_X_POINTER  the X input helper
+
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { settingsFile, sleep, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
+
+const program = process.env.ZORVANE_E2E_PROGRAM;
+const xPointer = process.env.ZORVANE_E2E_X_POINTER;
+const artifacts = process.env.ZORVANE_E2E_ARTIFACTS || mkdtempSync(path.join(tmpdir(), "zorvane-tutorial-"));
+mkdirSync(artifacts, { recursive: true });
+
+const panel = { x: 350, y: 130, width: 1220, height: 820, mapState: "IsViewable" };
+const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" };
+
+let display;
+let run;
+let runtime;
+
+before(async () => {
+  display = await startDisplay({ size: "1920x1080" });
+  // A private runtime folder keeps this run's single-instance guard apart from every other.
+  runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
+  run = await startProgram(program, display, [], { env: { XDG_RUNTIME_DIR: runtime } });
+  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+});
+
+after(async () => {
+  if (run) await run.stop();
+  if (runtime) rmSync(runtime, { recursive: true, force: true });
+  if (display) await display.stop();
+});
+
+async function expectGeometry(what, expected) {
+  let seen = null;
+  const holds = async () => {
+    seen = await windowGeometry(display, "Zorvane");
+    return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
+  };
+  try {
+    await waitFor(what, holds, 10000);
+    await sleep(300);
+    if (await holds()) return;
+  } catch {
+    // reported below
+  }
+  const shown = seen && Object.fromEntries(Object.keys(expected).map((key) => [key, seen[key]]));
+  assert.deepEqual(shown, expected, `${what}: the X server's view of the Tessal`);
+}
+
+const measure = async (file, { x, y, width, height }, what) =>
+  Number(await x11(display, "convert", file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-format", what, "info:"));
+
+// A software-rendered window takes a while for its first full frames at a new size: shoot until
+// the window's far corner is the page's dark background and its sidebar shows detail.
+async function screenshot(name, shown) {
+  const file = path.join(artifacts, name);
+  const corner = { x: shown.x + shown.width - 120, y: shown.y + shown.height - 120, width: 100, height: 100 };
+  const sidebar = { x: shown.x, y: shown.y + 42, width: 84, height: 300 };
+  await waitFor(
+    `${name} to be painted`,
+    async () => {
+      await x11(display, "import", "-window", "root", file);
+      return (await measure(file, corner, "%[fx:mean]")) < 0.3 && (await measure(file, sidebar, "%[fx:standard_deviation]")) > 0.02;
+    },
+    60000,
+    250,
+  );
+}
+
+/** Clicks the element's centre through the X server, as a person would. */
+async function clickOn(selector, origin) {
+  const box = await run.session.execute(
+    `const node = document.querySelector(${JSON.stringify(selector)});
+     if (!node) return null;
+     const r = node.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+  );
+  assert.ok(box, `${selector} is on the page`);
+  await x11(display, xPointer, "click", String(Math.round(origin.x + box.x)), String(Math.round(origin.y + box.y)));
+}
+
+const pageText = (selector) =>
+  run.session.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+
+test("the first run's tutorial is clicked through into the launcher and stays seen", async () => {
+  await expectGeometry("the panel", panel);
+  await waitFor("the tutorial", async () => (await pageText(".step-counter")) === "01 / 04", 20000, 100);
+  await waitFor("the page at the panel's size", () => run.session.execute(`return innerWidth === ${panel.width} && innerHeight === ${panel.height}`), 10000, 50);
+  // Let the backdrop's fade finish before the picture.
+  await sleep(500);
+  await screenshot("tutorial.png", panel);
+
+  for (const expected of ["02 / 04", "03 / 04", "04 / 04"]) {
+    await clickOn(".tutorial-actions .button.primary", panel);
+    await waitFor(`step ${expected}`, async () => (await pageText(".step-counter")) === expected, 5000, 50);
+  }
+  assert.equal((await pageText(".tutorial-actions .button.primary")).trim(), "Open the Orbit");
+  await clickOn(".tutorial-actions .button.primary", panel);
+  await expectGeometry("the launcher", orbit);
+
+  const file = settingsFile(run.env.XDG_CONFIG_HOME);
+  const saved = () => {
+    try {
+      return JSON.parse(readFileSync(file, "utf8")).tutorialSeen;
+    } catch (error) {
+      return String(error);
+    }
+  };
+  try {
+    const started = Date.now();
+    await waitFor("the saved tutorialSeen", () => saved() === true, 30000, 50);
+    console.log(`tutorialSeen reached the settings file after ${Date.now() - started} ms`);
+  } catch (error) {
+    const native = await run.session.invoke("get_settings");
+    assert.fail(`${error.message}: file ${saved()}, native ${native.value?.tutorialSeen}`);
+  }
+});
+
+test("the Favorites screen draws in the panel shell", async () => {
+  await waitFor("the page at the launcher's size", () => run.session.execute(`return innerWidth === ${orbit.width} && !!document.querySelector('[aria-label="Open advanced window manager"]')`), 10000, 50);
+  await sleep(500);
+  await clickOn('[aria-label="Open advanced window manager"]', orbit);
+  await waitFor("the panel shell", () => run.session.execute("return !!document.querySelector('.app-shell')"), 10000, 50);
+  // The window grows to the tessal view's size; wait until the X server shows it there and still.
+  let last = null;
+  const shell = await waitFor(
+    "the panel shell's window to settle",
+    async () => {
+      const seen = await windowGeometry(display, "Zorvane");
+      const settled = seen && last && seen.width > orbit.width && ["x", "y", "width", "height"].every((key) => seen[key] === last[key]);
+      last = seen;
+      return settled ? seen : null;
+    },
+    15000,
+    400,
+  );
+  await waitFor("the page at the window's size", () => run.session.execute(`return innerWidth === ${shell.width}`), 5000, 50);
+  await clickOn('.sidebar nav button[aria-label="Favorites"]', shell);
+  await waitFor("the Favorites screen", () => run.session.execute("return !!document.querySelector('.collection-screen')"), 5000, 50);
+  await screenshot("favorites.png", shell);
+  assert.equal(await run.session.execute("return document.querySelector('.tutorial-modal')"), null);
+});
