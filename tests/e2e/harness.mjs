@@ -2,6 +2,7 @@
 // a compositor, the program started in automation mode, and WebKitWebDriver
 // attached to it. Plain W3C WebDriver over HTTP; no npm packages needed.
 
+import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import net from "node:net";
@@ -272,6 +273,25 @@ export async function windowGeometry(display, title) {
     height: Number(field("Height")),
     mapState: field("Map State"),
   };
+}
+
+// Waits until the window titled `title` shows the `expected` fields and still holds them once the
+// late configure events are through; a failure reports the last view seen.
+export async function expectWindowGeometry(display, what, expected, title = "Zorvane") {
+  let seen = null;
+  const holds = async () => {
+    seen = await windowGeometry(display, title);
+    return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
+  };
+  try {
+    await waitFor(what, holds, 10000);
+    await sleep(300);
+    if (await holds()) return;
+  } catch {
+    // reported below
+  }
+  const shown = seen && Object.fromEntries(Object.keys(expected).map((key) => [key, seen[key]]));
+  assert.deepEqual(shown, expected, `${what}: the X server's view of the window`);
 }
 
 export { endGroup, freePort, sleep, startGroup, waitFor };

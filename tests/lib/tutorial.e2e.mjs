@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { settingsFile, sleep, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, settingsFile, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -40,22 +40,7 @@ after(async () => {
   if (display) await display.stop();
 });
 
-async function expectGeometry(what, expected) {
-  let seen = null;
-  const holds = async () => {
-    seen = await windowGeometry(display, "Zorvane");
-    return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
-  };
-  try {
-    await waitFor(what, holds, 10000);
-    await sleep(300);
-    if (await holds()) return;
-  } catch {
-    // reported below
-  }
-  const shown = seen && Object.fromEntries(Object.keys(expected).map((key) => [key, seen[key]]));
-  assert.deepEqual(shown, expected, `${what}: the X server's view of the Tessal`);
-}
+const expectGeometry = (what, expected) => expectWindowGeometry(display, what, expected);
 
 const measure = async (file, { x, y, width, height }, what) =>
   Number(await x11(display, "convert", file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-format", what, "info:"));
@@ -115,14 +100,10 @@ test("the first run's tutorial is clicked through into the launcher and stays se
       return String(error);
     }
   };
-  try {
-    const started = Date.now();
-    await waitFor("the saved tutorialSeen", () => saved() === true, 30000, 50);
-    console.log(`tutorialSeen reached the settings file after ${Date.now() - started} ms`);
-  } catch (error) {
-    const native = await run.session.invoke("get_settings");
-    assert.fail(`${error.message}: file ${saved()}, native ${native.value?.tutorialSeen}`);
-  }
+  // The page saves the whole record a moment after the change; under load that takes a while.
+  const started = Date.now();
+  await waitFor("tutorialSeen in the settings file", () => saved() === true, 30000, 50);
+  console.log(`tutorialSeen reached the settings file after ${Date.now() - started} ms`);
 });
 
 test("the Favorites screen draws in the panel shell", async () => {
@@ -130,19 +111,9 @@ test("the Favorites screen draws in the panel shell", async () => {
   await sleep(500);
   await clickOn('[aria-label="Open advanced window manager"]', orbit);
   await waitFor("the panel shell", () => run.session.execute("return !!document.querySelector('.app-shell')"), 10000, 50);
-  // The window grows to the tessal view's size; wait until the X server shows it there and still.
-  let last = null;
-  const shell = await waitFor(
-    "the panel shell's window to settle",
-    async () => {
-      const seen = await windowGeometry(display, "Zorvane");
-      const settled = seen && last && seen.width > orbit.width && ["x", "y", "width", "height"].every((key) => seen[key] === last[key]);
-      last = seen;
-      return settled ? seen : null;
-    },
-    15000,
-    400,
-  );
+  // The tessal view takes the panel's place and size.
+  await expectGeometry("the panel shell", panel);
+  const shell = panel;
   await waitFor("the page at the window's size", () => run.session.execute(`return innerWidth === ${shell.width}`), 5000, 50);
   await clickOn('.sidebar nav button[aria-label="Favorites"]', shell);
   await waitFor("the Favorites screen", () => run.session.execute("return !!document.querySelector('.collection-screen')"), 5000, 50);

@@ -24,6 +24,7 @@ before(async () => {
 });
 
 after(async () => {
+  await padBrowser?.close();
   await browser?.close();
   await server?.close();
 });
@@ -31,8 +32,8 @@ after(async () => {
 const tabLabels = { general: 'General & Input', audio: 'Audio & Controller', about: 'About & Updates' };
 
 /** The settings screen on a tab, opened the way the user does. */
-async function openSettings(tab, options = {}) {
-  const opened = await openWithShell(browser.context, base, {
+async function openSettings(tab, { context = browser.context, ...options } = {}) {
+  const opened = await openWithShell(context, base, {
     ...options,
     settings: { reducedMotion: true, ...options.settings },
   });
@@ -162,8 +163,12 @@ describe('modal frame', () => {
   }
 });
 
+// The page clock belongs to the whole browser context, so the chord recorder's paused clock gets a
+// browser of its own and leaves the other cases on real time.
+let padBrowser;
 async function openChordRecorder(options = {}) {
-  const opened = await openSettings('audio', { gamepad: true, ...options });
+  padBrowser ??= await launchChromium();
+  const opened = await openSettings('audio', { gamepad: true, ...options, context: padBrowser.context });
   await opened.page.clock.install();
   await opened.page.clock.pauseAt(Date.now() + 60_000);
   await opened.page.click('button:has-text("Bind controller")');
