@@ -21,6 +21,7 @@ mkdirSync(artifacts, { recursive: true });
 
 const panel = { x: 350, y: 130, width: 1220, height: 820, mapState: "IsViewable" };
 const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" };
+const tessal = { x: 270, y: 110, width: 1380, height: 860, mapState: "IsViewable" };
 
 let display;
 let run;
@@ -111,12 +112,12 @@ test("the Favorites screen draws in the panel shell", async () => {
   await sleep(500);
   await clickOn('[aria-label="Open advanced window manager"]', orbit);
   await waitFor("the panel shell", () => run.session.execute("return !!document.querySelector('.app-shell')"), 10000, 50);
-  // The tessal view takes the panel's place and size.
-  await expectGeometry("the panel shell", panel);
-  const shell = panel;
-  await waitFor("the page at the window's size", () => run.session.execute(`return innerWidth === ${shell.width}`), 5000, 50);
-  await clickOn('.sidebar nav button[aria-label="Favorites"]', shell);
+  await expectGeometry("the tessal view", tessal);
+  await waitFor("the page at the window's size", () => run.session.execute(`return innerWidth === ${tessal.width}`), 5000, 50);
+  await clickOn('.sidebar nav button[aria-label="Favorites"]', tessal);
+  // Favorites is a panel screen: the window takes the panel's place and size.
+  await expectGeometry("the panel", panel);
   await waitFor("the Favorites screen", () => run.session.execute("return !!document.querySelector('.collection-screen')"), 5000, 50);
-  await screenshot("favorites.png", shell);
+  await screenshot("favorites.png", panel);
   assert.equal(await run.session.execute("return document.querySelector('.tutorial-modal')"), null);
 });
