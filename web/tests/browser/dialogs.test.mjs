@@ -117,6 +117,24 @@ describe('shortcut recorder', () => {
     await page.close();
   });
 
+  it('keyboard only: Tab and Enter open it from the settings screen, a bare Escape leaves it', async () => {
+    const { page } = await openSettings('general');
+    let focused = '';
+    for (let step = 0; step < 40 && focused !== 'Bind shortcut'; step += 1) {
+      await page.keyboard.press('Tab');
+      focused = await activeText(page);
+    }
+    assert.equal(focused, 'Bind shortcut');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.hotkey-modal');
+    // The Enter that opened it is not taken as the first combination.
+    assert.equal(await page.textContent('.hotkey-capture small'), 'LISTENING FOR INPUT');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.hotkey-modal', { state: 'detached' });
+    assert.equal(await page.$('.settings-screen') !== null, true);
+    await page.close();
+  });
+
   it('shows native messages with markup, 5,000 characters and right-to-left text as plain text', async () => {
     const message = `<img src=x onerror="window.__pwned=1"> \u05e9\u05dc\u05d5\u05dd ${'w'.repeat(5000)}`;
     const { page, errors } = await openBinder({ replies: { apply_hotkey: { fail: message } } });
