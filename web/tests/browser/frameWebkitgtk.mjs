@@ -32,8 +32,8 @@ try {
   assert.ok((await session.invoke('set_window_size', { width: 1280, height: 800 })).ok);
   // The native side switches the mode; the page follows the event as it would from the core.
   assert.ok((await session.invoke('emit_event', { event: 'window-mode', payload: 'panel' })).ok);
-  await waitFor('the panel shell', () => session.execute('return !!document.querySelector(".app-shell") && !document.querySelector(".loading-gate")'));
-  await waitFor('the window size', () => session.execute('return innerWidth === 1280 && innerHeight === 800'), 5000);
+  await waitFor('the panel shell', () => session.execute('return !!document.querySelector(".app-shell") && !document.querySelector(".loading-gate")'), 20000);
+  await waitFor('the window size', () => session.execute('return innerWidth === 1280 && innerHeight === 800'), 20000);
   // A software-rendered window takes a few seconds for its first full frames of the panel.
   const frameWithin = (ms) =>
     session.executeAsync(
@@ -49,6 +49,7 @@ try {
   );
   await waitFor('the toast to finish its entrance', () =>
     session.execute(`return Array.from(document.querySelectorAll('.toast')).some((t) => t.textContent.includes('shown unchanged') && getComputedStyle(t).opacity === '1')`),
+    20000,
   );
   // Animations off for the picture, without touching the page's styles: endless ones rest at their
   // start, the others at their end.
