@@ -589,7 +589,8 @@ describe('keyboard and bad input', () => {
 });
 
 // Written to test-results/ for a person to look at; tests/screenshots/ keeps a reviewed copy. The
-// design preview supplies its sample monitors and answers; a first run opens the panel shell.
+// design preview supplies its sample monitors and answers; a first run opens the panel shell with the
+// tutorial, which each case finishes first.
 describe('screenshots', () => {
   const shots = [
     ['general', 'General & Input', 'neon'],
@@ -613,6 +614,10 @@ describe('screenshots', () => {
       await page.goto(base);
       await page.waitForSelector('.app-shell.window-mode-panel');
       await page.waitForFunction(() => !document.querySelector('.loading-gate'));
+      // The first run's tutorial covers the screen: finish it, then come back from the launcher.
+      for (let step = 0; step < 3; step += 1) await page.click('.tutorial-actions button:has-text("Continue")');
+      await page.click('.tutorial-actions button:has-text("Open the Orbit")');
+      await page.click('[aria-label="Open advanced window manager"]');
       await page.click('.sidebar button:has-text("Settings")');
       await clickTab(page, tab);
       if (tab === 'About & Updates') await page.waitForSelector('.diagnostics-grid span');
