@@ -9,6 +9,7 @@ import { quickActionsWindow, type Tessal } from './tessal';
 import type { TessalFilter } from './types';
 
 export const wheelLockMs = 140;
+const tessalFilterOrder: readonly TessalFilter[] = ['all', 'favorites', 'companion'];
 export const wheelBackGuardMs = 500;
 const wheelMinimumDelta = 5;
 
@@ -102,6 +103,13 @@ export function createTessalActions({ store, refs }: AppContext, core: Core, tes
     store.patch({ tessalSearch: '', selectedHwnd: '', tessalFilter: filter });
   };
 
+  /** The controller's triggers step through the filters in a ring; an unknown filter counts as "all". */
+  const cycleTessalFilter = (step: number) => {
+    const index = Math.max(0, tessalFilterOrder.indexOf(store.get().tessalFilter));
+    const count = tessalFilterOrder.length;
+    setTessalFilter(tessalFilterOrder[(((index + step) % count) + count) % count]);
+  };
+
   const openAdvancedGuide = () => {
     store.patch({ previewStates: {} });
     invokeCommand('clear_previews').catch(() => {});
@@ -142,6 +150,7 @@ export function createTessalActions({ store, refs }: AppContext, core: Core, tes
     sendWindowCommand,
     minimizeSwitchedWindow,
     setTessalFilter,
+    cycleTessalFilter,
     openAdvancedGuide,
     handleTessalWheel,
     selectTessalCard,

@@ -17,6 +17,7 @@ import { createTriggerActions } from './triggerActions';
 import { createLauncherActions } from './launcherActions';
 import { createTessalActions } from './tessalActions';
 import { useLivePreviews } from './livePreviews';
+import { useAppInput } from '../input/appInput';
 import type { AppState } from './types';
 
 export const settingsSaveDelayMs = 220;
@@ -231,6 +232,8 @@ export function useAppModel() {
       if (timer !== null) window.clearTimeout(timer);
     };
   }, [blurCollapse, model, refs]);
+
+  useAppInput(model, store, refs, state);
 
   const tessalWindows = store.tessalWindows();
   useLivePreviews(state, store, tessalWindows.map((window) => window.hwnd).join(' '));

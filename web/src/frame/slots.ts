@@ -8,6 +8,7 @@ import { QuickActionsDialog } from '../tessal/QuickActionsDialog';
 import { TessalView } from '../tessal/TessalView';
 import { FavoritesScreen } from '../screens/favorites/FavoritesScreen';
 import { WorkspacesScreen } from '../screens/workspaces/WorkspacesScreen';
+import { OnScreenKeyboard } from '../screens/keyboard/OnScreenKeyboard';
 import type { AppModel } from '../app/useAppModel';
 import type { SettingsTab, WindowMode } from '../app/types';
 import type { AppSettings, Workspace } from '../settings/defaults';
@@ -197,6 +198,7 @@ export const frameComponents: FrameComponents = {
   HotkeyRecorder,
   ControllerChordRecorder,
   TutorialDialog,
+  OnScreenKeyboard,
 };
 
 export type FrameModel = AppModel;

@@ -1,0 +1,69 @@
+// The gamepad hook: a chain of timers around `pollPad`, restarted whenever one of its settings
+// changes, that hands each action to the newest handlers.
+import { useEffect, useRef } from 'react';
+import { pollPad, firstPad, rumble, startPollState, type ControllerAction, type PadLike, type PollOptions } from './controllerPoll';
+
+export const pollIntervalMs = 16;
+export const hiddenPollIntervalMs = 120;
+
+export type ControllerHandlers = Record<ControllerAction, () => void> & {
+  connected(name: string): void;
+  disconnected(): void;
+};
+
+export interface ControllerHookOptions extends PollOptions {
+  /** False stops reading the pad altogether. */
+  enabled: boolean;
+}
+
+function readPads(): ArrayLike<PadLike | null> | null {
+  if (typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return null;
+  try {
+    return navigator.getGamepads() as ArrayLike<PadLike | null>;
+  } catch {
+    // A page without permission for the pad reads as having none.
+    return null;
+  }
+}
+
+export function useControllerNavigation(options: ControllerHookOptions, handlers: ControllerHandlers): void {
+  const handlersRef = useRef(handlers);
+  handlersRef.current = handlers;
+  // The summon latch outlives restarts so a chord held across one does not summon twice.
+  const latched = useRef(false);
+  const { enabled, deadzone, repeatMs, chord, active, cancelWhenInactive, haptics, cancelOnly } = options;
+
+  useEffect(() => {
+    if (!enabled || typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
+    const pollOptions: PollOptions = { deadzone, repeatMs, chord, active, cancelWhenInactive, haptics, cancelOnly };
+    let state = startPollState(active, latched.current);
+    let timer: number | null = null;
+    let stopped = false;
+    const tick = () => {
+      timer = null;
+      try {
+        const pad = firstPad(readPads());
+        const result = pollPad(state, pad, performance.now(), pollOptions);
+        state = result.state;
+        latched.current = state.summonLatched;
+        for (const output of result.outputs) {
+          const current = handlersRef.current;
+          if (output.kind === 'connected') current.connected(output.name);
+          else if (output.kind === 'disconnected') current.disconnected();
+          else {
+            if (output.rumble) pad?.vibrationActuator?.playEffect?.('dual-rumble', rumble)?.catch(() => {});
+            current[output.action]();
+          }
+        }
+      } finally {
+        // A handler may have restarted the hook, which ends this chain; a failing one does not.
+        if (!stopped) timer = window.setTimeout(tick, document.hidden ? hiddenPollIntervalMs : pollIntervalMs);
+      }
+    };
+    timer = window.setTimeout(tick, pollIntervalMs);
+    return () => {
+      stopped = true;
+      if (timer !== null) window.clearTimeout(timer);
+    };
+  }, [enabled, deadzone, repeatMs, chord, active, cancelWhenInactive, haptics, cancelOnly]);
+}
