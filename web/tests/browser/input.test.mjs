@@ -7,12 +7,12 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { neutralPad, padEffects, padPolls, pressPad, setPad } from './fakeGamepad.mjs';
-import { calls, emit, openWithShell } from './frameHarness.mjs';
+import { calls, emit } from './frameHarness.mjs';
+import { A, B, connect, DOWN, focused, LEFT, MENU, openIn, RIGHT, RT, searchValue, selectedCard, selectedTile, settleFrames, tap, UP, X, Y } from './inputHarness.mjs';
 import { serveDist } from './staticServer.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
-const orbitViewport = { width: 520, height: 520 };
 
 let server;
 let browser;
@@ -30,57 +30,7 @@ after(async () => {
   await server?.close();
 });
 
-const entry = (n) => ({
-  hwnd: String(100 + n),
-  title: `Window ${n}`,
-  executable: `app${n}.exe`,
-  processPath: `C:\\Apps\\app${n}.exe`,
-  processId: n,
-  monitorId: 'D1',
-  monitorName: 'Display 1 · Primary',
-  monitorIndex: 0,
-  minimized: false,
-  maximized: false,
-  iconDataUrl: null,
-  zOrder: n,
-});
-const list = (count) => ({ windows: Array.from({ length: count }, (_, i) => entry(i + 1)), fortniteRunning: false, enumerationMs: 1 });
-const freeze = '*, *::before, *::after { transition: none !important; animation: none !important; }';
-
-/** Opens the page through the fake shell in one of its places: the parked trigger, the orbit or the tessal view. */
-async function open(where, { settings = {}, replies = {}, gamepad = true, count = 4 } = {}) {
-  const viewport = where === 'tessal' || where === 'panel' ? undefined : orbitViewport;
-  const opened = await openWithShell(browser.context, base, {
-    settings: { reducedMotion: true, ...settings },
-    replies: { list_windows: list(count), activate_window: true, minimize_target_if_foreground: true, ...replies },
-    viewport,
-    gamepad,
-  });
-  const { page } = opened;
-  await page.addStyleTag({ content: freeze });
-  if (where === 'compact') {
-    await emit(page, 'dock-compact');
-    await page.waitForSelector('.zorvane-trigger');
-  } else if (where === 'orbit') {
-    await emit(page, 'tessal-open');
-    await page.waitForSelector('.radial-launcher');
-  } else if (where === 'tessal') {
-    await emit(page, 'window-mode', 'tessal');
-    await page.waitForSelector('.tessal-card-position');
-  } else if (where === 'panel') {
-    await emit(page, 'window-mode', 'tessal');
-    await page.waitForSelector('.tessal-screen');
-    await page.click('nav[data-controller-group="main-navigation"] button:has-text("Favorites")');
-    await page.waitForSelector('.favorites-screen, .screen');
-  }
-  return opened;
-}
-
-const selectedCard = (page) => page.$eval('.tessal-card-position.selected h2', (node) => node.textContent);
-const selectedTile = (page) => page.$eval('.radial-item.selected', (node) => node.getAttribute('aria-label'));
-const focused = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? null);
-const searchValue = (page) => page.$eval('input[aria-label="Search open windows"]', (node) => node.value);
-const settleFrames = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+const open = (where, options) => openIn({ context: browser.context, base }, where, options);
 
 describe('the window key handler', () => {
   it('in the tessal view: Tab, Shift+Tab and Ctrl+Tab step, Shift+M does nothing, "m" searches exactly "m", "a" steps', async () => {
@@ -209,24 +159,6 @@ describe('the window key handler', () => {
     await page.close();
   });
 });
-
-// Standard-layout buttons.
-const A = 0, B = 1, X = 2, Y = 3, RT = 7, MENU = 9, UP = 12, DOWN = 13, LEFT = 14, RIGHT = 15;
-
-/** Holds the buttons for a few polls, then lets go and waits for the pad to be read at rest. */
-async function tap(page, buttons) {
-  await pressPad(page, buttons);
-  await page.waitForTimeout(60);
-  await neutralPad(page);
-  await page.waitForTimeout(60);
-}
-
-/** Connects the pad at rest so the next press acts. */
-async function connect(page) {
-  await neutralPad(page);
-  await page.waitForFunction(() => window.__fakeGamepad.polls > 3);
-  await page.waitForTimeout(60);
-}
 
 describe('the controller', () => {
   it('orbit: D-pad steps, the trigger steps, Options opens the settings; each fired action rumbles once', async () => {
