@@ -424,3 +424,91 @@ describe('screenshots', () => {
     }
   });
 });
+
+describe('the recorders and the tutorial hold the keys and the pad', () => {
+  /** The settings screen on the general or the audio tab, where the two recorders open. */
+  async function inSettings(tab) {
+    const opened = await open('tessal');
+    await opened.page.click('nav[data-controller-group="main-navigation"] button[aria-label="Settings"]');
+    await opened.page.waitForSelector('.settings-tabs');
+    if (tab === 'audio') await opened.page.click('.settings-tabs button:has-text("Audio & Controller")');
+    return opened;
+  }
+  const activeTab = (page) => page.$eval('.settings-tabs .active', (node) => node.textContent);
+  const reports = async (page) => (await calls(page, 'report_web_controller')).length;
+
+  it('no key passes the shortcut binder; with it open only B acts and closes it, then a held B waits for a neutral pad', async () => {
+    const { page } = await inSettings('general');
+    await connect(page);
+    await page.click('button:has-text("Bind shortcut")');
+    await page.waitForSelector('.hotkey-modal');
+    for (const key of ['d', 'ArrowRight', 'Enter', 'Tab']) await page.keyboard.press(key);
+    assert.ok(await page.$('.hotkey-modal'));
+    assert.equal(await activeTab(page), 'General & Input');
+    // The pad is still read: directions and A do nothing, B closes the binder.
+    const before = await focused(page);
+    await tap(page, [RIGHT]);
+    await tap(page, [A]);
+    assert.equal(await focused(page), before);
+    assert.ok(await page.$('.hotkey-modal'));
+    await pressPad(page, [B]);
+    await page.waitForFunction(() => !document.querySelector('.hotkey-modal'));
+    // Still held after the close: nothing more goes back until the pad has been at rest.
+    await page.waitForTimeout(120);
+    assert.ok(await page.$('.settings-tabs'));
+    await neutralPad(page);
+    await page.waitForTimeout(60);
+    await tap(page, [B]);
+    await page.waitForFunction(() => !document.querySelector('.settings-tabs'));
+    await page.close();
+  });
+
+  it('the chord recorder stops the poll and Escape closes it; the pad is reported again once it has closed', async () => {
+    const { page } = await inSettings('audio');
+    await connect(page);
+    const reported = await reports(page);
+    assert.ok(reported >= 1);
+    await page.click('button:has-text("Bind controller")');
+    await page.waitForSelector('.controller-recorder');
+    await tap(page, [RIGHT]);
+    await tap(page, [MENU]);
+    assert.equal(await activeTab(page), 'Audio & Controller', 'the hook acted behind the recorder');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.controller-recorder'));
+    await page.waitForFunction((count) => window.__fakeShell.calls.filter((call) => call.command === 'report_web_controller').length > count, reported);
+    assert.ok(await page.$('.settings-tabs'), 'Escape closed only the recorder');
+    await page.close();
+  });
+
+  it('the first-run tutorial in the panel takes only Escape and Alt+Left and stays; after a close and a summon the orbit takes keys and pad, and the panel shows it again', async () => {
+    const { page } = await open('none', { settings: { tutorialSeen: false } });
+    await page.waitForSelector('.tutorial-modal');
+    await neutralPad(page);
+    await page.waitForTimeout(60);
+    const polls = await padPolls(page);
+    await page.waitForTimeout(100);
+    assert.equal(await padPolls(page), polls, 'the pad is not read while the tutorial is drawn');
+    for (const key of ['Escape', 'Alt+ArrowLeft', 'd', 'x', 'm']) await page.keyboard.press(key);
+    assert.ok(await page.$('.tutorial-modal'));
+    assert.ok(await page.$('.app-shell'));
+
+    await emit(page, 'tessal-hidden');
+    await page.waitForSelector('.background-controller-host');
+    await emit(page, 'tessal-open');
+    await page.waitForSelector('.radial-launcher');
+    const start = await selectedTile(page);
+    await page.keyboard.press('d');
+    const next = await selectedTile(page);
+    assert.notEqual(next, start);
+    await connect(page);
+    await tap(page, [RIGHT]);
+    assert.notEqual(await selectedTile(page), next);
+    assert.ok((await calls(page, 'report_web_controller')).length >= 1);
+
+    await page.keyboard.press('t');
+    for (let i = 0; i < 15 && (await focused(page)) !== 'Open advanced window manager'; i += 1) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.tutorial-modal');
+    await page.close();
+  });
+});

@@ -22,7 +22,10 @@ export const entry = (n) => ({
 export const list = (count) => ({ windows: Array.from({ length: count }, (_, i) => entry(i + 1)), fortniteRunning: false, enumerationMs: 1 });
 export const freeze = '*, *::before, *::after { transition: none !important; animation: none !important; }';
 
-/** Opens the page through the fake shell in one of its places: the parked trigger, the orbit or the tessal view. */
+/**
+ * Opens the page through the fake shell in one of its places: the parked trigger, the orbit, the
+ * tessal view or the panel, or as it starts ('none').
+ */
 export async function openIn({ context, base }, where, { settings = {}, replies = {}, gamepad = true, count = 4 } = {}) {
   const viewport = where === 'tessal' || where === 'panel' ? undefined : orbitViewport;
   const opened = await openWithShell(context, base, {

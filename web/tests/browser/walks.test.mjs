@@ -34,10 +34,10 @@ const pressedFilter = (page) => page.$$eval('.filter-row button', (nodes) => nod
 /** Presses `key` until the focused element's label is `label`; fails after `limit` presses. */
 async function keyTo(page, key, label, limit = 40) {
   for (let i = 0; i < limit; i += 1) {
-    if ((await focused(page)) === label) return;
+    if ((await focused(page))?.trim() === label) return;
     await page.keyboard.press(key);
   }
-  assert.equal(await focused(page), label, `${key} did not reach ${label}`);
+  assert.equal((await focused(page))?.trim(), label, `${key} did not reach ${label}`);
 }
 
 /** The same with a pad button. */
@@ -218,6 +218,91 @@ describe('controller only', () => {
     assert.ok(await page.$eval('.workspace-builder .button.primary', (node) => node.disabled), 'no name can be typed by pad');
     await tap(page, [B]);
     await page.waitForFunction(() => !document.querySelector('.workspace-builder'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('the recorders and the tutorial', () => {
+  /** The settings view opened from the tessal view's sidebar, on the general tab. */
+  async function settings() {
+    const opened = await open('tessal');
+    await opened.page.click('nav[data-controller-group="main-navigation"] button[aria-label="Settings"]');
+    await opened.page.waitForSelector('.settings-tabs');
+    return opened;
+  }
+  const tabTo = async (page, tab) => {
+    await keyTo(page, 'Tab', tab);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((label) => document.querySelector('.settings-tabs .active')?.textContent === label, tab);
+  };
+
+  it('by keyboard: binds a shortcut, leaves the chord recorder with Escape, and steps through a replayed tutorial', async () => {
+    const { page, errors } = await settings();
+    await keyTo(page, 'Tab', 'Bind shortcut');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.hotkey-modal');
+    await page.keyboard.press('Control+Shift+KeyK');
+    assert.equal(await page.textContent('.hotkey-capture strong'), 'Ctrl+Shift+K');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.hotkey-modal'));
+
+    await tabTo(page, 'Audio & Controller');
+    await keyTo(page, 'Tab', 'Bind controller');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.controller-recorder');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.controller-recorder'));
+
+    await tabTo(page, 'About & Updates');
+    await keyTo(page, 'Tab', 'Replay tutorial', 60);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.tutorial-modal');
+    for (let step = 0; step < 3; step += 1) {
+      await keyTo(page, 'Tab', 'Continue');
+      await page.keyboard.press('Enter');
+    }
+    await keyTo(page, 'Tab', 'Open the Orbit');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.radial-launcher');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('by controller: opens and closes both recorders, and opens a replayed tutorial, which then takes no pad input', async () => {
+    const { page, errors } = await settings();
+    await connect(page);
+    await padTo(page, RIGHT, 'Bind shortcut');
+    await tap(page, [A]);
+    await page.waitForSelector('.hotkey-modal');
+    await tap(page, [B]);
+    await page.waitForFunction(() => !document.querySelector('.hotkey-modal'));
+    await connect(page);
+
+    await padTo(page, RIGHT, 'Audio & Controller');
+    await tap(page, [A]);
+    await padTo(page, RIGHT, 'Bind controller');
+    await tap(page, [A]);
+    await page.waitForSelector('.controller-recorder');
+    // The recorder reads the pad itself; its B cancels only once a chord has been held.
+    await tap(page, [B]);
+    assert.ok(await page.$('.controller-recorder'));
+    await tap(page, [MENU, DOWN]);
+    await tap(page, [B]);
+    await page.waitForFunction(() => !document.querySelector('.controller-recorder'));
+    await connect(page);
+
+    await padTo(page, RIGHT, 'About & Updates');
+    await tap(page, [A]);
+    await padTo(page, RIGHT, 'Replay tutorial', 80);
+    await tap(page, [A]);
+    await page.waitForSelector('.tutorial-modal');
+    const counter = () => page.textContent('.tutorial-modal .step-counter');
+    await tap(page, [RIGHT]);
+    await tap(page, [A]);
+    await tap(page, [B]);
+    assert.equal(await counter(), '01 / 04', 'the pad is off while the tutorial is drawn');
+    assert.ok(await page.$('.tutorial-modal'));
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -241,6 +241,17 @@ describe('the window key handler', () => {
     expect(read(app().state)).toEqual(expected);
   });
 
+  it('a first-run tutorial in the panel stays under Escape and Alt+Left, while a replayed one closes', async () => {
+    const first = await mount({ windowMode: 'panel', view: 'favorites', tutorialOpen: true }, { tutorialSeen: false });
+    key({ key: 'Escape' });
+    key({ key: 'ArrowLeft', altKey: true });
+    expect(first.app().state).toMatchObject({ tutorialOpen: true, windowMode: 'panel', view: 'favorites' });
+    first.unmount();
+    const replay = await mount({ windowMode: 'panel', view: 'favorites', tutorialOpen: true });
+    key({ key: 'Escape' });
+    expect(replay.app().state.tutorialOpen).toBe(false);
+  });
+
   it('leaves keys in a text field and presses already handled alone, and prevents what it takes', async () => {
     const { app } = await mount({ windowMode: 'tessal', selectedHwnd: '3' });
     const handled = new KeyboardEvent('keydown', { key: 'd', bubbles: true, cancelable: true });
