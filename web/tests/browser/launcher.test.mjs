@@ -136,7 +136,6 @@ describe('step rotation', () => {
       await page.mouse.down();
       await page.mouse.move(box.x + 60, box.y, { steps: 6 });
       await page.mouse.up();
-      await page.keyboard.press('Escape').catch(() => {});
       if (selector === '.radial-item.radial-slot-3') continue;
       assert.equal(await selected(), before, selector);
     }
