@@ -12,6 +12,7 @@
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/file_dialog.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "shell/gtk/painting.hpp"
 
 namespace zorvane::shell::gtk {
 
@@ -169,6 +170,7 @@ class GtkBackend final : public Backend, public WindowOwner {
 
 Result<std::unique_ptr<Backend>> make_gtk_backend() {
   const bool automation = prepare_automation_from_environment();
+  (void)apply_painting_environment();
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
   return std::unique_ptr<Backend>(std::make_unique<GtkBackend>(automation));
 }
