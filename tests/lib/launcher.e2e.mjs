@@ -1,0 +1,170 @@
+// The radial launcher in the real program on a 1920x1080 screen over the
+// built-in desktop: a second start opens it on the desktop's windows, a click
+// on a window tile switches to that window and collapses to the trigger. The
+// X server's view of the window and X screen captures (with the compositor,
+// so transparency shows as a person sees it) are what the checks read.
+//
+//   ZORVANE_E2E_PROGRAM    the zorvane executable
+//   ZORVANE_E2E_ARTIFACTS  folder for the screenshots (a temporary one if unset)
+//   ZORVANE_E2E_X_POINTER  the X input helper (clicks at a screen point)
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { sleep, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
+
+const program = process.env.ZORVANE_E2E_PROGRAM;
+const xPointer = process.env.ZORVANE_E2E_X_POINTER;
+const artifacts = process.env.ZORVANE_E2E_ARTIFACTS || mkdtempSync(path.join(tmpdir(), "zorvane-launcher-"));
+mkdirSync(artifacts, { recursive: true });
+
+// The work area is the whole screen here (no panels without a window manager) at scale 1.
+const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" };
+// A medium trigger against the right edge: 56 square, 12 in from the edge.
+const triggerRight = { x: 1852, y: 512, width: 56, height: 56, mapState: "IsViewable" };
+
+let display;
+let run;
+
+before(async () => {
+  display = await startDisplay({ size: "1920x1080" });
+  const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
+  run = await startProgram(program, display, ["--hidden"], {
+    settings: { tutorialSeen: true, dockEdge: "right" },
+    env: { XDG_RUNTIME_DIR: runtime },
+  });
+  const stop = run.stop;
+  run.stop = async () => {
+    await stop();
+    rmSync(runtime, { recursive: true, force: true });
+  };
+  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+});
+
+after(async () => {
+  if (run) await run.stop();
+  if (display) await display.stop();
+});
+
+async function expectGeometry(what, expected) {
+  let seen = null;
+  const holds = async () => {
+    seen = await windowGeometry(display, "Zorvane");
+    return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
+  };
+  try {
+    await waitFor(what, holds, 15000);
+    await sleep(300);
+    if (await holds()) return;
+  } catch {
+    // reported below
+  }
+  const shown = seen && Object.fromEntries(Object.keys(expected).map((key) => [key, seen[key]]));
+  assert.deepEqual(shown, expected, `${what}: the X server's view of the Tessal`);
+}
+
+async function invoked(command, args) {
+  const reply = await run.session.invoke(command, args);
+  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
+  return reply.value;
+}
+
+// Resolves once the page's keyframe animations of the open or the collapse have run, the tiles'
+// 340 ms glide to their places with them (rotation restarts those glides every tick), and two
+// more frames were painted.
+async function settled() {
+  await waitFor(
+    "the open animations",
+    () =>
+      run.session.execute(
+        `return document.getAnimations().every((a) => !(a instanceof CSSAnimation) || a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity)`,
+      ),
+    10000,
+    50,
+  );
+  await sleep(400);
+  await run.session.executeAsync(
+    "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+    [],
+    20000,
+  );
+}
+
+// The colour statistics of a rectangle of an X screen capture.
+async function capture(name, { x, y, width, height }) {
+  const file = path.join(artifacts, name);
+  await x11(display, "import", "-window", "root", file);
+  const [spread, mean] = (
+    await x11(display, "convert", file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-format",
+              "%[fx:standard_deviation] %[fx:mean]", "info:")
+  ).split(" ").map(Number);
+  return { file, spread, mean };
+}
+
+// The desktop behind the window is one flat colour; a painted wheel is far from it.
+async function paintedCapture(name, rect, minimum) {
+  let last = null;
+  await waitFor(
+    `a painted ${name}`,
+    async () => {
+      last = await capture(name, rect);
+      return last.spread > minimum;
+    },
+    15000,
+    250,
+  ).catch(() => {});
+  assert.ok(last && last.spread > minimum, `${name}: colour spread ${last?.spread} (${last?.file})`);
+  return last;
+}
+
+describe("the launcher over the built-in desktop", () => {
+  test("the second start lists the desktop's windows; a tile click switches and collapses to the trigger", async () => {
+    const second = spawn(program, [], { env: run.env, stdio: "ignore" });
+    assert.equal(await new Promise((resolve) => second.on("exit", resolve)), 0);
+    await expectGeometry("the launcher", orbit);
+    const listed = await invoked("list_windows");
+    assert.ok(listed.windows.length >= 2, `windows ${listed.windows.length}`);
+    const tiles = await waitFor(
+      "window tiles",
+      async () => {
+        const labels = await run.session.execute(
+          "return [...document.querySelectorAll('.radial-item')].map((node) => node.getAttribute('aria-label'))",
+        );
+        return labels.length > 1 ? labels : null;
+      },
+      10000,
+      100,
+    );
+    const titles = listed.windows.filter((window) => !/fortniteclient/i.test(window.executable)).map((window) => window.title);
+    for (const title of titles.slice(0, 7)) {
+      assert.ok(tiles.some((label) => label.startsWith(title)), `${title} among ${tiles.join(" | ")}`);
+    }
+    await settled();
+    const wheel = await paintedCapture("launcher-wheel.png", orbit, 0.08);
+    // The square window's corners stay transparent around the round wheel: they show the desktop.
+    const corner = await capture("launcher-corner.png", { x: orbit.x, y: orbit.y, width: 12, height: 12 });
+    const desktop = await capture("launcher-corner.png", { x: orbit.x - 24, y: orbit.y, width: 12, height: 12 });
+    assert.equal(corner.spread, 0, "the window's corner is flat");
+    assert.equal(corner.mean, desktop.mean, "the window's corner shows the desktop");
+    assert.ok(wheel.spread > 0.08);
+
+    // The second window of the list, so the switch visibly changes the order (the built-in
+    // desktop's last window is an elevated one that refuses the focus).
+    const target = listed.windows.filter((window) => titles.includes(window.title))[1];
+    const box = await run.session.execute(
+      `const node = [...document.querySelectorAll('.radial-item')].find((n) => n.getAttribute('aria-label').startsWith(arguments[0]));
+       const r = node.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+      target.title,
+    );
+    await x11(display, xPointer, "click", String(Math.round(orbit.x + box.x)), String(Math.round(orbit.y + box.y)));
+    await expectGeometry("the trigger after the switch", triggerRight);
+    await settled();
+    await paintedCapture("launcher-trigger.png", triggerRight, 0.05);
+    const after = await invoked("list_windows");
+    assert.equal(after.windows[0].hwnd, target.hwnd);
+  });
+});
