@@ -78,7 +78,8 @@ function RadialLauncherSlot({ app, c }: { app: FrameModel; c: FrameComponents })
       onMuteChange={app.setMuted}
       onChooseWallpaper={app.chooseBackgroundImage}
       wallpaperBusy={state.wallpaperBusy}
-      autoRotate={!settings.reducedMotion}
+      // Until the stored settings arrive a reduced-motion user's wheel must not start turning.
+      autoRotate={state.settingsLoaded && !settings.reducedMotion}
       addMenuRequests={state.addMenuRequests}
     />
   );

@@ -143,6 +143,9 @@ export function RadialLauncher(props: RadialLauncherProps) {
   const [toolHint, setToolHint] = useState<ToolHint | null>(null);
   const dragAnchor = useRef<{ x: number; y: number } | null>(null);
   const toolColumn = useRef<HTMLDivElement | null>(null);
+  const itemLayer = useRef<HTMLDivElement | null>(null);
+  const coreButton = useRef<HTMLButtonElement | null>(null);
+  const focusSelectedTile = useRef(false);
 
   // The App asks for the add menu when the "add" entry is activated other than by a click.
   const seenAddRequests = useRef(props.addMenuRequests);
@@ -172,6 +175,12 @@ export function RadialLauncher(props: RadialLauncherProps) {
 
   const slots = useMemo(() => visibleSlots(items.length, selectedIndex), [items, selectedIndex]);
 
+  useEffect(() => {
+    if (!focusSelectedTile.current) return;
+    focusSelectedTile.current = false;
+    itemLayer.current?.querySelector<HTMLElement>('.radial-item.selected')?.focus();
+  }, [selectedIndex, items]);
+
   if (mode === 'compact') return <CompactTrigger {...props} />;
 
   const selected = items[selectedIndex];
@@ -198,6 +207,40 @@ export function RadialLauncher(props: RadialLauncherProps) {
   };
   const endDrag = () => {
     dragAnchor.current = null;
+  };
+
+  // Focus selects a tile and the selected tile moves to the first slot, so the browser's own order
+  // would circle the wheel for ever: Tab walks the list once, then leaves for the core, and
+  // Shift+Tab walks it back.
+  const focusTile = (index: number) => {
+    if (index === selectedIndex) {
+      itemLayer.current?.querySelector<HTMLElement>('.radial-item.selected')?.focus();
+      return;
+    }
+    focusSelectedTile.current = true;
+    void props.onSelect(index);
+  };
+  const onTileKey = (event: KeyboardEvent<HTMLButtonElement>, index: number) => {
+    if (event.key !== 'Tab') return;
+    if (!event.shiftKey && index === count - 1) {
+      event.preventDefault();
+      coreButton.current?.focus();
+    } else if (event.shiftKey && index > 0) {
+      event.preventDefault();
+      focusTile(index - 1);
+    }
+  };
+  const onCoreKey = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.key !== 'Tab' || !event.shiftKey || count === 0) return;
+    event.preventDefault();
+    focusTile(count - 1);
+  };
+  // Escape closes the open menu or form itself, and goes no further.
+  const closeOnEscape = (close: () => void) => (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    close();
   };
 
   const activate = (index: number) => {
@@ -340,6 +383,10 @@ export function RadialLauncher(props: RadialLauncherProps) {
       setSearchOpen(false);
     }
   };
+  const closeWebsite = () => {
+    setWebsiteText('');
+    setWebsiteOpen(false);
+  };
   const submitWebsite = (event: FormEvent) => {
     event.preventDefault();
     const text = websiteText.trim();
@@ -371,7 +418,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
           <strong>Zorvane</strong>
           <span>QUICK ACCESS</span>
         </div>
-        <div className={`radial-item-layer ${orbiting ? 'is-orbiting' : 'is-paused'}`}>
+        <div ref={itemLayer} className={`radial-item-layer ${orbiting ? 'is-orbiting' : 'is-paused'}`}>
           {slots.map((index, slot) => {
             const item = items[index];
             const { left, top } = slotPosition(slot, slots.length, rotation);
@@ -392,6 +439,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
                   void props.onSelect(index);
                 }}
                 onBlur={() => setHovered(false)}
+                onKeyDown={(event) => onTileKey(event, index)}
                 onClick={() => activate(index)}
                 onContextMenu={(event) => {
                   event.preventDefault();
@@ -412,9 +460,11 @@ export function RadialLauncher(props: RadialLauncherProps) {
         </div>
         <button
           type="button"
+          ref={coreButton}
           className="radial-core"
           aria-label={core.label}
           onPointerDown={stopPress}
+          onKeyDown={onCoreKey}
           onClick={() => {
             if (category === 'home') void props.onCollapse();
             else if (selected) void props.onActivate(selectedIndex);
@@ -554,6 +604,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
           aria-label={`${menuItem.title} options`}
           data-controller-group="orbit-tools"
           onPointerDown={stopPress}
+          onKeyDown={closeOnEscape(() => setMenuIndex(null))}
         >
           <strong>ITEM OPTIONS</strong>
           <small>{menuItem.title}</small>
@@ -608,7 +659,13 @@ export function RadialLauncher(props: RadialLauncherProps) {
       ) : null}
 
       {addMenuOpen ? (
-        <div className="radial-add-menu" role="menu" aria-label="Add quick access" onPointerDown={stopPress}>
+        <div
+          className="radial-add-menu"
+          role="menu"
+          aria-label="Add quick access"
+          onPointerDown={stopPress}
+          onKeyDown={closeOnEscape(() => setAddMenuOpen(false))}
+        >
           <strong>ADD QUICK ACCESS</strong>
           {(
             [
@@ -639,7 +696,12 @@ export function RadialLauncher(props: RadialLauncherProps) {
       ) : null}
 
       {websiteOpen ? (
-        <form className="radial-website-menu" onSubmit={submitWebsite} onPointerDown={stopPress}>
+        <form
+          className="radial-website-menu"
+          onSubmit={submitWebsite}
+          onPointerDown={stopPress}
+          onKeyDown={closeOnEscape(closeWebsite)}
+        >
           <Earth aria-hidden="true" />
           <div>
           <strong>ADD WEBSITE</strong>
@@ -649,7 +711,10 @@ export function RadialLauncher(props: RadialLauncherProps) {
             value={websiteText}
             placeholder="example.com or any website"
             aria-label="Website address"
-            onKeyDown={(event) => event.stopPropagation()}
+            onKeyDown={(event) => {
+              if (event.key === 'Escape') return;
+              event.stopPropagation();
+            }}
             onChange={(event) => setWebsiteText(event.target.value)}
           />
           </div>
@@ -657,10 +722,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
           <button
             type="button"
             aria-label="Close website shortcut"
-            onClick={() => {
-              setWebsiteText('');
-              setWebsiteOpen(false);
-            }}
+            onClick={closeWebsite}
           >
             <X aria-hidden="true" />
           </button>

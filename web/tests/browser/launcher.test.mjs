@@ -48,6 +48,28 @@ const windows = {
   enumerationMs: 1,
 };
 
+/**
+ * The design preview (no shell: the page answers from its sample data) at home in the orbit window,
+ * its settings seeded where the preview keeps them. `clock` installs the page clock first.
+ */
+async function openPreview({ settings = {}, clock = false } = {}) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize(orbitViewport);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  if (clock) await page.clock.install();
+  await page.addInitScript(
+    ([key, record]) => window.localStorage.setItem(key, JSON.stringify(record)),
+    ['zorvane-dev-settings', { tutorialSeen: true, reducedMotion: true, ...settings }],
+  );
+  await page.goto(base);
+  if (clock) await page.clock.runFor(1000);
+  await page.waitForFunction(() => document.querySelector('.radial-core small')?.textContent === 'ZORVANE LAUNCHER');
+  if (clock) await page.clock.runFor(1000);
+  await page.waitForFunction(() => document.querySelectorAll('.radial-item').length === 8);
+  return { page, errors };
+}
+
 /** The launcher at home in the orbit window; motion off so tiles stand at their resting places. */
 async function openLauncher({ settings = {}, replies = {} } = {}) {
   const opened = await openWithShell(browser.context, base, {
@@ -71,7 +93,7 @@ const wheelCentre = (page) =>
 
 describe('wheel geometry', () => {
   it('draws a 488 px wheel with eight 95 × 76 px tiles on a 172 px radius', async () => {
-    const { page, errors } = await openLauncher();
+    const { page, errors } = await openPreview();
     const centre = await wheelCentre(page);
     assert.ok(Math.abs(centre.width - 488) <= 1 && Math.abs(centre.height - 488) <= 1, `wheel ${centre.width}`);
     const tiles = await page.$$eval('.radial-item', (nodes) =>
