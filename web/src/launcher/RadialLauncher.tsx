@@ -146,6 +146,8 @@ export function RadialLauncher(props: RadialLauncherProps) {
   const itemLayer = useRef<HTMLDivElement | null>(null);
   const coreButton = useRef<HTMLButtonElement | null>(null);
   const focusSelectedTile = useRef(false);
+  const addMenu = useRef<HTMLDivElement | null>(null);
+  const itemMenu = useRef<HTMLDivElement | null>(null);
 
   // The App asks for the add menu when the "add" entry is activated other than by a click.
   const seenAddRequests = useRef(props.addMenuRequests);
@@ -174,6 +176,14 @@ export function RadialLauncher(props: RadialLauncherProps) {
   }, [orbiting, count]);
 
   const slots = useMemo(() => visibleSlots(items.length, selectedIndex), [items, selectedIndex]);
+
+  // An opened menu takes the focus, so the keyboard is in it at once.
+  useEffect(() => {
+    if (addMenuOpen) addMenu.current?.querySelector<HTMLElement>('button')?.focus();
+  }, [addMenuOpen]);
+  useEffect(() => {
+    if (menuIndex !== null) itemMenu.current?.querySelector<HTMLElement>('button')?.focus();
+  }, [menuIndex]);
 
   useEffect(() => {
     if (!focusSelectedTile.current) return;
@@ -235,13 +245,16 @@ export function RadialLauncher(props: RadialLauncherProps) {
     event.preventDefault();
     focusTile(count - 1);
   };
-  // Escape closes the open menu or form itself, and goes no further.
-  const closeOnEscape = (close: () => void) => (event: KeyboardEvent<HTMLElement>) => {
+  // Escape closes the open menu or form itself, and goes no further; the focus returns to `back`.
+  const closeOnEscape = (close: () => void, back: () => HTMLElement | null | undefined) => (event: KeyboardEvent<HTMLElement>) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();
     event.stopPropagation();
     close();
+    back()?.focus();
   };
+  const addTool = () => toolColumn.current?.querySelector<HTMLElement>('[data-label="ADD SHORTCUT"]');
+  const selectedTile = () => itemLayer.current?.querySelector<HTMLElement>('.radial-item.selected');
 
   const activate = (index: number) => {
     if (items[index]?.action === 'add') setAddMenuOpen(true);
@@ -604,7 +617,8 @@ export function RadialLauncher(props: RadialLauncherProps) {
           aria-label={`${menuItem.title} options`}
           data-controller-group="orbit-tools"
           onPointerDown={stopPress}
-          onKeyDown={closeOnEscape(() => setMenuIndex(null))}
+          ref={itemMenu}
+          onKeyDown={closeOnEscape(() => setMenuIndex(null), selectedTile)}
         >
           <strong>ITEM OPTIONS</strong>
           <small>{menuItem.title}</small>
@@ -664,7 +678,8 @@ export function RadialLauncher(props: RadialLauncherProps) {
           role="menu"
           aria-label="Add quick access"
           onPointerDown={stopPress}
-          onKeyDown={closeOnEscape(() => setAddMenuOpen(false))}
+          ref={addMenu}
+          onKeyDown={closeOnEscape(() => setAddMenuOpen(false), addTool)}
         >
           <strong>ADD QUICK ACCESS</strong>
           {(
@@ -700,7 +715,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
           className="radial-website-menu"
           onSubmit={submitWebsite}
           onPointerDown={stopPress}
-          onKeyDown={closeOnEscape(closeWebsite)}
+          onKeyDown={closeOnEscape(closeWebsite, addTool)}
         >
           <Earth aria-hidden="true" />
           <div>

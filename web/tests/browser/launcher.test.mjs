@@ -50,10 +50,11 @@ const windows = {
 
 /**
  * The design preview (no shell: the page answers from its sample data) at home in the orbit window,
- * its settings seeded where the preview keeps them. `clock` installs the page clock first.
+ * its settings seeded where the preview keeps them. `clock` installs the page clock first; it holds
+ * for every page of the context, so give such a page a context of its own.
  */
-async function openPreview({ settings = {}, clock = false } = {}) {
-  const page = await browser.context.newPage();
+async function openPreview({ settings = {}, clock = false, context = browser.context } = {}) {
+  const page = await context.newPage();
   await page.setViewportSize(orbitViewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
@@ -63,10 +64,10 @@ async function openPreview({ settings = {}, clock = false } = {}) {
     ['zorvane-dev-settings', { tutorialSeen: true, reducedMotion: true, ...settings }],
   );
   await page.goto(base);
-  if (clock) await page.clock.runFor(1000);
   await page.waitForFunction(() => document.querySelector('.radial-core small')?.textContent === 'ZORVANE LAUNCHER');
-  if (clock) await page.clock.runFor(1000);
-  await page.waitForFunction(() => document.querySelectorAll('.radial-item').length === 8);
+  await page.waitForFunction(() => document.querySelectorAll('.radial-item').length === 8 && !document.querySelector('.loading-gate'));
+  // From here the page's time moves only when the test runs it.
+  if (clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   return { page, errors };
 }
 
@@ -164,29 +165,164 @@ describe('step rotation', () => {
     await page.close();
   });
 
-  it('turns in whole 0.7° ticks while orbiting, stands still with the add menu open, restarts at 0 on a new category', async () => {
-    const { page } = await openLauncher({ settings: { reducedMotion: false } });
+  it('turns 0.7° per 100 ms on the page clock, pauses under the pointer and with the add menu, restarts at 0 on a new category', async () => {
+    const clocked = await launchChromium();
+    after(() => clocked.close());
+    const { page } = await openPreview({ settings: { reducedMotion: false }, clock: true, context: clocked.context });
     const angle = () =>
       page.$eval('.radial-item.radial-slot-0', (node) => {
         const left = parseFloat(node.style.left) - 50;
         const top = parseFloat(node.style.top) - 50;
-        return (Math.atan2(top, left) * 180) / Math.PI;
+        return (Math.atan2(top, left) * 180) / Math.PI + 90;
       });
-    const first = await angle();
-    await page.waitForTimeout(1000);
-    const turned = (await angle()) - first;
-    assert.ok(turned >= 0.69 && Math.abs(turned / 0.7 - Math.round(turned / 0.7)) < 0.01, `turned ${turned}`);
+    const turn = async (ms) => {
+      const from = await angle();
+      await page.clock.runFor(ms);
+      return Math.round(((await angle()) - from) * 100) / 100;
+    };
+    assert.equal(await turn(1000), 7);
+    assert.equal(await turn(300), 2.1);
+    const tile = await page.$eval('.radial-item.radial-slot-4', (node) => {
+      const r = node.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.mouse.move(tile.x, tile.y);
+    assert.equal(await turn(1000), 0, 'paused under the pointer');
+    await page.mouse.move(2, 2);
+    assert.equal(await turn(500), 3.5);
     await page.click('.radial-tools [data-label="ADD SHORTCUT"]');
-    const paused = await angle();
-    await page.waitForTimeout(400);
-    assert.equal(await angle(), paused);
-    await page.click('.radial-add-menu .add-close');
-    await page.waitForTimeout(600);
-    const before = (await angle()) + 90;
+    await page.mouse.move(2, 2);
+    assert.equal(await turn(1000), 0, 'paused with the add menu');
+    await page.keyboard.press('Escape');
+    assert.equal(await turn(200), 1.4);
     await page.click('.radial-tools [data-label="OPEN APPS"]');
-    await page.waitForFunction(() => document.querySelectorAll('.radial-item').length === 4);
-    const restarted = (await angle()) + 90;
-    assert.ok(restarted >= -0.01 && restarted < before, `after a category change ${restarted}, before ${before}`);
+    await page.mouse.move(2, 2);
+    await page.clock.runFor(50);
+    assert.equal(Math.round((await angle()) * 100) / 100, 0, 'a new category starts unturned');
+    await page.close();
+  });
+});
+
+describe('tools', () => {
+  // What each tool does from home in the design preview, by what the page shows afterwards.
+  const cases = [
+    ['OPEN APPS', () => document.querySelector('.radial-core small')?.textContent === 'WINDOWS'],
+    ['PC CONTROLS', () => document.querySelector('.radial-pc-controls') !== null],
+    ['ALL APPS', () => document.querySelector('.radial-core small')?.textContent === 'APPS'],
+    ['ADD SHORTCUT', () => document.querySelector('.radial-add-menu') !== null],
+    ['ADVANCED VIEW', () => document.querySelector('.radial-launcher') === null],
+    ['LOCK LOGO', () => document.querySelector('.radial-tools [data-label="UNLOCK LOGO"]') !== null],
+    // Hidden from the launcher, the trigger goes with the whole window at once.
+    ['HIDE LOGO', () => document.querySelector('.background-controller-host') !== null],
+    ['MOVE LOGO', () => document.querySelector('.zorvane-trigger.is-free') !== null],
+    ['COLLAPSE', () => document.querySelector('.zorvane-trigger') !== null],
+  ];
+  it('lists the tools of each category and each one acts', async () => {
+    const { page, errors } = await openPreview();
+    const labels = () => page.$$eval('.radial-tools button', (nodes) => nodes.map((node) => node.dataset.label));
+    assert.deepEqual(await labels(), ['OPEN APPS', 'PC CONTROLS', 'ALL APPS', 'ADD SHORTCUT', 'ADVANCED VIEW', 'MOVE LOGO', 'LOCK LOGO', 'HIDE LOGO', 'COLLAPSE']);
+    await page.click('.radial-tools [data-label="ALL APPS"]');
+    await page.waitForFunction(() => document.querySelector('.radial-core small')?.textContent === 'APPS');
+    // In apps the search tool opens the field, and the selected app (a path) can be pinned.
+    assert.deepEqual((await labels()).slice(0, 5), ['ALL CATEGORIES', 'OPEN APPS', 'PC CONTROLS', 'SEARCH (OPTIONAL)', 'PIN FAVORITE']);
+    await page.click('.radial-tools [data-label="SEARCH (OPTIONAL)"]');
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Search Zorvane quick access');
+    await page.close();
+    for (const [label, shown] of cases) {
+      const { page: fresh } = await openPreview();
+      await fresh.click(`.radial-tools [data-label="${label}"]`);
+      await fresh.waitForFunction(shown, null, { timeout: 3000 }).catch(() => assert.fail(`${label} did not act`));
+      await fresh.close();
+    }
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('keyboard only', () => {
+  const focused = (page) =>
+    page.evaluate(() => {
+      const node = document.activeElement;
+      return node?.classList.contains('radial-item') ? `tile:${node.querySelector('strong').textContent}` : node?.getAttribute('aria-label') ?? node?.textContent;
+    });
+
+  it('Tab and Shift+Tab walk every tile once (focus selects), the core, every tool and both steppers', async () => {
+    const { page } = await openPreview();
+    const home = ['Open Apps', 'Fortnite', 'Games', 'Apps', 'Music & Media', 'PC Controls', 'Wallpaper', 'Web', 'Favorites', 'Folders', 'Workspaces', 'Files', 'Add', 'Settings'];
+    const order = [
+      ...home.map((title) => `tile:${title}`),
+      'Collapse launcher',
+      'OPEN APPS', 'PC CONTROLS', 'ALL APPS', 'ADD SHORTCUT', 'Open advanced window manager', 'MOVE LOGO', 'LOCK LOGO', 'HIDE LOGO', 'COLLAPSE',
+      'Rotate counter-clockwise', 'Rotate clockwise',
+    ];
+    const forward = [];
+    for (let k = 0; k < order.length; k += 1) {
+      await page.keyboard.press('Tab');
+      forward.push(await focused(page));
+      if (k < home.length) assert.equal(await coreLine(page), home[k], 'focus selects the tile');
+    }
+    assert.deepEqual(forward, order);
+    const backward = [];
+    for (let k = 0; k < order.length - 1; k += 1) {
+      await page.keyboard.press('Shift+Tab');
+      backward.push(await focused(page));
+    }
+    assert.deepEqual(backward, order.slice(0, -1).reverse());
+    await page.close();
+  });
+
+  it('Enter and Space work tiles, steppers and tools; Escape closes menus and forms', async () => {
+    const { page } = await openPreview();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'tile:Fortnite');
+    await page.focus('.radial-steppers button[aria-label="Rotate clockwise"]');
+    await page.keyboard.press('Space');
+    assert.equal(await coreLine(page), 'Games');
+    await page.keyboard.press('Enter');
+    assert.equal(await coreLine(page), 'Apps');
+    // Enter on a category tile opens it.
+    await page.focus('.radial-item.selected');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.radial-core small')?.textContent === 'APPS');
+    await page.focus('.radial-tools [data-label="ALL CATEGORIES"]');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.querySelector('.radial-core small')?.textContent === 'ZORVANE LAUNCHER');
+    // The add menu: reached by Tab from its tool, Escape closes it.
+    await page.focus('.radial-tools [data-label="ADD SHORTCUT"]');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(page), 'Application');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'Website');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(page), 'Website address');
+    await page.keyboard.type('example.org');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.radial-website-menu'), null, 'Escape closes the website form');
+    assert.equal(await focused(page), 'ADD SHORTCUT', 'the focus returns to the tool');
+    await page.keyboard.press('Space');
+    assert.equal(await focused(page), 'Application', 'the open menu has the focus');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.radial-add-menu'), null, 'Escape closes the add menu');
+    assert.equal(await focused(page), 'ADD SHORTCUT');
+    // The item menu (the keyboard's context-menu key): Tab reaches its entries, Escape closes it.
+    await page.focus('.radial-item.selected');
+    await page.keyboard.press('Shift+F10');
+    await page.waitForSelector('.radial-context-menu');
+    const entries = await page.$$eval('.radial-context-menu button', (nodes) => nodes.map((node) => node.textContent));
+    assert.equal(await focused(page), entries[0]);
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), entries[1]);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.radial-context-menu'), null, 'Escape closes the item menu');
+    assert.match(await focused(page), /^tile:/);
+    // The PC controls panel: Tab from the core reaches the mute switch and the slider.
+    await page.click('.radial-item[aria-label^="PC Controls"]');
+    await page.waitForSelector('.radial-pc-controls');
+    await page.focus('.radial-volume-control button');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'Master volume');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('radial-wallpaper-control')), true);
     await page.close();
   });
 });
@@ -232,29 +368,36 @@ describe('panels', () => {
 
 describe('trigger', () => {
   for (const size of [48, 56, 72]) {
-    it(`fills a ${size} px window; the grip only when free, and it drags the window`, async () => {
-      const { page } = await openWithShell(browser.context, base, { settings: { reducedMotion: true }, viewport: { width: size, height: size } });
-      await emit(page, 'dock-compact');
-      await page.waitForSelector('.zorvane-trigger');
-      const box = await page.$eval('.zorvane-trigger', (node) => node.getBoundingClientRect().width);
-      assert.equal(box, size);
-      const grip = await page.$eval('.trigger-drag-handle', (node) => {
-        const r = node.getBoundingClientRect();
-        return { x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width };
+    for (const locked of [false, true]) {
+      it(`fills a ${size} px window ${locked ? 'locked: no grip' : 'free: the grip drags the window'}; lock, hide and "OPEN" neither shown nor reached`, async () => {
+        const { page } = await openWithShell(browser.context, base, {
+          settings: { reducedMotion: true, triggerLocked: locked },
+          viewport: { width: size, height: size },
+        });
+        await emit(page, 'dock-compact');
+        await page.waitForSelector('.zorvane-trigger');
+        assert.equal(await page.$eval('.zorvane-trigger', (node) => node.getBoundingClientRect().width), size);
+        const grip = await page.$('.trigger-drag-handle');
+        assert.equal(grip !== null, !locked);
+        if (grip) {
+          const box = await grip.boundingBox();
+          assert.equal(box.width, 36);
+          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+          assert.equal((await calls(page, 'window.start_dragging')).length, 1);
+        }
+        for (const selector of ['.trigger-lock', '.trigger-hide', '.trigger-core span']) {
+          assert.equal(await page.$eval(selector, (node) => getComputedStyle(node).display), 'none', selector);
+        }
+        const reached = [];
+        for (let k = 0; k < 3; k += 1) {
+          await page.keyboard.press('Tab');
+          reached.push(await page.evaluate(() => document.activeElement?.className ?? ''));
+        }
+        assert.deepEqual([...new Set(reached.filter((name) => name !== ''))], ['trigger-core']);
+        if (size === 72) await page.screenshot({ path: join(resultsDir, `trigger-${locked ? 'locked' : 'free'}.png`) });
+        await page.close();
       });
-      assert.equal(grip.width, 36);
-      await page.mouse.click(grip.x, grip.y);
-      assert.ok((await calls(page, 'window.start_dragging')).length >= 1);
-      for (const selector of ['.trigger-lock', '.trigger-hide', '.trigger-core span']) {
-        assert.equal(await page.$eval(selector, (node) => getComputedStyle(node).display), 'none');
-      }
-      await page.keyboard.press('Tab');
-      assert.equal(await page.evaluate(() => document.activeElement?.className), 'trigger-core');
-      await page.keyboard.press('Tab');
-      assert.notEqual(await page.evaluate(() => document.activeElement?.className), 'trigger-lock');
-      if (size === 72) await page.screenshot({ path: join(resultsDir, 'trigger-free.png') });
-      await page.close();
-    });
+    }
   }
 });
 
