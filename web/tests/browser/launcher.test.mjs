@@ -401,6 +401,73 @@ describe('trigger', () => {
   }
 });
 
+describe('computed styles', () => {
+  const look = (page, selector) =>
+    page.$eval(selector, (node) => {
+      const style = getComputedStyle(node);
+      const [a] = (style.transform.match(/matrix\(([^,]+)/) ?? [null, 'none']).slice(1);
+      return { scale: a, border: style.borderTopColor, z: style.zIndex, animation: `${style.animationName} ${style.animationIterationCount}` };
+    });
+
+  // The selected tile: the theme's green border, raised and enlarged, pulsing unless motion is reduced.
+  const cases = [
+    [{ theme: 'neon' }, 'rgb(157, 255, 59)', 'zorvane-focus-pulse infinite'],
+    [{ theme: 'void' }, 'rgb(127, 168, 92)', 'zorvane-focus-pulse infinite'],
+    [{ theme: 'reactor' }, 'rgb(180, 255, 43)', 'zorvane-focus-pulse infinite'],
+    [{ theme: 'neon', reducedMotion: true }, 'rgb(157, 255, 59)', 'zorvane-focus-pulse 1'],
+  ];
+  for (const [settings, green, pulse] of cases) {
+    it(`tile states in ${JSON.stringify(settings)}`, async () => {
+      const { page } = await openPreview({ settings: { reducedMotion: false, ...settings } });
+      await page.mouse.move(2, 2);
+      const selected = await look(page, '.radial-item.selected');
+      const resting = await look(page, '.radial-item.radial-slot-3');
+      assert.deepEqual(selected, { scale: '1.08', border: green, z: '18', animation: pulse });
+      assert.deepEqual(resting, { scale: '1', border: 'rgba(255, 255, 255, 0.133)', z: '12', animation: 'none 1' });
+      await page.close();
+    });
+  }
+
+  it('layers: tools, the core and an open menu are on top where they stand', async () => {
+    const { page } = await openPreview();
+    const topAt = (selector) =>
+      page.$eval(selector, (node) => {
+        const r = node.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return node === hit || node.contains(hit);
+      });
+    for (const selector of ['.radial-core', '.radial-tools [data-label="OPEN APPS"]', '.radial-tools [data-label="COLLAPSE"]', '.radial-steppers button']) {
+      assert.equal(await topAt(selector), true, selector);
+    }
+    await page.click('.radial-item.selected', { button: 'right' });
+    await page.waitForSelector('.radial-context-menu');
+    for (const selector of ['.radial-context-menu button', '.radial-context-menu .context-close']) {
+      assert.equal(await topAt(selector), true, selector);
+    }
+    await page.close();
+  });
+
+  it('disabled looks and high contrast in the PC controls', async () => {
+    for (const highContrast of [false, true]) {
+      const { page } = await openLauncher({
+        settings: { highContrast },
+        replies: { get_system_audio: { hold: true }, 'dialog.open': 'C:\\Pictures\\dune.png', set_desktop_wallpaper: { hold: true } },
+      });
+      await page.click('.radial-tools [data-label="PC CONTROLS"]');
+      await page.waitForSelector('.radial-pc-controls');
+      const slider = await page.$eval('.radial-volume-control input', (node) => [getComputedStyle(node).opacity, getComputedStyle(node).cursor]);
+      assert.deepEqual(slider, ['0.5', 'wait']);
+      const resting = await page.$eval('.radial-wallpaper-control', (node) => getComputedStyle(node).borderTopColor);
+      if (highContrast) assert.equal(resting, 'rgba(255, 255, 255, 0.25)');
+      await page.click('.radial-wallpaper-control');
+      await page.waitForFunction(() => document.querySelector('.radial-wallpaper-control strong')?.textContent === 'APPLYING...');
+      const busy = await page.$eval('.radial-wallpaper-control', (node) => [getComputedStyle(node).opacity, getComputedStyle(node).cursor]);
+      assert.deepEqual(busy, ['0.62', 'wait']);
+      await page.close();
+    }
+  });
+});
+
 describe('screenshots', () => {
   for (const theme of ['neon', 'void', 'reactor']) {
     it(`home in ${theme}`, async () => {
