@@ -254,18 +254,21 @@ describe('keyboard only', () => {
       'OPEN APPS', 'PC CONTROLS', 'ALL APPS', 'ADD SHORTCUT', 'Open advanced window manager', 'MOVE LOGO', 'LOCK LOGO', 'HIDE LOGO', 'COLLAPSE',
       'Rotate counter-clockwise', 'Rotate clockwise',
     ];
+    // Selection and the focus that follows it settle over a render or two: wait for each step.
+    const reach = async (key, expected) => {
+      await page.keyboard.press(key);
+      const at = Date.now();
+      while ((await focused(page)) !== expected && Date.now() - at < 15000) await page.waitForTimeout(20);
+      return focused(page);
+    };
     const forward = [];
     for (let k = 0; k < order.length; k += 1) {
-      await page.keyboard.press('Tab');
-      forward.push(await focused(page));
-      if (k < home.length) assert.equal(await coreLine(page), home[k], 'focus selects the tile');
+      forward.push(await reach('Tab', order[k]));
+      if (k < home.length) await page.waitForFunction((title) => document.querySelector('.radial-core strong')?.textContent === title, home[k]);
     }
     assert.deepEqual(forward, order);
     const backward = [];
-    for (let k = 0; k < order.length - 1; k += 1) {
-      await page.keyboard.press('Shift+Tab');
-      backward.push(await focused(page));
-    }
+    for (let k = order.length - 2; k >= 0; k -= 1) backward.push(await reach('Shift+Tab', order[k]));
     assert.deepEqual(backward, order.slice(0, -1).reverse());
     await page.close();
   });
