@@ -1,11 +1,18 @@
 #include "lib/platform_services.hpp"
 
-#include "lib/shortcut_handler.hpp"
+#include <spawn.h>
+#include <sys/types.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "lib/log_service.hpp"
+#include "lib/shortcut_handler.hpp"
+#include "platform/io_error.hpp"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace zorvane::lib {
 
@@ -88,6 +95,29 @@ void SingleInstanceSlot::deliver(const std::shared_ptr<Target>& target, const sh
 Status GlobalShortcutService::initialize(shell::App& app) {
   install_global_shortcut_handler(app);
   return {};
+}
+
+Status spawn_detached_process(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int code = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (code != 0) return make_error(platform::describe_os_error(code));
+  return {};
+}
+
+std::function<void(const shell::App&)> ProcessService::restart_action() const {
+  return [restart = restart_](const shell::App& app) {
+    if (restart->let_go) restart->let_go();
+    Status started = restart->start ? restart->start(restart->executable, restart->arguments)
+                                    : make_error("no way to start a program is configured");
+    if (!started)
+      log_error("Zorvane could not be started again from " + restart->executable + ": " + started.error());
+    // This process ends either way: the user asked for it to go.
+    app.exit(0);
+  };
 }
 
 }  // namespace zorvane::lib

@@ -93,6 +93,37 @@ class ConfiguredService final : public shell::Service {
   std::vector<std::string> arguments_;
 };
 
+// Starts a program with these arguments (the program's own name first) and
+// does not wait for it.
+using ProcessStarter =
+    std::function<Status(const std::string& executable, const std::vector<std::string>& arguments)>;
+
+// The "process" service: ends the program, or starts it again with the
+// arguments of this start and then ends it.
+class ProcessService final : public shell::Service {
+ public:
+  struct Restart {
+    std::string executable;
+    std::vector<std::string> arguments;  // as this process received them, its name first
+    ProcessStarter start;
+    // Runs before the new process starts: whatever it must take over from
+    // this one (the single-instance guard first) is let go here.
+    std::function<void()> let_go;
+  };
+  explicit ProcessService(Restart restart) : restart_(std::make_shared<Restart>(std::move(restart))) {}
+  std::string_view name() const override { return kProcessService; }
+  Status initialize(shell::App&) override { return {}; }
+
+  // The restart as a callable that outlives the service list's order.
+  std::function<void(const shell::App&)> restart_action() const;
+
+ private:
+  std::shared_ptr<Restart> restart_;
+};
+
+// posix_spawn with this process's environment.
+Status spawn_detached_process(const std::string& executable, const std::vector<std::string>& arguments);
+
 // Installs the global-shortcut handler with the desktop's shortcut service.
 class GlobalShortcutService final : public shell::Service {
  public:

@@ -35,8 +35,11 @@ void start_controller_poll_thread(const shell::App& app, const SetupOptions& opt
 Status setup_app(shell::App& app, const SetupOptions& options) {
   if (auto log = open_log(options); !log) return log;
   register_saved_primary_hotkey(app);
+  if (options.autostart) refresh_autostart_registration(app, *options.autostart);
   register_secondary_hotkeys_from_settings(app);
   start_controller_poll_thread(app, options);
+  if (auto tray = build_tray(app, options.tray); !tray)
+    log_warning(std::string(kTrayUnavailable) + tray.error());
   return {};
 }
 

@@ -9,8 +9,10 @@
 #include <optional>
 
 #include "common/result.hpp"
+#include "lib/autostart.hpp"
 #include "lib/controller_poll.hpp"
 #include "lib/log_service.hpp"
+#include "lib/tray.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {
@@ -23,9 +25,16 @@ struct SetupOptions {
   std::shared_ptr<std::unique_ptr<LogService>> log;
   // Starts the controller poll thread; unset, the thread is not started.
   ThreadStarter start_controller_thread;
+  // The start-with-Windows entry to refresh; unset, nothing is refreshed.
+  std::shared_ptr<const AutostartRegistration> autostart;
+  TrayActions tray;
 };
 
+inline constexpr std::string_view kTrayUnavailable =
+    "The tray icon is not available, so Zorvane runs without it: ";
+
 // Fails with the log's error when it cannot be opened; start-up then stops.
+// A tray that cannot be built is a warning: the program runs on without it.
 Status setup_app(shell::App& app, const SetupOptions& options);
 
 }  // namespace zorvane::lib

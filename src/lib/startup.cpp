@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "assets/context_assets.hpp"
+#include "lib/autostart.hpp"
 #include "lib/command_line.hpp"
 #include "lib/controller_commands.hpp"
 #include "lib/main_window.hpp"
@@ -90,14 +91,15 @@ SecondInstanceCallback second_instance_callback(const RunOptions& options) {
 
 void add_platform_services(shell::Builder& builder, const RunOptions& options,
                            const std::shared_ptr<SingleInstanceSlot>& slot, const std::string& folder,
+                           std::unique_ptr<ProcessService> process,
+                           std::shared_ptr<const AutostartRegistration> autostart,
                            std::unique_ptr<UpdaterService> updater) {
   platform::StartRequest this_start{options.arguments, folder};
   builder.add_service(std::make_unique<SingleInstanceService>(
       instance_options(options), std::move(this_start), second_instance_callback(options), slot));
   builder.add_service(std::make_unique<ConfiguredService>(kDialogService));
-  builder.add_service(std::make_unique<ConfiguredService>(kProcessService));
-  builder.add_service(
-      std::make_unique<ConfiguredService>(kAutostartService, std::vector<std::string>{"--hidden"}));
+  builder.add_service(std::move(process));
+  builder.add_service(std::make_unique<AutostartService>(std::move(autostart)));
   builder.add_service(std::make_unique<GlobalShortcutService>());
   builder.add_service(std::move(updater));
 }
@@ -217,10 +219,10 @@ Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
   return run;
 }
 
-void open_control_channel(SimulatedRun& run) {
+void open_control_channel(SimulatedRun& run, platform::SimControlChannel::Verbs verbs) {
   std::optional<std::filesystem::path> folder;
   if (run.control_folder) folder = *run.control_folder;
-  auto channel = platform::SimControlChannel::open(*run.desktop, folder);
+  auto channel = platform::SimControlChannel::open(*run.desktop, folder, std::move(verbs));
   if (channel) {
     run.control = std::move(channel).value();
   } else {
@@ -287,12 +289,10 @@ StartOutcome start_program(RunOptions options) {
   shell::Builder builder(std::move(backend).value());
   register_managed_states(builder, std::move(store), start_hidden);
 
-  auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment);
-  std::shared_ptr<const UpdaterRuntime> updater_runtime = updater->runtime();
-  add_platform_services(builder, options, slot, folder, std::move(updater));
-
-  auto log = std::make_shared<std::unique_ptr<LogService>>();
-  SetupOptions setup_options{logs, options.log_to_stdout, log, options.start_thread};
+  const std::string executable =
+      options.executable_path ? *options.executable_path : running_executable_path();
+  auto autostart = std::make_shared<const AutostartRegistration>(std::string(kAutostartEntryName), executable,
+                                                                 std::vector<std::string>{"--hidden"});
   // The desktop the window commands act on (the simulated one in a Linux run).
   std::shared_ptr<SimulatedRun> simulation;
   if (options.make_desktop) {
@@ -306,6 +306,22 @@ StartOutcome start_program(RunOptions options) {
     builder.manage(DesktopState{simulation, simulation->desktop->desktop()});
     builder.manage(AfterActivation{collapse_or_hide_after_activation});
   }
+  // A restart lets go of what the new process takes over: the single-instance
+  // guard (or the new process would hand over to this dying one) and the
+  // simulated desktop's control channel.
+  auto process = std::make_unique<ProcessService>(
+      ProcessService::Restart{executable, options.arguments, options.start_process, [slot, simulation]() {
+                                slot->release();
+                                if (simulation) simulation->control.reset();
+                              }});
+  auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment);
+  std::shared_ptr<const UpdaterRuntime> updater_runtime = updater->runtime();
+  auto restart = process->restart_action();
+  add_platform_services(builder, options, slot, folder, std::move(process), autostart, std::move(updater));
+
+  auto log = std::make_shared<std::unique_ptr<LogService>>();
+  SetupOptions setup_options{logs,      options.log_to_stdout, log, options.start_thread,
+                             autostart, TrayActions{restart}};
   builder.setup([setup_options, simulation](shell::App& app) {
     auto done = setup_app(app, setup_options);
     // Only the first instance gets here, so only it opens the control channel.
@@ -315,7 +331,7 @@ StartOutcome start_program(RunOptions options) {
         simulation->display->set_poster([weak = app.weak()](std::function<void()> task) {
           return weak.run_on_main_thread(std::move(task));
         });
-      open_control_channel(*simulation);
+      open_control_channel(*simulation, tray_control_verbs(app.weak()));
       if (auto window = main_webview_window(app)) {
         if (auto handle = tessal_native_window(*window))
           (void)simulation->desktop->set_tessal_handle(handle.value());
@@ -333,6 +349,7 @@ StartOutcome start_program(RunOptions options) {
 
   CommandTable table = core_command_table();
   add_update_commands(table, std::move(updater_runtime));
+  add_autostart_commands(table, autostart);
   if (options.add_commands) options.add_commands(table);
   auto dispatcher = std::make_shared<Dispatcher>(std::move(table));
   builder.invoke_handler([dispatcher](shell::App& app, shell::Invocation& invocation) {
@@ -451,6 +468,7 @@ RunOptions default_run_options(int argc, char** argv) {
   options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
   options.run_thread = platform::run_on_sized_thread;
   options.start_thread = start_detached_thread;
+  options.start_process = spawn_detached_process;
   options.make_desktop = simulated_desktop_from_environment;
 #if defined(ZORVANE_HAVE_GTK_SHELL)
   // The Tessal's window is real here, so the monitors it is placed on and the

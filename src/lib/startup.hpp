@@ -71,7 +71,7 @@ using SimulatedDesktopFactory =
 // the folder ZORVANE_SIM_CONTROL_DIR names, else a private folder of the user.
 Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
     const EnvironmentLookup& environment);
-void open_control_channel(SimulatedRun& run);
+void open_control_channel(SimulatedRun& run, platform::SimControlChannel::Verbs verbs = {});
 
 struct RunOptions {
   std::vector<std::string> arguments;  // the program path first
@@ -92,6 +92,11 @@ struct RunOptions {
   SimulatedDesktopFactory make_desktop;
   // Starts the controller poll thread in the setup step.
   ThreadStarter start_thread;
+  // Starts the program again for "Restart"; unset, a restart only ends it.
+  ProcessStarter start_process;
+  // The program's full path for restarts and the start-with-Windows entry;
+  // unset, the running executable's.
+  std::optional<std::string> executable_path;
 };
 
 // The options of the real program: the POSIX services, the embedded front end,

@@ -26,6 +26,37 @@ bool App::run_on_main_thread(std::function<void()> task) const {
 }
 bool App::is_main_thread() const { return core_->poster().is_main_thread(); }
 void App::exit(int exit_code) const { core_->exit(exit_code); }
+
+Result<TrayMenuItem> App::tray_item(std::string id, std::string text) const {
+  TrayMenuItem item;
+  item.id = std::move(id);
+  item.text = std::move(text);
+  return core_->backend().create_tray_item(std::move(item));
+}
+Result<TrayMenuItem> App::tray_separator() const {
+  TrayMenuItem separator;
+  separator.separator = true;
+  return core_->backend().create_tray_item(std::move(separator));
+}
+Result<TrayMenu> App::tray_menu(std::vector<TrayMenuItem> items) const {
+  return core_->backend().create_tray_menu(std::move(items));
+}
+Status App::tray_icon(TrayIconOptions options) const { return core_->set_tray(std::move(options)); }
+std::optional<TrayIconSpec> App::built_tray() const { return core_->built_tray(); }
+
+bool App::deliver_tray_icon_event(TrayIconEvent event) const {
+  if (!core_->built_tray()) return false;
+  return core_->poster().post([weak = std::weak_ptr<detail::Core>(core_), event] {
+    if (auto core = weak.lock()) core->tray_icon_event(event);
+  });
+}
+
+bool App::deliver_tray_menu_choice(std::string id) const {
+  if (!core_->built_tray()) return false;
+  return core_->poster().post([weak = std::weak_ptr<detail::Core>(core_), id = std::move(id)] {
+    if (auto core = weak.lock()) core->tray_menu_chosen(id);
+  });
+}
 Result<int> App::run() const { return core_->run(); }
 WeakApp App::weak() const { return WeakApp(core_, core_->poster_handle()); }
 

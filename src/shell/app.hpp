@@ -16,6 +16,7 @@
 #include "common/result.hpp"
 #include "shell/context.hpp"
 #include "shell/state.hpp"
+#include "shell/tray.hpp"
 #include "shell/window.hpp"
 
 namespace zorvane::shell {
@@ -97,6 +98,20 @@ class App {
   // Any thread: queues the task for the main loop; false when the loop ended.
   bool run_on_main_thread(std::function<void()> task) const;
   bool is_main_thread() const;
+
+  // The tray, on the main thread: an item or a separator, the menu of the
+  // items in order, then the icon with that menu and its two handlers. Each
+  // fails with the shell's error; the handlers run on the main loop.
+  Result<TrayMenuItem> tray_item(std::string id, std::string text) const;
+  Result<TrayMenuItem> tray_separator() const;
+  Result<TrayMenu> tray_menu(std::vector<TrayMenuItem> items) const;
+  Status tray_icon(TrayIconOptions options) const;
+  // Any thread: the tray as built (none before or without it), and an icon
+  // event or menu choice delivered on the main loop as a tray host delivers
+  // it, whichever backend runs; false when there is no tray.
+  std::optional<TrayIconSpec> built_tray() const;
+  bool deliver_tray_icon_event(TrayIconEvent event) const;
+  bool deliver_tray_menu_choice(std::string id) const;
 
   // Ends the event loop; run() returns the code.
   void exit(int exit_code) const;

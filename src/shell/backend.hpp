@@ -35,6 +35,7 @@
 #include "common/result.hpp"
 #include "shell/context.hpp"
 #include "shell/invocation.hpp"
+#include "shell/tray.hpp"
 #include "shell/window.hpp"
 
 namespace zorvane::shell {
@@ -70,6 +71,9 @@ class BackendHost {
   // The window is gone; its NativeWindow must not be used any more.
   virtual void window_destroyed(std::string_view label) = 0;
   virtual void page_load_started(std::string_view label) = 0;
+  // The user chose a tray menu item, or acted on the tray icon.
+  virtual void tray_menu_chosen(std::string_view id) = 0;
+  virtual void tray_icon_event(const TrayIconEvent& event) = 0;
 
  protected:
   ~BackendHost() = default;
@@ -117,6 +121,13 @@ class Backend {
   // Shows a native file dialog for the window; done runs on the loop, once.
   virtual void show_file_dialog(std::string_view label, FileDialogKind kind, FileDialogOptions options,
                                 FileDialogDone done) = 0;
+
+  // The tray, built once: each entry, then the menu of them, then the icon
+  // showing that menu. Each step can fail with the shell's error. Events of
+  // the icon and its menu reach the host on the loop.
+  virtual Result<TrayMenuItem> create_tray_item(TrayMenuItem item) = 0;
+  virtual Result<TrayMenu> create_tray_menu(std::vector<TrayMenuItem> items) = 0;
+  virtual Status create_tray_icon(const TrayIconSpec& spec, const AppContext& context) = 0;
 };
 
 }  // namespace zorvane::shell

@@ -146,6 +146,32 @@ void Core::page_load_started(std::string_view label) {
   std::erase_if(subscriptions_, [&](const Subscription& s) { return s.label == label; });
 }
 
+Status Core::set_tray(TrayIconOptions options) {
+  if (auto built = backend_->create_tray_icon(options.spec, context_); !built) return built;
+  tray_icon_handler_ = std::move(options.on_icon_event);
+  tray_menu_handler_ = std::move(options.on_menu_event);
+  std::lock_guard lock(tray_mutex_);
+  tray_spec_ = std::move(options.spec);
+  return {};
+}
+
+std::optional<TrayIconSpec> Core::built_tray() const {
+  std::lock_guard lock(tray_mutex_);
+  return tray_spec_;
+}
+
+void Core::tray_menu_chosen(std::string_view id) {
+  if (!tray_menu_handler_) return;
+  App handle = app();
+  tray_menu_handler_(handle, TrayMenuEvent{std::string(id)});
+}
+
+void Core::tray_icon_event(const TrayIconEvent& event) {
+  if (!tray_icon_handler_) return;
+  App handle = app();
+  tray_icon_handler_(handle, event);
+}
+
 bool Core::window_exists(std::string_view label) const {
   std::lock_guard lock(windows_mutex_);
   return windows_.contains(label);

@@ -77,6 +77,12 @@ class Core final : public BackendHost, public std::enable_shared_from_this<Core>
   bool window_close_requested(std::string_view label) override;
   void window_destroyed(std::string_view label) override;
   void page_load_started(std::string_view label) override;
+  void tray_menu_chosen(std::string_view id) override;
+  void tray_icon_event(const TrayIconEvent& event) override;
+
+  // Builds the tray icon; its handlers are kept only when it was built.
+  Status set_tray(TrayIconOptions options);
+  std::optional<TrayIconSpec> built_tray() const;
 
   const AppContext& context() const { return context_; }
   StateRegistry& states() const { return *states_; }
@@ -126,6 +132,10 @@ class Core final : public BackendHost, public std::enable_shared_from_this<Core>
   CommandHandler command_handler_;
   std::set<std::string, std::less<>> catalogue_keys_;
   std::vector<std::unique_ptr<Service>> services_;
+  mutable std::mutex tray_mutex_;
+  std::optional<TrayIconSpec> tray_spec_;
+  TrayIconHandler tray_icon_handler_;
+  TrayMenuHandler tray_menu_handler_;
 
   mutable std::mutex windows_mutex_;
   std::set<std::string, std::less<>> windows_;

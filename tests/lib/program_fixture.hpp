@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "assets/context_assets.hpp"
 #include "lib/startup.hpp"
 #include "lib/temp_dir.hpp"
 #include "manifest/generate_context.hpp"
@@ -51,7 +52,8 @@ class ProgramFixture {
       backend_ = backend.get();
       return std::unique_ptr<shell::Backend>(std::move(backend));
     };
-    options.create_context = [] { return manifest::generate_context(manifest::EmbeddedAssets{}); };
+    // The embedded assets carry the window icon the tray shows.
+    options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
     options.run_thread = platform::run_on_sized_thread;
     options.instance_folder = root_.path() / "instance";
     options.log_to_stdout = false;
@@ -79,6 +81,7 @@ class ProgramFixture {
   }
 
   shell::App& app() { return program_->app; }
+  std::shared_ptr<SingleInstanceSlot> instance() { return program_->instance; }
   std::vector<std::function<void()>>& started_threads() { return started_threads_; }
   shell::headless::HeadlessBackend& backend() { return *backend_; }
 

@@ -117,12 +117,22 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
       {"not json", R"({"error":"The request is not valid JSON.","ok":false})"},
       {R"({"handle":1})", R"({"error":"The request needs a text \"verb\".","ok":false})"},
       {R"({"verb":"explode"})",
-       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, pad, pad_fault).","ok":false})"},
+       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, pad, pad_fault, registry, registry-approval-disabled, registry-remove-key, registry-fault and the program's own).","ok":false})"},
+      {R"({"verb":"registry","key":"SOFTWARE"})",
+       R"({"error":"\"registry\" needs a text \"key\" and \"name\".","ok":false})"},
+      {R"({"verb":"registry-fault","call":"explode","code":5})",
+       R"({"error":"\"registry-fault\" needs a \"call\": open_key, set_text, set_binary, delete_value, read_text or read_binary.","ok":false})"},
+      {R"({"verb":"registry-fault","call":"open_key","code":-5})",
+       R"({"error":"\"registry-fault\" needs a Windows error \"code\".","ok":false})"},
+      {R"({"verb":"registry-fault","call":"open_key","code":5,"times":0})",
+       R"({"error":"\"times\" must be a count from 1.","ok":false})"},
       {R"({"verb":"press"})", R"({"error":"\"press\" needs a text \"shortcut\".","ok":false})"},
       {R"({"verb":"press","shortcut":"Ctrl+Alt+Space"})",
        R"({"error":"The shortcut Ctrl+Alt+Space is not registered.","ok":false})"},
-      {R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})", R"({"error":"The shortcut Ctrl+Alt+Space is not held.","ok":false})"},
-      {R"({"verb":"free-elsewhere","shortcut":"Ctrl+K"})", R"({"error":"No other application holds Ctrl+K.","ok":false})"},
+      {R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})",
+       R"({"error":"The shortcut Ctrl+Alt+Space is not held.","ok":false})"},
+      {R"({"verb":"free-elsewhere","shortcut":"Ctrl+K"})",
+       R"({"error":"No other application holds Ctrl+K.","ok":false})"},
       {R"({"verb":"close"})", R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
       {R"({"verb":"close","handle":"12"})",
        R"({"error":"\"close\" needs an integer \"handle\".","ok":false})"},
@@ -140,6 +150,42 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
     EXPECT_EQ(SimControlChannel::answer(desktop, c.request), c.reply);
   }
   EXPECT_EQ(desktop.z_order(), before);
+}
+
+TEST(SimControlChannel, RegistryVerbsReadAndChangeTheUsersKeysAndTheProgramAddsItsOwnVerbs) {
+  sim::SimulatedDesktop desktop{sim::Scenario{}};
+  const std::string run = R"(SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run)";
+  const std::string approvals =
+      R"(SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run)";
+  EXPECT_EQ(
+      SimControlChannel::answer(desktop, R"({"verb":"registry","key":")" + run + R"(","name":"Zorvane"})"),
+      R"({"key":true,"ok":true,"value":null})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"registry-approval-disabled","name":"Zorvane"})"),
+            R"({"ok":true})");
+  const auto disabled = nlohmann::json::parse(SimControlChannel::answer(
+      desktop, R"({"verb":"registry","key":")" + approvals + R"(","name":"Zorvane"})"));
+  ASSERT_EQ(disabled.at("value").size(), 12u);
+  EXPECT_EQ(disabled.at("value").at(0), 3);
+  EXPECT_NE(disabled.at("value").at(11), 0);  // the time stamp's high byte
+
+  EXPECT_EQ(
+      SimControlChannel::answer(desktop, R"({"verb":"registry-fault","call":"open_key","code":5,"times":1})"),
+      R"({"ok":true})");
+  EXPECT_EQ(desktop.open_key(RegistryRoot::current_user, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run")
+                .error()
+                .code,
+            5u);
+  EXPECT_EQ(
+      SimControlChannel::answer(desktop, R"({"verb":"registry-remove-key","key":")" + approvals + R"("})"),
+      R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop,
+                                      R"({"verb":"registry","key":")" + approvals + R"(","name":"Zorvane"})"),
+            R"({"key":false,"ok":true,"value":null})");
+
+  SimControlChannel::Verbs own{{"tray", [](const nlohmann::json& request) {
+                                  return nlohmann::json{{"ok", true}, {"echo", request.at("verb")}}.dump();
+                                }}};
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"tray"})", own), R"({"echo":"tray","ok":true})");
 }
 
 TEST(SimControlChannel, ShortcutVerbsDriveTheKeyboardAndOtherApplications) {

@@ -7,8 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -19,6 +21,7 @@
 #include "platform/io_error.hpp"
 #include "platform/posix/private_folder.hpp"
 #include "platform/sim/scenario.hpp"
+#include "platform/unicode_units.hpp"
 
 namespace zorvane::platform {
 
@@ -124,6 +127,7 @@ std::optional<std::string> pad_request(sim::SimulatedDesktop& desktop, const std
 
 struct SimControlChannel::Impl {
   sim::SimulatedDesktop& desktop;
+  Verbs verbs;
   std::filesystem::path path;
   int listener = -1;
   int wake[2] = {-1, -1};
@@ -176,7 +180,7 @@ struct SimControlChannel::Impl {
       while ((end = buffer.find('\n')) != std::string::npos) {
         const std::string line = buffer.substr(0, end);
         buffer.erase(0, end + 1);
-        if (!write_all(client, answer(desktop, line) + "\n")) return;
+        if (!write_all(client, answer(desktop, line, verbs) + "\n")) return;
       }
       if (buffer.size() > kMaxRequestBytes) {
         (void)write_all(client, reply_error("The request is longer than 65536 bytes.") + "\n");
@@ -208,12 +212,13 @@ std::filesystem::path default_sim_control_folder() {
   return base / ("zorvane-sim-" + std::to_string(::getuid()));
 }
 
-Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::SimulatedDesktop& desktop,
-                                                                   std::optional<std::filesystem::path> folder) {
+Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(
+    sim::SimulatedDesktop& desktop, std::optional<std::filesystem::path> folder, Verbs verbs) {
   const std::filesystem::path dir = folder ? *folder : default_sim_control_folder();
   if (auto made = posix::ensure_private_folder(dir, "The control folder"); !made)
     return std::move(made).take_error();
   auto impl = std::make_unique<Impl>(desktop);
+  impl->verbs = std::move(verbs);
   impl->path = dir / "control.sock";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -274,9 +279,83 @@ std::optional<std::string> answer_shortcut_verb(sim::SimulatedDesktop& desktop, 
   return json{{"ok", true}}.dump();
 }
 
+constexpr const char* kUserRunApprovals =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+std::optional<std::string> text_member(const json& request, const char* name) {
+  if (!request.contains(name) || !request[name].is_string()) return std::nullopt;
+  return request[name].get<std::string>();
+}
+
+// The registry as the user changes it outside the program: read a value,
+// disable an entry in the start-up list, remove a key, make a call fail.
+std::optional<std::string> answer_registry_verb(sim::SimulatedDesktop& desktop, const std::string& verb,
+                                                const json& parsed) {
+  const auto root = RegistryRoot::current_user;
+  if (verb == "registry") {
+    auto key = text_member(parsed, "key");
+    auto name = text_member(parsed, "name");
+    if (!key || !name) return reply_error("\"registry\" needs a text \"key\" and \"name\".");
+    const auto key_units = sim::utf8_to_utf16(*key);
+    json reply{{"ok", true}, {"key", desktop.registry_key_exists(root, key_units)}, {"value", nullptr}};
+    if (auto value = desktop.registry_value(root, key_units, sim::utf8_to_utf16(*name))) {
+      if (const auto* text = std::get_if<std::u16string>(&value->data))
+        reply["value"] = utf8_from_units(*text);
+      else
+        reply["value"] = std::get<std::vector<std::uint8_t>>(value->data);
+    }
+    return reply.dump();
+  }
+  if (verb == "registry-approval-disabled") {
+    auto name = text_member(parsed, "name");
+    if (!name) return reply_error("\"registry-approval-disabled\" needs a text \"name\".");
+    // The start-up list marks a disabled entry 0x03 and stamps the time it
+    // was switched off (a FILETIME, 100 ns since 1601, little-endian).
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::uint64_t stamp = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100 + 116444736000000000LL);
+    std::vector<std::uint8_t> value{0x03, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) value.push_back(static_cast<std::uint8_t>(stamp >> (8 * i)));
+    desktop.set_registry_value(root, sim::utf8_to_utf16(kUserRunApprovals),
+                               sim::SimRegistryValue{sim::utf8_to_utf16(*name), value});
+    return json{{"ok", true}}.dump();
+  }
+  if (verb == "registry-remove-key") {
+    auto key = text_member(parsed, "key");
+    if (!key) return reply_error("\"registry-remove-key\" needs a text \"key\".");
+    desktop.remove_registry_key(root, sim::utf8_to_utf16(*key));
+    return json{{"ok", true}}.dump();
+  }
+  if (verb == "registry-fault") {
+    static const std::vector<std::string> kCalls{"open_key",     "set_text",  "set_binary",
+                                                 "delete_value", "read_text", "read_binary"};
+    auto call = text_member(parsed, "call");
+    if (!call || std::find(kCalls.begin(), kCalls.end(), *call) == kCalls.end())
+      return reply_error(
+          "\"registry-fault\" needs a \"call\": open_key, set_text, set_binary, delete_value, "
+          "read_text or read_binary.");
+    if (!parsed.contains("code") || !parsed["code"].is_number_unsigned() ||
+        parsed["code"].get<std::uint64_t>() > 0xFFFFFFFFu)
+      return reply_error("\"registry-fault\" needs a Windows error \"code\".");
+    int times = -1;
+    if (parsed.contains("times")) {
+      if (!parsed["times"].is_number_unsigned() || parsed["times"].get<std::uint64_t>() == 0 ||
+          parsed["times"].get<std::uint64_t>() > 1000000)
+        return reply_error("\"times\" must be a count from 1.");
+      times = static_cast<int>(parsed["times"].get<std::uint64_t>());
+    }
+    sim::Fault fault{*call, text_member(parsed, "target"),
+                     win_error(static_cast<std::uint32_t>(parsed["code"].get<std::uint64_t>())), times};
+    desktop.inject_fault(std::move(fault));
+    return json{{"ok", true}}.dump();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::string_view request) {
+std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::string_view request,
+                                      const Verbs& verbs) {
   json parsed;
   try {
     parsed = json::parse(request.begin(), request.end());
@@ -286,6 +365,8 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   if (!parsed.is_object() || !parsed.contains("verb") || !parsed["verb"].is_string())
     return reply_error("The request needs a text \"verb\".");
   const std::string verb = parsed["verb"].get<std::string>();
+  if (auto own = verbs.find(verb); own != verbs.end()) return own->second(parsed);
+  if (auto registry = answer_registry_verb(desktop, verb, parsed)) return *registry;
   if (verb == "open") {
     if (!parsed.contains("window")) return reply_error("\"open\" needs a \"window\".");
     auto window = sim::parse_window_json(parsed["window"].dump(), "window");
@@ -297,9 +378,12 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
   if (auto pad = pad_request(desktop, verb, parsed)) return *pad;
   if (verb != "close" && verb != "retitle" && verb != "focus")
-    return reply_error("Unknown verb \"" + verb +
-                       "\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, "
-                       "foreground, pad, pad_fault).");
+    return reply_error(
+        "Unknown verb \"" + verb +
+        "\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, "
+        "foreground, pad, pad_fault, registry, registry-approval-disabled, registry-remove-key, "
+        "registry-fault"
+        " and the program's own).");
   const auto handle = handle_of(parsed);
   if (!handle) return reply_error("\"" + verb + "\" needs an integer \"handle\".");
   Status done;

@@ -10,10 +10,18 @@
 //   {"verb":"pad","index":0-3,"connected":B,"buttons":N,"leftTrigger":N,
 //    "rightTrigger":N,"leftX":N,"leftY":N,"rightX":N,"rightY":N} -> {"ok":true}
 //   {"verb":"pad_fault","index":0-3,"code":N}           -> {"ok":true}
+//   {"verb":"registry","key":"...","name":"..."}        -> {"ok":true,"key":B,"value":...}
+//   {"verb":"registry-approval-disabled","name":"..."}  -> {"ok":true}
+//   {"verb":"registry-remove-key","key":"..."}          -> {"ok":true}
+//   {"verb":"registry-fault","call":"...","target":"...","code":N,"times":N} -> {"ok":true}
+// and the verbs the program adds when it opens the channel.
 // Failures answer {"ok":false,"error":"..."}.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +33,18 @@ namespace zorvane::platform {
 
 class SimControlChannel {
  public:
+  // A verb of the program's own (the tray lives in the shell, not in the
+  // simulated desktop): answers the whole reply line to its request. Runs on
+  // the channel's thread.
+  using Verb = std::function<std::string(const nlohmann::json& request)>;
+  using Verbs = std::map<std::string, Verb, std::less<>>;
+
   // Listens at <folder>/control.sock; the folder is created owner-only, or
   // accepted only when it already is a private folder of this user. Without a
   // folder, a private one under $XDG_RUNTIME_DIR or the temporary folder.
   static Result<std::unique_ptr<SimControlChannel>> open(sim::SimulatedDesktop& desktop,
-                                                         std::optional<std::filesystem::path> folder);
+                                                         std::optional<std::filesystem::path> folder,
+                                                         Verbs verbs = {});
   // Stops listening and removes the socket.
   ~SimControlChannel();
   SimControlChannel(const SimControlChannel&) = delete;
@@ -38,7 +53,8 @@ class SimControlChannel {
   const std::filesystem::path& socket_path() const;
 
   // The reply line (without its newline) to one request line.
-  static std::string answer(sim::SimulatedDesktop& desktop, std::string_view request);
+  static std::string answer(sim::SimulatedDesktop& desktop, std::string_view request,
+                            const Verbs& verbs = {});
 
   struct Impl;
 

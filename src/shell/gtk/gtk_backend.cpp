@@ -13,6 +13,7 @@
 #include "shell/gtk/file_dialog.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/gtk/painting.hpp"
+#include "shell/gtk/tray.hpp"
 
 namespace zorvane::shell::gtk {
 
@@ -23,6 +24,7 @@ class GtkBackend final : public Backend, public WindowOwner {
   explicit GtkBackend(bool automation) : automation_(automation) {}
 
   ~GtkBackend() override {
+    tray_.reset();
     windows_.clear();
     if (idle_source_ != 0) g_source_remove(idle_source_);
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -104,6 +106,19 @@ class GtkBackend final : public Backend, public WindowOwner {
     run_file_dialog(parent, kind, std::move(options), std::move(done));
   }
 
+  // Entries and menus are plain records until the icon builds its GTK menu.
+  Result<TrayMenuItem> create_tray_item(TrayMenuItem item) override { return item; }
+  Result<TrayMenu> create_tray_menu(std::vector<TrayMenuItem> items) override {
+    return TrayMenu{std::move(items)};
+  }
+  Status create_tray_icon(const TrayIconSpec& spec, const AppContext& context) override {
+    if (tray_) return make_error("the tray icon exists already");
+    auto tray = GtkTray::create(spec, context, *host_);
+    if (!tray) return std::move(tray).take_error();
+    tray_ = std::move(tray).value();
+    return {};
+  }
+
   // WindowOwner
   BackendHost& host() override { return *host_; }
   void window_gone(const std::string& label) override {
@@ -156,6 +171,7 @@ class GtkBackend final : public Backend, public WindowOwner {
   std::thread::id main_thread_;
   GMainLoop* loop_ = nullptr;
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+  std::unique_ptr<GtkTray> tray_;
 
   std::mutex queue_mutex_;
   std::deque<std::function<void()>> queue_;

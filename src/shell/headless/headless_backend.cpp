@@ -300,6 +300,64 @@ Status HeadlessBackend::check_failure(std::string_view label, std::string_view o
   return make_error(it->second);
 }
 
+Result<TrayMenuItem> HeadlessBackend::create_tray_item(TrayMenuItem item) {
+  if (auto failed = check_failure(kTrayLabel, "create_item", item.id); !failed)
+    return std::move(failed).take_error();
+  std::lock_guard lock(record_mutex_);
+  tray_.items.push_back(item);
+  return item;
+}
+
+Result<TrayMenu> HeadlessBackend::create_tray_menu(std::vector<TrayMenuItem> items) {
+  if (auto failed = check_failure(kTrayLabel, "create_menu", {}); !failed)
+    return std::move(failed).take_error();
+  TrayMenu menu{std::move(items)};
+  std::lock_guard lock(record_mutex_);
+  tray_.menu = menu;
+  return menu;
+}
+
+Status HeadlessBackend::create_tray_icon(const TrayIconSpec& spec, const AppContext& /*context*/) {
+  if (auto failed = check_failure(kTrayLabel, "create_icon", {}); !failed) return failed;
+  std::lock_guard lock(record_mutex_);
+  tray_.icon = spec;
+  return {};
+}
+
+HeadlessTray HeadlessBackend::tray() const {
+  std::lock_guard lock(record_mutex_);
+  return tray_;
+}
+
+bool HeadlessBackend::deliver_tray_icon_event(TrayIconEvent event) {
+  {
+    std::lock_guard lock(record_mutex_);
+    if (!tray_.icon) return false;
+  }
+  return post([this, event] {
+    {
+      // A tray host opens the menu on a release of the right button (and of
+      // the left one when the icon asks for that).
+      std::lock_guard lock(record_mutex_);
+      const bool release = event.kind == TrayIconEventKind::click && event.state == TrayButtonState::released;
+      if (release && (event.button == TrayMouseButton::right ||
+                      (event.button == TrayMouseButton::left && tray_.icon->menu_on_left_click)))
+        ++tray_.menu_shown;
+    }
+    if (host_ != nullptr) host_->tray_icon_event(event);
+  });
+}
+
+bool HeadlessBackend::choose_tray_item(std::string id) {
+  {
+    std::lock_guard lock(record_mutex_);
+    if (!tray_.icon) return false;
+  }
+  return post([this, id = std::move(id)] {
+    if (host_ != nullptr) host_->tray_menu_chosen(id);
+  });
+}
+
 HeadlessWindowState* HeadlessBackend::window_state(std::string_view label) {
   std::lock_guard lock(record_mutex_);
   const auto it = windows_.find(label);

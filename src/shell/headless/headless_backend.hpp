@@ -55,6 +55,18 @@ struct HeadlessWindowState {
   NativeHandle native_handle = 0;
 };
 
+// The tray as the program built it.
+struct HeadlessTray {
+  std::vector<TrayMenuItem> items;  // every entry created, in order
+  std::optional<TrayMenu> menu;
+  std::optional<TrayIconSpec> icon;
+  int menu_shown = 0;  // how often an icon event opened the menu
+};
+
+// The label under which fail_operation fails the tray's creations:
+// "create_item", "create_menu", "create_icon".
+inline constexpr std::string_view kTrayLabel = "tray";
+
 class HeadlessBackend final : public Backend {
  public:
   struct Options {
@@ -84,6 +96,9 @@ class HeadlessBackend final : public Backend {
                           const nlohmann::json& argument) override;
   void show_file_dialog(std::string_view label, FileDialogKind kind, FileDialogOptions options,
                         FileDialogDone done) override;
+  Result<TrayMenuItem> create_tray_item(TrayMenuItem item) override;
+  Result<TrayMenu> create_tray_menu(std::vector<TrayMenuItem> items) override;
+  Status create_tray_icon(const TrayIconSpec& spec, const AppContext& context) override;
 
   // --- test side; call on the main thread unless said otherwise ---
 
@@ -131,6 +146,12 @@ class HeadlessBackend final : public Backend {
 
   std::optional<int> exit_code() const;
 
+  HeadlessTray tray() const;
+  // Any thread: the user acts on the tray icon or chooses a menu item; the
+  // program receives it on the loop. False when there is no icon to act on.
+  bool deliver_tray_icon_event(TrayIconEvent event);
+  bool choose_tray_item(std::string id);
+
  private:
   class Window;
   friend class Window;
@@ -162,6 +183,7 @@ class HeadlessBackend final : public Backend {
   std::deque<Result<nlohmann::json>> dialog_answers_;
   std::vector<FileDialogRequest> dialog_requests_;
   NativeHandle next_handle_ = 0x10010;
+  HeadlessTray tray_;
 };
 
 }  // namespace zorvane::shell::headless
