@@ -17,23 +17,32 @@ const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" 
 let display;
 let run;
 
-before(async () => {
-  display = await startDisplay({ size: "1920x1080" });
+async function startRun(settings) {
   const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  run = await startProgram(program, display, ["--hidden"], {
-    settings: { tutorialSeen: true },
+  const started = await startProgram(program, display, ["--hidden"], {
+    settings: { tutorialSeen: true, ...settings },
     env: { XDG_RUNTIME_DIR: runtime },
   });
-  const stop = run.stop;
-  run.stop = async () => {
+  const stop = started.stop;
+  started.stop = async () => {
     await stop();
     rmSync(runtime, { recursive: true, force: true });
   };
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  await waitFor("the page's load event", () => started.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  return started;
+}
+
+async function stopRun() {
+  if (run) await run.stop();
+  run = undefined;
+}
+
+before(async () => {
+  display = await startDisplay({ size: "1920x1080" });
 });
 
 after(async () => {
-  if (run) await run.stop();
+  await stopRun();
   if (display) await display.stop();
 });
 
@@ -59,18 +68,33 @@ async function geometryIs(what, expected) {
   );
 }
 
+// Waits for the Tessal's last recorded mode to be `nextMode`; a timeout shows the trace's tail.
+async function modeBecomes(what, nextMode) {
+  try {
+    await waitFor(what, async () => (await mode()).nextMode === nextMode, 10000);
+  } catch (error) {
+    const trace = (await run.session.invoke("visibility_diagnostics", {})).value.slice(-6);
+    throw new Error(`${error.message}: ${JSON.stringify(trace.map((e) => [e.reason, e.nextMode]))}`);
+  }
+}
+
 async function mode() {
   const reply = await run.session.invoke("visibility_diagnostics", {});
   return reply.value.at(-1);
 }
 
 describe("the primary shortcut", () => {
+  before(async () => {
+    run = await startRun({});
+  });
+  after(stopRun);
+
   test("a press and release opens the launcher, the next press collapses it", async () => {
     assert.deepEqual((await control({ verb: "shortcuts" })).shortcuts, ["Ctrl+Alt+Space"]);
     await tap("Ctrl+Alt+Space");
     await geometryIs("the launcher", orbit);
     await tap("Ctrl+Alt+Space");
-    await waitFor("the collapse", async () => (await mode()).nextMode === "compact", 10000);
+    await modeBecomes("the collapse", "compact");
   });
 
   test("a quick second press returns to the window that was in front before", async () => {
@@ -82,7 +106,7 @@ describe("the primary shortcut", () => {
     await tap("Ctrl+Alt+Space");
     await geometryIs("the launcher over B", orbit);
     await tap("Ctrl+Alt+Space");
-    await waitFor("the collapse", async () => (await mode()).nextMode === "compact", 10000);
+    await modeBecomes("the collapse", "compact");
     await control({ verb: "focus", handle: a });
     await sleep(400);
     await tap("Ctrl+Alt+Space");
@@ -104,5 +128,47 @@ describe("the primary shortcut", () => {
     assert.deepEqual((await control({ verb: "shortcuts" })).shortcuts, ["Ctrl+Shift+K"]);
     await tap("Ctrl+Shift+K");
     await geometryIs("the launcher", orbit);
+  });
+});
+
+describe("holding the primary shortcut, and a favourite's own shortcut", () => {
+  const notepad = "C:\\Windows\\System32\\notepad.exe";
+  const notepadWindow = 0x51a2c; // the built-in desktop's minimised Notepad
+  before(async () => {
+    run = await startRun({
+      holdToSwitch: true,
+      favoriteApps: [notepad],
+      favoriteShortcuts: { [notepad]: "Ctrl+Alt+N" },
+    });
+  });
+  after(stopRun);
+
+  test("a release after the page's scan switches to the window it selected", async () => {
+    // The topmost listed window is the page's first choice; focusing another one while the
+    // shortcut is held shows that the release acts on the scan's selection.
+    const [picked, other] = [-9201, -9202];
+    await control({ verb: "open", window: { handle: other, process: 5120, title: "Other", bounds: [0, 0, 800, 600] } });
+    await control({ verb: "open", window: { handle: picked, process: 5120, title: "Picked", bounds: [0, 0, 800, 600] } });
+    await control({ verb: "focus", handle: picked });
+    await control({ verb: "press", shortcut: "Ctrl+Alt+Space" });
+    await geometryIs("the launcher", orbit);
+    // The page lists the windows as the Tessal opens; the program records that enumeration.
+    await waitFor("the page's scan", async () => (await run.session.invoke("diagnostics")).value.lastEnumerationMs !== null, 10000);
+    await control({ verb: "focus", handle: other });
+    assert.equal((await control({ verb: "foreground" })).handle, other);
+    await control({ verb: "release", shortcut: "Ctrl+Alt+Space" });
+    await waitFor("the selection in front", async () => (await control({ verb: "foreground" })).handle === picked, 10000);
+    await modeBecomes("the collapse", "compact");
+  });
+
+  test("a dedicated shortcut of an open favourite brings its window forward, the Tessal untouched", async () => {
+    assert.deepEqual([...(await control({ verb: "shortcuts" })).shortcuts].sort(), ["Ctrl+Alt+N", "Ctrl+Alt+Space"]);
+    const trace = (await run.session.invoke("visibility_diagnostics", {})).value.length;
+    const before = await windowGeometry(display, "Zorvane");
+    await tap("Ctrl+Alt+N");
+    await waitFor("Notepad in front", async () => (await control({ verb: "foreground" })).handle === notepadWindow, 10000);
+    await sleep(300);
+    assert.equal((await run.session.invoke("visibility_diagnostics", {})).value.length, trace);
+    assert.deepEqual(await windowGeometry(display, "Zorvane"), before);
   });
 });
