@@ -87,11 +87,12 @@ test("the diagnostics name the pad that answers, and the export carries the summ
     "the second pad in the status",
     async () => {
       const reply = await run.session.invoke("controller_diagnostics", {});
-      return reply.ok && reply.value.connected && reply.value;
+      return reply.ok && reply.value.liveButtons.length > 0 && reply.value;
     },
     5000,
   );
   assert.equal(status.controllerName, "XInput Controller 2");
+  assert.equal(status.connected, true);
   assert.deepEqual(status.liveButtons, ["Options / Menu"]);
   await pad(0);
 
