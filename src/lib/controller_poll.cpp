@@ -9,6 +9,7 @@
 #include "lib/tessal_trace.hpp"
 #include "lib/tessal_window.hpp"
 #include "lib/window_commands.hpp"
+#include "platform/sized_thread.hpp"
 #include "settings/settings_store.hpp"
 
 namespace zorvane::lib {
@@ -72,6 +73,7 @@ void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& 
 
 void controller_poll_thread_main(const shell::WeakApp& app, const ControllerPollHooks& hooks) noexcept {
   try {
+    platform::name_this_thread(std::string(kControllerPollThreadName));
     controller_poll_loop(app, hooks);
   } catch (const std::exception& failure) {
     log_error(std::string("The controller poll thread stopped: ") + failure.what());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "common/result.hpp"
 #include "controller/poll_cycle.hpp"
@@ -17,6 +18,8 @@ namespace zorvane::lib {
 
 inline constexpr std::chrono::milliseconds kControllerPollPause{16};
 inline constexpr std::chrono::milliseconds kControllerToggleGuard{350};
+// The poll thread's name in the system's thread lists.
+inline constexpr std::string_view kControllerPollThreadName = "controller-poll";
 
 struct ControllerPollHooks {
   // Runs between two polls; the program's pauses 16 ms. False ends the loop,

@@ -16,4 +16,8 @@ namespace zorvane::platform {
 // system's description of why.
 Status run_on_sized_thread(std::size_t stack_bytes, const std::string& name, std::function<void()> body);
 
+// Names the calling thread (cut to the system's 15 bytes), so tools that list
+// the process's threads can tell it apart.
+void name_this_thread(const std::string& name);
+
 }  // namespace zorvane::platform

@@ -18,8 +18,7 @@ struct ThreadStart {
 
 void* thread_entry(void* raw) noexcept {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
-  // Linux limits thread names to 15 bytes.
-  ::pthread_setname_np(::pthread_self(), start->name.substr(0, 15).c_str());
+  name_this_thread(start->name);
   start->body();
   return nullptr;
 }
@@ -27,6 +26,11 @@ void* thread_entry(void* raw) noexcept {
 Error thread_error(int code) { return make_error(describe_os_error(code)); }
 
 }  // namespace
+
+void name_this_thread(const std::string& name) {
+  // Linux limits thread names to 15 bytes.
+  ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+}
 
 Status run_on_sized_thread(std::size_t stack_bytes, const std::string& name, std::function<void()> body) {
   pthread_attr_t attributes;
