@@ -13,14 +13,6 @@
 
 namespace zorvane::lib {
 
-bool updater_test_overrides_allowed() {
-#if defined(ZORVANE_UPDATER_TEST_HOOKS)
-  return true;
-#else
-  return false;
-#endif
-}
-
 UpdaterService::UpdaterService(std::vector<std::string> program_arguments, std::string temp_folder,
                                UpdaterTestOverrides overrides, std::shared_ptr<platform::HttpsClient> client,
                                InstallerShellFactory installer_shell)

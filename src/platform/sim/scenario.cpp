@@ -44,8 +44,8 @@ std::int64_t integer(const json& value, const std::string& where, std::int64_t l
 }
 
 std::int32_t int32(const json& value, const std::string& where) {
-  return static_cast<std::int32_t>(
-      integer(value, where, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(integer(value, where, std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max()));
 }
 
 std::uint32_t uint32(const json& value, const std::string& where) {
@@ -74,7 +74,8 @@ std::u16string units(const json& value, const std::string& where) {
 }
 
 Rect rect(const json& value, const std::string& where) {
-  if (!value.is_array() || value.size() != 4) fail(where, "expected an array of four integers [left, top, right, bottom].");
+  if (!value.is_array() || value.size() != 4)
+    fail(where, "expected an array of four integers [left, top, right, bottom].");
   Rect r{int32(value[0], where + "[0]"), int32(value[1], where + "[1]"), int32(value[2], where + "[2]"),
          int32(value[3], where + "[3]")};
   if (r.right < r.left || r.bottom < r.top) fail(where, "right and bottom must not lie before left and top.");
@@ -82,27 +83,33 @@ Rect rect(const json& value, const std::string& where) {
 }
 
 std::uint64_t ex_style_bits(const json& value, const std::string& where) {
-  if (value.is_number_integer()) return static_cast<std::uint64_t>(integer(value, where, 0, std::numeric_limits<std::int64_t>::max()));
+  if (value.is_number_integer())
+    return static_cast<std::uint64_t>(integer(value, where, 0, std::numeric_limits<std::int64_t>::max()));
   if (!value.is_array()) fail(where, "expected an integer or a list of style names.");
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const std::string item_where = where + "[" + std::to_string(i) + "]";
     if (!value[i].is_string()) fail(item_where, "expected a style name.");
     const auto name = value[i].get<std::string>();
-    if (name == "toolWindow") bits |= ex_style::tool_window;
-    else if (name == "appWindow") bits |= ex_style::app_window;
-    else if (name == "noActivate") bits |= ex_style::no_activate;
-    else if (name == "topmost") bits |= ex_style::topmost;
-    else fail(item_where, "unknown style \"" + name + "\" (toolWindow, appWindow, noActivate, topmost).");
+    if (name == "toolWindow")
+      bits |= ex_style::tool_window;
+    else if (name == "appWindow")
+      bits |= ex_style::app_window;
+    else if (name == "noActivate")
+      bits |= ex_style::no_activate;
+    else if (name == "topmost")
+      bits |= ex_style::topmost;
+    else
+      fail(item_where, "unknown style \"" + name + "\" (toolWindow, appWindow, noActivate, topmost).");
   }
   return bits;
 }
 
 SimWindow window_from(const json& object, const std::string& where) {
   only_keys(object, where,
-            {"handle", "process", "bounds", "exStyle", "owner", "cloaked", "cloakQueryFails", "visible", "minimized",
-             "maximized", "dpi", "title", "titleUnits", "class", "refusesFocus", "elevated", "ignoresClose",
-             "refusesThumbnail"});
+            {"handle", "process", "bounds", "exStyle", "owner", "cloaked", "cloakQueryFails", "visible",
+             "minimized", "maximized", "dpi", "title", "titleUnits", "class", "refusesFocus", "elevated",
+             "ignoresClose", "refusesThumbnail"});
   SimWindow window;
   if (!object.contains("handle")) fail(where, "the key \"handle\" is required.");
   window.handle = integer(object["handle"], where + ".handle", std::numeric_limits<std::int64_t>::min(),
@@ -114,23 +121,41 @@ SimWindow window_from(const json& object, const std::string& where) {
     const std::string& key = item.key();
     const json& value = item.value();
     const std::string at = where + "." + key;
-    if (key == "process") window.process_id = uint32(value, at);
-    else if (key == "bounds") window.bounds = rect(value, at);
-    else if (key == "exStyle") window.ex_style = ex_style_bits(value, at);
-    else if (key == "owner") window.owner = integer(value, at, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-    else if (key == "cloaked") window.cloaked = uint32(value, at);
-    else if (key == "cloakQueryFails") window.cloak_query_fails = boolean(value, at);
-    else if (key == "visible") window.visible = boolean(value, at);
-    else if (key == "minimized") window.minimised = boolean(value, at);
-    else if (key == "maximized") window.maximised = boolean(value, at);
-    else if (key == "dpi") window.dpi = uint32(value, at);
-    else if (key == "title") window.title = text(value, at);
-    else if (key == "titleUnits") window.title = units(value, at);
-    else if (key == "class") window.class_name = text(value, at);
-    else if (key == "refusesFocus") window.refuses_focus = boolean(value, at);
-    else if (key == "elevated") window.elevated = boolean(value, at);
-    else if (key == "ignoresClose") window.close_behaviour = boolean(value, at) ? CloseBehaviour::ignores : CloseBehaviour::closes;
-    else if (key == "refusesThumbnail") window.refuses_thumbnail = boolean(value, at);
+    if (key == "process")
+      window.process_id = uint32(value, at);
+    else if (key == "bounds")
+      window.bounds = rect(value, at);
+    else if (key == "exStyle")
+      window.ex_style = ex_style_bits(value, at);
+    else if (key == "owner")
+      window.owner = integer(value, at, std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max());
+    else if (key == "cloaked")
+      window.cloaked = uint32(value, at);
+    else if (key == "cloakQueryFails")
+      window.cloak_query_fails = boolean(value, at);
+    else if (key == "visible")
+      window.visible = boolean(value, at);
+    else if (key == "minimized")
+      window.minimised = boolean(value, at);
+    else if (key == "maximized")
+      window.maximised = boolean(value, at);
+    else if (key == "dpi")
+      window.dpi = uint32(value, at);
+    else if (key == "title")
+      window.title = text(value, at);
+    else if (key == "titleUnits")
+      window.title = units(value, at);
+    else if (key == "class")
+      window.class_name = text(value, at);
+    else if (key == "refusesFocus")
+      window.refuses_focus = boolean(value, at);
+    else if (key == "elevated")
+      window.elevated = boolean(value, at);
+    else if (key == "ignoresClose")
+      window.close_behaviour = boolean(value, at) ? CloseBehaviour::ignores : CloseBehaviour::closes;
+    else if (key == "refusesThumbnail")
+      window.refuses_thumbnail = boolean(value, at);
   }
   return window;
 }
@@ -143,7 +168,8 @@ SimMonitor monitor_from(const json& object, const std::string& where) {
   monitor.handle = integer(object["handle"], where + ".handle", std::numeric_limits<std::int64_t>::min(),
                            std::numeric_limits<std::int64_t>::max());
   monitor.info.bounds = rect(object["bounds"], where + ".bounds");
-  monitor.info.work_area = object.contains("work") ? rect(object["work"], where + ".work") : monitor.info.bounds;
+  monitor.info.work_area =
+      object.contains("work") ? rect(object["work"], where + ".work") : monitor.info.bounds;
   if (object.contains("device")) monitor.info.device_name = text(object["device"], where + ".device");
   if (monitor.info.device_name.size() > 32) fail(where + ".device", "a device name has at most 32 units.");
   if (object.contains("primary")) monitor.info.primary = boolean(object["primary"], where + ".primary");
@@ -164,19 +190,22 @@ SimIcon icon_from(const json& object, const std::string& where) {
   const std::int64_t h = icon.height < 0 ? -std::int64_t{icon.height} : icon.height;
   if (w * h > 4096 * 4096) fail(where, "the icon is too large for a scenario.");
   const auto bytes = static_cast<std::size_t>(w * h * 4);
-  if (object.contains("pixels") && object.contains("fill")) fail(where, "give \"fill\" or \"pixels\", not both.");
+  if (object.contains("pixels") && object.contains("fill"))
+    fail(where, "give \"fill\" or \"pixels\", not both.");
   if (object.contains("pixels")) {
     const json& pixels = object["pixels"];
     if (!pixels.is_array()) fail(where + ".pixels", "expected an array of bytes B, G, R, A per pixel.");
     for (std::size_t i = 0; i < pixels.size(); ++i)
-      icon.bgra.push_back(static_cast<std::uint8_t>(integer(pixels[i], where + ".pixels[" + std::to_string(i) + "]", 0, 255)));
+      icon.bgra.push_back(static_cast<std::uint8_t>(
+          integer(pixels[i], where + ".pixels[" + std::to_string(i) + "]", 0, 255)));
   } else {
     std::uint8_t fill[4] = {0x40, 0x80, 0xC0, 0xFF};
     if (object.contains("fill")) {
       const json& value = object["fill"];
       if (!value.is_array() || value.size() != 4) fail(where + ".fill", "expected four bytes [B, G, R, A].");
       for (std::size_t i = 0; i < 4; ++i)
-        fill[i] = static_cast<std::uint8_t>(integer(value[i], where + ".fill[" + std::to_string(i) + "]", 0, 255));
+        fill[i] =
+            static_cast<std::uint8_t>(integer(value[i], where + ".fill[" + std::to_string(i) + "]", 0, 255));
     }
     icon.bgra.reserve(bytes);
     for (std::size_t i = 0; i < bytes; ++i) icon.bgra.push_back(fill[i % 4]);
@@ -188,11 +217,15 @@ SimIcon icon_from(const json& object, const std::string& where) {
 
 KnownFolder known_folder_named(const std::string& name, const std::string& where) {
   static const std::pair<const char*, KnownFolder> names[] = {
-      {"roamingAppData", KnownFolder::roaming_app_data}, {"localAppData", KnownFolder::local_app_data},
-      {"temporary", KnownFolder::temporary},             {"startMenuPrograms", KnownFolder::start_menu_programs},
+      {"roamingAppData", KnownFolder::roaming_app_data},
+      {"localAppData", KnownFolder::local_app_data},
+      {"temporary", KnownFolder::temporary},
+      {"startMenuPrograms", KnownFolder::start_menu_programs},
       {"commonStartMenuPrograms", KnownFolder::common_start_menu_programs},
-      {"desktop", KnownFolder::desktop},                 {"documents", KnownFolder::documents},
-      {"downloads", KnownFolder::downloads},             {"windows", KnownFolder::windows},
+      {"desktop", KnownFolder::desktop},
+      {"documents", KnownFolder::documents},
+      {"downloads", KnownFolder::downloads},
+      {"windows", KnownFolder::windows},
       {"system", KnownFolder::system}};
   for (const auto& [text, folder] : names)
     if (name == text) return folder;
@@ -205,26 +238,31 @@ const json& object_of(const json& root, const char* key) {
 }
 
 SimFile file_from(const json& object, const std::string& where) {
-  only_keys(object, where, {"path", "pathUnits", "folder", "size", "content", "link", "unlistable", "unexaminable"});
+  only_keys(object, where,
+            {"path", "pathUnits", "folder", "size", "content", "link", "unlistable", "unexaminable"});
   SimFile file;
   if (object.contains("path") == object.contains("pathUnits")) fail(where, "give \"path\" or \"pathUnits\".");
-  file.path = object.contains("path") ? text(object["path"], where + ".path") : units(object["pathUnits"], where + ".pathUnits");
+  file.path = object.contains("path") ? text(object["path"], where + ".path")
+                                      : units(object["pathUnits"], where + ".pathUnits");
   const int kinds = int{object.contains("folder")} + int{object.contains("link")} +
                     int{object.contains("size") || object.contains("content")};
   if (kinds > 1) fail(where, "an item is a folder, a link or a file, not several.");
-  if (object.contains("folder") && boolean(object["folder"], where + ".folder")) file.kind = SimFileKind::folder;
+  if (object.contains("folder") && boolean(object["folder"], where + ".folder"))
+    file.kind = SimFileKind::folder;
   if (object.contains("link")) {
     file.kind = SimFileKind::link;
     file.link_target = text(object["link"], where + ".link");
   }
   if (object.contains("size"))
-    file.size = static_cast<std::uint64_t>(integer(object["size"], where + ".size", 0, std::numeric_limits<std::int64_t>::max()));
+    file.size = static_cast<std::uint64_t>(
+        integer(object["size"], where + ".size", 0, std::numeric_limits<std::int64_t>::max()));
   if (object.contains("content")) {
     if (!object["content"].is_string()) fail(where + ".content", "expected a text.");
     file.content = object["content"].get<std::string>();
   }
   if (object.contains("unlistable")) file.unlistable = boolean(object["unlistable"], where + ".unlistable");
-  if (object.contains("unexaminable")) file.unexaminable = boolean(object["unexaminable"], where + ".unexaminable");
+  if (object.contains("unexaminable"))
+    file.unexaminable = boolean(object["unexaminable"], where + ".unexaminable");
   return file;
 }
 
@@ -240,7 +278,8 @@ SimProgram program_from(const json& object, const std::string& where) {
   if (object.contains("exitCode")) program.exit_code = uint32(object["exitCode"], where + ".exitCode");
   if (object.contains("stdout")) program.standard_output = bytes("stdout");
   if (object.contains("stderr")) program.standard_error = bytes("stderr");
-  if (object.contains("startError")) program.start_error = uint32(object["startError"], where + ".startError");
+  if (object.contains("startError"))
+    program.start_error = uint32(object["startError"], where + ".startError");
   if (object.contains("hangs")) program.hangs = boolean(object["hangs"], where + ".hangs");
   if (object.contains("window")) {
     json window = object["window"];
@@ -291,10 +330,12 @@ void launching_from(const json& root, Scenario& scenario) {
 
 Scenario scenario_from(const json& root) {
   only_keys(root, "file",
-            {"currentProcessId", "tessal", "monitors", "cursor", "processes", "windows", "foreground", "icons", "pads",
-             "shortcutsHeldElsewhere", "environment", "knownFolders", "files", "shellResults", "programs"});
+            {"currentProcessId", "tessal", "monitors", "cursor", "processes", "windows", "foreground",
+             "icons", "pads", "shortcutsHeldElsewhere", "environment", "knownFolders", "files",
+             "shellResults", "programs", "shellLog"});
   Scenario scenario;
-  if (root.contains("currentProcessId")) scenario.current_process_id = uint32(root["currentProcessId"], "currentProcessId");
+  if (root.contains("currentProcessId"))
+    scenario.current_process_id = uint32(root["currentProcessId"], "currentProcessId");
   if (root.contains("tessal")) {
     scenario.tessal = window_from(root["tessal"], "tessal");
   } else {
@@ -347,7 +388,8 @@ Scenario scenario_from(const json& root) {
       fail("foreground", "no window has that handle.");
   }
   const json& icons = list("icons");
-  for (std::size_t i = 0; i < icons.size(); ++i) scenario.icons.push_back(icon_from(icons[i], "icons[" + std::to_string(i) + "]"));
+  for (std::size_t i = 0; i < icons.size(); ++i)
+    scenario.icons.push_back(icon_from(icons[i], "icons[" + std::to_string(i) + "]"));
   const json& pads = list("pads");
   for (std::size_t i = 0; i < pads.size(); ++i) {
     const std::string where = "pads[" + std::to_string(i) + "]";
@@ -359,8 +401,15 @@ Scenario scenario_from(const json& root) {
   }
   const json& held = list("shortcutsHeldElsewhere");
   for (std::size_t i = 0; i < held.size(); ++i) {
-    if (!held[i].is_string()) fail("shortcutsHeldElsewhere[" + std::to_string(i) + "]", "expected a shortcut text.");
+    if (!held[i].is_string())
+      fail("shortcutsHeldElsewhere[" + std::to_string(i) + "]", "expected a shortcut text.");
     scenario.shortcuts_held_elsewhere.insert(held[i].get<std::string>());
+  }
+  if (root.contains("shellLog")) {
+    if (!root["shellLog"].is_string() || root["shellLog"].get<std::string>().empty() ||
+        root["shellLog"].get<std::string>().front() != '/')
+      fail("shellLog", "expected an absolute path.");
+    scenario.shell_log = root["shellLog"].get<std::string>();
   }
   launching_from(root, scenario);
   return scenario;
@@ -467,7 +516,8 @@ Scenario default_scenario() {
       {9020, u"C:\\Windows\\System32\\Taskmgr.exe"},
   };
 
-  auto window = [](WindowHandle handle, std::uint32_t process, const char16_t* title, const char16_t* cls, Rect bounds) {
+  auto window = [](WindowHandle handle, std::uint32_t process, const char16_t* title, const char16_t* cls,
+                   Rect bounds) {
     SimWindow w;
     w.handle = handle;
     w.process_id = process;
@@ -479,24 +529,28 @@ Scenario default_scenario() {
     w.refuses_thumbnail = true;
     return w;
   };
-  s.windows.push_back(window(0x2A0B4, 5120, u"Zorvane release notes \u2014 Mozilla Firefox", u"MozillaWindowClass",
-                             Rect{120, 80, 1500, 1000}));
-  s.windows.push_back(window(0x3C1D2, 6344, u"startup.cpp - zorvane - Visual Studio Code", u"Chrome_WidgetWin_1",
-                             Rect{2000, 60, 4400, 1380}));
+  s.windows.push_back(window(0x2A0B4, 5120, u"Zorvane release notes \u2014 Mozilla Firefox",
+                             u"MozillaWindowClass", Rect{120, 80, 1500, 1000}));
+  s.windows.push_back(window(0x3C1D2, 6344, u"startup.cpp - zorvane - Visual Studio Code",
+                             u"Chrome_WidgetWin_1", Rect{2000, 60, 4400, 1380}));
   s.windows.back().maximised = true;
   s.windows.push_back(window(0x1E07C, 7788, u"Windows PowerShell", u"CASCADIA_HOSTING_WINDOW_CLASS",
                              Rect{2300, 300, 3400, 1000}));
-  SimWindow palette = window(0x4B3E0, 6344, u"Command Palette", u"Chrome_WidgetWin_2", Rect{2600, 100, 3000, 400});
+  SimWindow palette =
+      window(0x4B3E0, 6344, u"Command Palette", u"Chrome_WidgetWin_2", Rect{2600, 100, 3000, 400});
   palette.ex_style = ex_style::tool_window;
   s.windows.push_back(palette);
   s.windows.push_back(window(0x51A2C, 7012, u"notes.txt - Notepad", u"Notepad", Rect{300, 200, 1100, 800}));
   s.windows.back().minimised = true;
-  s.windows.push_back(window(0x6D0F8, 8120, u"Spotify Premium", u"Chrome_WidgetWin_0", Rect{400, 120, 1600, 900}));
+  s.windows.push_back(
+      window(0x6D0F8, 8120, u"Spotify Premium", u"Chrome_WidgetWin_0", Rect{400, 120, 1600, 900}));
   s.windows.back().minimised = true;
-  SimWindow settings = window(0x7E514, 1208, u"Settings", u"ApplicationFrameWindow", Rect{500, 150, 1400, 850});
+  SimWindow settings =
+      window(0x7E514, 1208, u"Settings", u"ApplicationFrameWindow", Rect{500, 150, 1400, 850});
   settings.cloaked = 2;  // a suspended app on another virtual desktop
   s.windows.push_back(settings);
-  SimWindow task_manager = window(0x8F26A, 9020, u"Task Manager", u"TaskManagerWindow", Rect{600, 100, 1500, 900});
+  SimWindow task_manager =
+      window(0x8F26A, 9020, u"Task Manager", u"TaskManagerWindow", Rect{600, 100, 1500, 900});
   task_manager.elevated = true;
   s.windows.push_back(task_manager);
   s.windows.push_back(window(0x10010, 1208, u"Program Manager", u"Progman", Rect{0, 0, 4480, 1440}));

@@ -143,6 +143,9 @@ struct Scenario {
   std::map<std::u16string, std::intptr_t> shell_results;
   std::vector<SimProgram> programs;
   std::vector<SimRegistryKey> registry = default_registry_keys();
+  // A real file that every shell open is appended to as a JSON line, so a
+  // test can read what was started after the program has ended.
+  std::optional<std::string> shell_log;
 };
 
 // A scripted failure: the named call (as it appears in the call log, e.g.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "platform/sim/scenario.hpp"
@@ -81,9 +82,23 @@ std::uint32_t SimulatedDesktop::start_process(const std::u16string& executable, 
 
 // ----- Shell execute, known folders and the environment -----
 
+namespace {
+
+void append_shell_log(const std::string& path, const ShellExecuteCall& call) {
+  nlohmann::ordered_json line;
+  line["operation"] = utf8_from_units(call.operation);
+  line["file"] = utf8_from_units(call.file);
+  line["parameters"] = call.parameters ? nlohmann::ordered_json(utf8_from_units(*call.parameters)) : nullptr;
+  line["show"] = static_cast<std::int32_t>(call.show);  // SW_ values: 1 is a normal window
+  std::ofstream(path, std::ios::app) << line.dump() << '\n';
+}
+
+}  // namespace
+
 std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
   std::lock_guard lock(mutex_);
   shell_calls_.push_back(call);
+  if (scenario_.shell_log) append_shell_log(*scenario_.shell_log, call);
   if (auto fault = enter("shell_execute", log_text(call.file)))
     return static_cast<std::intptr_t>(fault->code);
   opened_.push_back(call.parameters ? call.file + u" " + *call.parameters : call.file);
