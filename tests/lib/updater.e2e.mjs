@@ -148,8 +148,9 @@ test("a checked update downloads with progress, starts its installer and ends th
       const bridge = window.__ZORVANE_SHELL__;
       const id = bridge.registerCallback((delivery) => window.__progress.push(delivery.payload));
       return bridge.invoke("event.listen", { event: "update-progress", handler: id });`);
-    // The program ends right after "installing": the events are read while it runs,
-    // by a reply that waits for that event and by polls beside it.
+    // The program ends right after "installing". WebKit aborts when its view goes
+    // while an automation call is still open, so the polls stop once the whole
+    // package has come, and only the reply that waits for "installing" stays open.
     let progress = [];
     const keep = (seen) => {
       if (Array.isArray(seen) && seen.length >= progress.length) progress = seen;
@@ -166,12 +167,13 @@ test("a checked update downloads with progress, starts its installer and ends th
       .then(keep, () => {});
     let exit = null;
     run.app.exited.then((ended) => (exit = ended));
-    const deadline = Date.now() + 30000;
-    while (exit === null && Date.now() < deadline) {
+    const complete = () => progress.some((p) => p.downloaded === packageBytes.length || p.event === "installing");
+    while (exit === null && !complete()) {
       keep(await run.session.execute("return window.__progress").catch(() => null));
       await sleep(10);
     }
     await waited;
+    await Promise.race([run.app.exited, sleep(30000)]);
     const downloading = progress.filter((p) => p.event === "downloading");
     assert.ok(downloading.length > 1, JSON.stringify(progress.slice(0, 3)));
     for (let i = 1; i < downloading.length; ++i) assert.ok(downloading[i].downloaded > downloading[i - 1].downloaded);
@@ -196,7 +198,7 @@ test("a checked update downloads with progress, starts its installer and ends th
     assert.equal(starts[0].file, installer);
     assert.equal(starts[0].parameters, "/P /R /UPDATE /ARGS --hidden");
     if (exit?.code !== 0) {
-      // Known fault: the program sometimes aborts on its way out after the installer started.
+      // WebKit aborts in the view's teardown when an automation reply was still owed.
       t.todo(`the program ended with ${JSON.stringify(exit)}`);
       assert.deepEqual(exit, { code: 0, signal: null });
     }
