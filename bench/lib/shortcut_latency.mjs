@@ -14,6 +14,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 
+import { summary } from "./latency_summary.mjs";
 import { simControl, sleep, startDisplay, startProgram, waitFor } from "../../tests/e2e/harness.mjs";
 
 const [program, countText = "20"] = process.argv.slice(2);
@@ -41,13 +42,6 @@ async function diagnostics() {
   const reply = await run.session.invoke("diagnostics");
   if (!reply.ok) throw new Error(`diagnostics: ${JSON.stringify(reply.error)}`);
   return reply.value;
-}
-
-function summary(name, values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  console.log(`${name.padEnd(7)} median ${at(0.5).toFixed(1)} ms, p90 ${at(0.9).toFixed(1)} ms, ` +
-              `min ${sorted[0].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (${values.length} opens)`);
 }
 
 try {
