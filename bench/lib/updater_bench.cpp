@@ -3,7 +3,9 @@
 // one feed check.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
 
 #include "lib/minisign.hpp"
 #include "lib/update_server.hpp"
@@ -52,11 +54,19 @@ void BM_VerifyPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyPackage)->Unit(benchmark::kMillisecond);
 
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
 }
+
+// Lowers the peak to the present size, so that the peak read next is this
+// benchmark's own and not the set-up's.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_DownloadOverLoopbackTls(benchmark::State& state) {
   testing::UpdateServer server(
@@ -70,7 +80,8 @@ void BM_DownloadOverLoopbackTls(benchmark::State& state) {
   UpdateRecord record;
   record.download_url = server.url("/package.exe");
   std::uint64_t events = 0;
-  const long before = peak_rss_kib();
+  reset_peak_rss();
+  const long before = status_kib("VmRSS");
   for (auto _ : state) {
     DownloadProgress progress{[&](std::uint64_t, std::optional<std::uint64_t>) { ++events; },
                               [&] { ++events; }};
@@ -80,7 +91,8 @@ void BM_DownloadOverLoopbackTls(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
   state.counters["events"] =
       benchmark::Counter(static_cast<double>(events) / static_cast<double>(state.iterations()));
-  state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak_rss_kib() - before) / 1024.0;
+  // The package's own copy is 50 MiB: about that much above the start is one copy.
+  state.counters["peak_rss_growth_MiB"] = static_cast<double>(status_kib("VmHWM") - before) / 1024.0;
 }
 BENCHMARK(BM_DownloadOverLoopbackTls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
