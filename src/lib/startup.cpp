@@ -14,6 +14,7 @@
 #include "lib/quick_access_commands.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcut_commands.hpp"
+#include "lib/system_commands.hpp"
 #include "lib/tessal_commands.hpp"
 #include "lib/tessal_window.hpp"
 #include "lib/update_commands.hpp"
@@ -168,6 +169,7 @@ CommandTable core_command_table() {
   add_window_commands(table);
   add_tessal_commands(table);
   add_quick_access_commands(table);
+  add_system_commands(table);
   add_shortcut_commands(table);
   add_controller_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
@@ -212,6 +214,11 @@ Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
     if (!parsed) return make_error(*file + ": " + parsed.error());
     scenario = std::move(parsed).value();
   }
+  // The local data folder is the real one, as for the log, so files staged
+  // there (the lock-screen image) are real files.
+  if (auto local = known_folders_from_environment(environment).local_app_data)
+    scenario.known_folders[platform::KnownFolder::local_app_data] =
+        platform::sim::utf8_to_utf16(local->string());
   auto run = std::make_shared<SimulatedRun>();
   run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(std::move(scenario));
   run->control_folder = environment("ZORVANE_SIM_CONTROL_DIR");

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win_error.hpp"
@@ -31,8 +32,13 @@ class WindowsFiles {
   virtual WinResult<WindowsFileInfo> file_info(const std::u16string& path) = 0;
   // At most max_bytes of a file.
   virtual WinResult<std::string> read_file(const std::u16string& path, std::size_t max_bytes) = 0;
-  // The final path of the file, links resolved, as the system names it.
+  // The final path of the file, links resolved, as the system names it for an
+  // open handle ("\\?\C:\...", "\\?\UNC\server\share\...").
   virtual WinResult<std::u16string> canonical_path(const std::u16string& path) = 0;
+  // Creates the folder with all missing parents; an existing folder is fine.
+  virtual WinStatus create_folders(const std::u16string& path) = 0;
+  // Creates the file, or truncates an existing one, and writes the bytes.
+  virtual WinStatus write_file(const std::u16string& path, std::string_view bytes) = 0;
 };
 
 }  // namespace zorvane::platform

@@ -4,6 +4,8 @@
 
 #include <csetjmp>
 
+#include "platform/base64.hpp"
+
 namespace zorvane::windows {
 
 std::vector<std::uint8_t> rgba_from_bgra(const std::vector<std::uint8_t>& bgra) {
@@ -69,37 +71,9 @@ std::optional<std::vector<std::uint8_t>> encode_rgba_png(const std::vector<std::
   return out;
 }
 
-std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t n =
-        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out.push_back(kAlphabet[(n >> 6) & 63]);
-    out.push_back(kAlphabet[n & 63]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out.push_back(kAlphabet[(n >> 6) & 63]);
-    out.push_back('=');
-  }
-  return out;
-}
-
 std::string png_data_url(const std::vector<std::uint8_t>& png) {
-  return std::string(kPngDataUrlPrefix) + base64_encode(png);
+  return std::string(kPngDataUrlPrefix) +
+         platform::base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace zorvane::windows

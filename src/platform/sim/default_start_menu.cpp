@@ -96,6 +96,7 @@ void add_default_start_menu(Scenario& s) {
       file(u"C:\\Windows\\System32\\mspaint.exe", 991232),
       file(u"C:\\Windows\\System32\\Taskmgr.exe", 1454080),
       file(kPowerShell, 455680),
+      file(u"C:\\Windows\\System32\\reg.exe", 77824),
       file(u"C:\\Program Files\\Mozilla Firefox\\firefox.exe", 675840),
       file(u"C:\\Program Files\\Spotify\\Spotify.exe", 26345472),
   };

@@ -326,13 +326,26 @@ void launching_from(const json& root, Scenario& scenario) {
     for (std::size_t i = 0; i < programs.size(); ++i)
       scenario.programs.push_back(program_from(programs[i], "programs[" + std::to_string(i) + "]"));
   }
+  if (root.contains("audio")) {
+    const json& audio = object_of(root, "audio");
+    only_keys(audio, "audio", {"device", "volume", "muted"});
+    if (audio.contains("device"))
+      scenario.audio.has_playback_device = boolean(audio["device"], "audio.device");
+    if (audio.contains("muted")) scenario.audio.muted = boolean(audio["muted"], "audio.muted");
+    if (audio.contains("volume")) {
+      if (!audio["volume"].is_number() || audio["volume"].get<double>() < 0.0 ||
+          audio["volume"].get<double>() > 1.0)
+        fail("audio.volume", "expected a number from 0 to 1.");
+      scenario.audio.scalar = audio["volume"].get<float>();
+    }
+  }
 }
 
 Scenario scenario_from(const json& root) {
   only_keys(root, "file",
             {"currentProcessId", "tessal", "monitors", "cursor", "processes", "windows", "foreground",
              "icons", "pads", "shortcutsHeldElsewhere", "environment", "knownFolders", "files",
-             "shellResults", "programs", "shellLog"});
+             "shellResults", "programs", "shellLog", "audio"});
   Scenario scenario;
   if (root.contains("currentProcessId"))
     scenario.current_process_id = uint32(root["currentProcessId"], "currentProcessId");

@@ -20,12 +20,22 @@ bool same_name(std::u16string_view a, std::u16string_view b) {
 }
 
 // "C:\A\B\" -> {"C:", "A", "B"}; the drive (or "\\server") is the first part.
-std::vector<std::u16string_view> components(std::u16string_view path) {
-  std::vector<std::u16string_view> parts;
+// The extended-length forms "\\?\C:\..." and "\\?\UNC\server\..." name
+// the same items.
+std::vector<std::u16string> components(std::u16string_view path) {
+  std::u16string unc_server;
+  if (path.starts_with(u"\\\\?\\UNC\\")) {
+    path.remove_prefix(8);
+    unc_server = u"\\\\";
+  } else if (path.starts_with(u"\\\\?\\")) {
+    path.remove_prefix(4);
+  }
+  std::vector<std::u16string> parts;
   std::size_t start = 0;
-  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
-    const std::size_t end = path.find(u'\\', 2);
-    parts.push_back(path.substr(0, end));
+  if (!unc_server.empty() || (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\')) {
+    const std::size_t from = unc_server.empty() ? 2 : 0;
+    const std::size_t end = path.find(u'\\', from);
+    parts.push_back(unc_server + std::u16string(path.substr(0, end)));
     if (end == std::u16string_view::npos) return parts;
     start = end + 1;
   }
@@ -33,7 +43,7 @@ std::vector<std::u16string_view> components(std::u16string_view path) {
     const std::size_t end = path.find(u'\\', start);
     const auto part =
         path.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-    if (!part.empty()) parts.push_back(part);
+    if (!part.empty()) parts.emplace_back(part);
     if (end == std::u16string_view::npos) break;
     start = end + 1;
   }
@@ -54,7 +64,7 @@ SimFileTree::SimFileTree(const std::vector<SimFile>& files) {
     const auto parts = components(file.path);
     if (parts.empty()) continue;
     std::size_t at = 0;
-    for (const auto part : parts) at = add_child(at, part);
+    for (const auto& part : parts) at = add_child(at, part);
     Node& node = nodes_[at];
     node.name = std::u16string(parts.back());
     node.kind = file.kind;
@@ -150,7 +160,54 @@ WinResult<std::u16string> SimFileTree::canonical(std::u16string_view path) const
   auto node = resolve(path, 0);
   if (!node) return std::move(node).take_error();
   if (nodes_[node.value()].unexaminable) return win_error(win_code::access_denied);
-  return full_path(node.value());
+  std::u16string path_text = full_path(node.value());
+  if (path_text.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + path_text.substr(2);
+  return u"\\\\?\\" + path_text;
+}
+
+WinStatus SimFileTree::make_folders(std::u16string_view path) {
+  if (!is_windows_path(path)) return win_error(win_code::invalid_name);
+  std::size_t at = 0;
+  for (const auto& part : components(path)) {
+    const std::size_t next = child(at, part);
+    if (next == npos) {
+      if (nodes_[at].unexaminable) return win_error(win_code::access_denied);
+      at = add_child(at, part);
+      continue;
+    }
+    auto folder = follow(next, 0);
+    if (!folder) return std::move(folder).take_error();
+    at = folder.value();
+    if (nodes_[at].unexaminable) return win_error(win_code::access_denied);
+    if (nodes_[at].kind != SimFileKind::folder) return win_error(win_code::already_exists);
+  }
+  return {};
+}
+
+WinStatus SimFileTree::put_file(std::u16string_view path, std::string_view bytes) {
+  if (!is_windows_path(path)) return win_error(win_code::invalid_name);
+  const auto parts = components(path);
+  if (parts.size() < 2) return win_error(win_code::access_denied);
+  const std::size_t cut = path.size() - parts.back().size() - 1;
+  auto folder = resolve(path.substr(0, cut), 0);
+  if (!folder) return win_error(win_code::path_not_found);
+  if (nodes_[folder.value()].kind != SimFileKind::folder || nodes_[folder.value()].unexaminable)
+    return win_error(nodes_[folder.value()].unexaminable ? win_code::access_denied
+                                                         : win_code::path_not_found);
+  std::size_t at = child(folder.value(), parts.back());
+  if (at != npos) {
+    auto target = follow(at, 0);
+    if (!target) return std::move(target).take_error();
+    at = target.value();
+    if (nodes_[at].kind == SimFileKind::folder || nodes_[at].unexaminable)
+      return win_error(win_code::access_denied);
+  } else {
+    at = add_child(folder.value(), parts.back());
+  }
+  nodes_[at].kind = SimFileKind::file;
+  nodes_[at].content = std::string(bytes);
+  nodes_[at].size = bytes.size();
+  return {};
 }
 
 bool SimFileTree::is_file(std::u16string_view path) const {

@@ -39,9 +39,15 @@ class SimFileTree {
   WinResult<std::vector<std::u16string>> list(std::u16string_view folder) const;
   WinResult<WindowsFileInfo> info(std::u16string_view path) const;
   WinResult<std::string> read(std::u16string_view path, std::size_t max_bytes) const;
+  // The final path as the system names an open file: "\\?\C:\..." or
+  // "\\?\UNC\server\share\...".
   WinResult<std::u16string> canonical(std::u16string_view path) const;
   // A file (not a folder) is at the path, links followed.
   bool is_file(std::u16string_view path) const;
+  // Creates the folder and its missing parents; an existing folder is fine.
+  WinStatus make_folders(std::u16string_view path);
+  // Creates or replaces the file; its folder must exist.
+  WinStatus put_file(std::u16string_view path, std::string_view bytes);
 
  private:
   struct Node {

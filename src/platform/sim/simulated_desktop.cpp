@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -90,7 +90,9 @@ struct SimulatedDesktop::ShortcutDeliveries {
 };
 
 SimulatedDesktop::SimulatedDesktop(Scenario scenario)
-    : scenario_(std::move(scenario)), deliveries_(std::make_unique<ShortcutDeliveries>()), files_(scenario_.files) {
+    : scenario_(std::move(scenario)),
+      deliveries_(std::make_unique<ShortcutDeliveries>()),
+      files_(scenario_.files) {
   if (scenario_.tessal.process_id == 0) scenario_.tessal.process_id = scenario_.current_process_id;
   for (const auto& text : scenario_.shortcuts_held_elsewhere) taken_elsewhere_.insert(combination_key(text).value_or(text));
   for (const auto& key : scenario_.registry) {
@@ -110,7 +112,8 @@ SimulatedDesktop::~SimulatedDesktop() {
 }
 
 Desktop SimulatedDesktop::desktop() {
-  return Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
+  return Desktop{*this, *this, *this, *this, *this, *this, *this,
+                 *this, *this, *this, *this, *this, *this, *this};
 }
 
 // ----- test and control side -----
@@ -141,6 +144,7 @@ std::size_t SimulatedDesktop::call_count(const std::string& name) const {
 void SimulatedDesktop::clear_calls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+  call_threads_.clear();
 }
 
 WindowHandle SimulatedDesktop::tessal_window() const {
@@ -259,10 +263,15 @@ void SimulatedDesktop::set_cursor_provider(CursorProvider provider) {
 std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
                                                 std::size_t* after) {
   calls_.push_back(std::string(call) + "(" + target + ")");
+  call_threads_.push_back(std::this_thread::get_id());
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->call != call) continue;
     // A target names the call's first argument alone or all of them.
     if (it->target && *it->target != target && target.rfind(*it->target + ",", 0) != 0) continue;
+    if (it->skip > 0) {
+      --it->skip;
+      continue;
+    }
     WinError error = it->error;
     if (after != nullptr) *after = it->after;
     if (it->times > 0 && --it->times == 0) faults_.erase(it);
@@ -913,56 +922,6 @@ void SimulatedDesktop::remove_registry_key(RegistryRoot root, const std::u16stri
   registry_.erase(key_id(root, key));
 }
 
-// ----- Audio endpoint -----
-
-WinResult<float> SimulatedDesktop::volume() {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("volume", "")) return *fault;
-  return volume_;
-}
-
-WinStatus SimulatedDesktop::set_volume(float level) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("set_volume", std::to_string(level))) return *fault;
-  if (!(level >= 0.0f && level <= 1.0f)) return win_error(win_code::invalid_parameter);
-  volume_ = level;
-  return {};
-}
-
-WinResult<bool> SimulatedDesktop::muted() {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("muted", "")) return *fault;
-  return muted_;
-}
-
-WinStatus SimulatedDesktop::set_muted(bool is_muted) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("set_muted", is_muted ? "true" : "false")) return *fault;
-  muted_ = is_muted;
-  return {};
-}
-
-// ----- Wallpaper and lock screen -----
-
-WinResult<std::u16string> SimulatedDesktop::wallpaper_path() {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("wallpaper_path", "")) return *fault;
-  return wallpaper_;
-}
-
-WinStatus SimulatedDesktop::set_wallpaper(const std::u16string& path) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("set_wallpaper", narrow(path))) return *fault;
-  wallpaper_ = path;
-  return {};
-}
-
-WinStatus SimulatedDesktop::lock_workstation() {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("lock_workstation", "")) return *fault;
-  return {};
-}
-
 // ----- Global shortcuts -----
 
 // The combination a text names, the way the system sees it: the modifiers and
@@ -979,11 +938,13 @@ std::optional<std::string> SimulatedDesktop::combination_key(const std::string& 
   }
   const auto& pressed = parsed.value().key;
   key += pressed.kind == model::ShortcutKeyKind::kFunction ? "F" + std::to_string(pressed.function_number)
-                                                          : pressed.text;
+                                                           : pressed.text;
   return key;
 }
 
-bool SimulatedDesktop::held_elsewhere(const std::string& key) const { return taken_elsewhere_.count(key) != 0; }
+bool SimulatedDesktop::held_elsewhere(const std::string& key) const {
+  return taken_elsewhere_.count(key) != 0;
+}
 
 Result<std::uint32_t> SimulatedDesktop::shortcut_id(const std::string& text) {
   std::lock_guard lock(mutex_);
@@ -1026,7 +987,8 @@ Status SimulatedDesktop::press_shortcut(const std::string& text) {
   MainThreadPoster post;
   {
     std::lock_guard lock(mutex_);
-    if (registered_shortcuts_.count(*key) == 0) return make_error("The shortcut " + text + " is not registered.");
+    if (registered_shortcuts_.count(*key) == 0)
+      return make_error("The shortcut " + text + " is not registered.");
     handler = shortcut_handler_;
     post = post_to_main_;
   }
@@ -1048,24 +1010,25 @@ Status SimulatedDesktop::press_shortcut(const std::string& text) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     // Each press has its own thread, which delivers the release once the press
     // has returned and the key is let go. The desktop's lock is not held then.
-    d.threads.push_back({std::thread([&d, held, handler, id, done] {
-                           try {
-                             std::unique_lock wait(d.mutex);
-                             d.changed.wait(wait, [&] { return (held->press_returned && held->released) || d.stopping; });
-                             const bool deliver = held->press_returned && held->released;
-                             wait.unlock();
-                             if (deliver && handler) handler(id, ShortcutEvent::released);
-                           } catch (...) {
-                             // The handler's own failure ends only this delivery.
-                           }
-                           {
-                             std::lock_guard counted(d.mutex);
-                             if (held->released) --d.releasing;
-                           }
-                           done->store(true);
-                           d.changed.notify_all();
-                         }),
-                         done});
+    d.threads.push_back(
+        {std::thread([&d, held, handler, id, done] {
+           try {
+             std::unique_lock wait(d.mutex);
+             d.changed.wait(wait, [&] { return (held->press_returned && held->released) || d.stopping; });
+             const bool deliver = held->press_returned && held->released;
+             wait.unlock();
+             if (deliver && handler) handler(id, ShortcutEvent::released);
+           } catch (...) {
+             // The handler's own failure ends only this delivery.
+           }
+           {
+             std::lock_guard counted(d.mutex);
+             if (held->released) --d.releasing;
+           }
+           done->store(true);
+           d.changed.notify_all();
+         }),
+         done});
   }
   auto press = [&d, held, handler, id] {
     try {
@@ -1116,7 +1079,8 @@ Status SimulatedDesktop::take_shortcut_elsewhere(const std::string& text) {
   if (!key) return make_error("The shortcut " + text + " is not a combination of this keyboard.");
   std::lock_guard lock(mutex_);
   if (registered_shortcuts_.count(*key) != 0) return make_error("This program holds " + text + ".");
-  if (!taken_elsewhere_.insert(*key).second) return make_error("Another application holds " + text + " already.");
+  if (!taken_elsewhere_.insert(*key).second)
+    return make_error("Another application holds " + text + " already.");
   return {};
 }
 

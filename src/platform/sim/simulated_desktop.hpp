@@ -16,6 +16,10 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop.hpp"
@@ -100,6 +104,17 @@ struct SimStart {
   std::u16string command_line;
   bool no_window = false;
   bool waited = false;
+  // What a waited run added to the inherited environment.
+  std::vector<std::pair<std::u16string, std::u16string>> extra_environment;
+  // The text after "-EncodedCommand", decoded from Base64 and UTF-16LE.
+  std::optional<std::u16string> decoded_command;
+};
+
+// The default playback device: its master volume scalar and mute flag.
+struct SimAudio {
+  bool has_playback_device = true;
+  float scalar = 0.5f;
+  bool muted = false;
 };
 
 // A registry value: text (REG_SZ) or bytes (REG_BINARY).
@@ -146,6 +161,7 @@ struct Scenario {
   // A real file that every shell open is appended to as a JSON line, so a
   // test can read what was started after the program has ended.
   std::optional<std::string> shell_log;
+  SimAudio audio;
 };
 
 // A scripted failure: the named call (as it appears in the call log, e.g.
@@ -159,6 +175,8 @@ struct Fault {
   int times = -1;  // -1: every time
   // For walks over windows or monitors: how many come through before it fails.
   std::size_t after = 0;
+  // How many matching calls pass before it starts failing.
+  std::size_t skip = 0;
 };
 
 using MonitorProvider = std::function<std::vector<SimMonitor>()>;
@@ -242,6 +260,14 @@ class SimulatedDesktop final : public Windows,
   // Creates the key when it does not exist.
   void set_registry_value(RegistryRoot root, const std::u16string& key, SimRegistryValue value);
   void remove_registry_key(RegistryRoot root, const std::u16string& key);
+  // The thread of every logged call, in the order of calls().
+  std::vector<std::thread::id> call_threads() const;
+  SimAudio audio_state() const;
+  // COM and Windows Runtime objects handed out and not yet released.
+  std::size_t live_objects() const;
+  // The desktop background and lock-screen image Windows holds now.
+  std::u16string desktop_wallpaper() const;
+  std::u16string lock_screen_image() const;
   // The real display's monitors and cursor, for a run with a real window. The
   // scenario's windows are moved onto the new monitors once, each keeping its
   // place and share of its monitor's work area (primary to primary).
@@ -310,16 +336,28 @@ class SimulatedDesktop final : public Windows,
                                                                   const std::u16string& name) override;
   WinResult<std::unique_ptr<RegistryKey>> open_key(RegistryRoot root, const std::u16string& key) override;
 
-  // ----- Audio endpoint -----
-  WinResult<float> volume() override;
-  WinStatus set_volume(float level) override;
-  WinResult<bool> muted() override;
-  WinStatus set_muted(bool is_muted) override;
+  // ----- Audio endpoint (a fault's code is the HRESULT; 0 succeeds without an object) -----
+  std::uint32_t initialize() override;
+  ComAnswer<ComObject> create_device_enumerator() override;
+  ComAnswer<ComObject> default_render_endpoint(ComObject enumerator) override;
+  ComAnswer<ComObject> activate_endpoint_volume(ComObject device) override;
+  std::uint32_t set_master_volume_scalar(ComObject volume, float level) override;
+  std::uint32_t set_mute(ComObject volume, bool mute) override;
+  ComAnswer<float> master_volume_scalar(ComObject volume) override;
+  ComAnswer<std::int32_t> mute(ComObject volume) override;
+  void release(ComObject object) override;
+  void uninitialize() override;
 
-  // ----- Wallpaper and lock screen -----
-  WinResult<std::u16string> wallpaper_path() override;
-  WinStatus set_wallpaper(const std::u16string& path) override;
-  WinStatus lock_workstation() override;
+  // ----- Desktop background and lock screen (a fault's code is the last error
+  // or the HRESULT, its message the supplied description) -----
+  SystemCallAnswer set_desktop_wallpaper(const std::u16string& path_with_nul, std::uint32_t flags) override;
+  RuntimeAnswer runtime_initialize() override;
+  RuntimeAnswer storage_file_from_path(const std::u16string& path) override;
+  RuntimeAnswer await_storage_file(ComObject operation) override;
+  RuntimeAnswer set_lock_screen_image_file(ComObject file) override;
+  RuntimeAnswer await_lock_screen_action(ComObject action) override;
+  void release_runtime_object(ComObject object) override;
+  void runtime_uninitialize() override;
 
   // ----- Child processes -----
   WinResult<std::uint32_t> spawn(const std::u16string& executable,
@@ -332,6 +370,8 @@ class SimulatedDesktop final : public Windows,
   WinResult<WindowsFileInfo> file_info(const std::u16string& path) override;
   WinResult<std::string> read_file(const std::u16string& path, std::size_t max_bytes) override;
   WinResult<std::u16string> canonical_path(const std::u16string& path) override;
+  WinStatus create_folders(const std::u16string& path) override;
+  WinStatus write_file(const std::u16string& path, std::string_view bytes) override;
 
   // ----- Global shortcuts -----
   Result<std::uint32_t> shortcut_id(const std::string& text) override;
@@ -382,9 +422,21 @@ class SimulatedDesktop final : public Windows,
   WinStatus set_value(const KeyId& key, SimRegistryValue value);
   WinStatus delete_value(const KeyId& key, const std::u16string& name);
   std::map<KeyId, StoredKey> registry_;
-  float volume_ = 0.5f;
-  bool muted_ = false;
+  std::vector<std::thread::id> call_threads_;
+  // Handed-out objects by kind ("device_enumerator", "storage_file", ...) and
+  // what they stand for (a file's path, an action's image).
+  struct SimObject {
+    std::string kind;
+    std::u16string path;
+  };
+  ComObject new_object(std::string kind, std::u16string path = {});
+  const SimObject* object(ComObject handle, std::string_view kind) const;
+  std::map<ComObject, SimObject> objects_;
+  ComObject next_object_ = 0xC000;
   std::u16string wallpaper_ = u"C:\\Windows\\Web\\Wallpaper\\Windows\\img0.jpg";
+  std::u16string lock_screen_image_ = u"C:\\Windows\\Web\\Screen\\img100.jpg";
+  // Answers "reg.exe query KEY /v NAME" from the simulated registry.
+  std::optional<RunOutcome> registry_query(const std::vector<std::u16string>& arguments);
   std::uint32_t next_process_id_ = 20000;
   // One press waiting for its release; shared with the thread that delivers it.
   struct HeldShortcut {

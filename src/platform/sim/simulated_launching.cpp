@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/base64.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/unicode_units.hpp"
@@ -128,7 +129,7 @@ WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executabl
   auto line = windows_command_line(executable, arguments);
   if (auto fault = enter("spawn", log_text(line ? line.value() : executable))) return *fault;
   if (!line) return std::move(line).take_error();
-  starts_.push_back(SimStart{executable, line.value(), options.no_window, false});
+  starts_.push_back(SimStart{executable, line.value(), options.no_window, false, {}, std::nullopt});
   const SimProgram* known = program(executable);
   if (known != nullptr && known->start_error) return win_error(*known->start_error);
   const bool exists =
@@ -138,8 +139,28 @@ WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executabl
   return start_process(executable, known);
 }
 
+// "reg.exe query HKLM\KEY /v NAME": exit code 0 when the value exists, 1 when
+// it does not, as the real tool answers.
+std::optional<RunOutcome> SimulatedDesktop::registry_query(const std::vector<std::u16string>& arguments) {
+  if (arguments.size() != 4 || !equal_ignoring_case(arguments[0], u"query") ||
+      !equal_ignoring_case(arguments[2], u"/v"))
+    return RunOutcome{1, {}, "ERROR: Invalid syntax.\r\n"};
+  std::u16string_view key = arguments[1];
+  RegistryRoot root = RegistryRoot::current_user;
+  if (equal_ignoring_case(key.substr(0, 5), u"HKLM\\")) {
+    root = RegistryRoot::local_machine;
+  } else if (!equal_ignoring_case(key.substr(0, 5), u"HKCU\\")) {
+    return RunOutcome{1, {}, "ERROR: Invalid key name.\r\n"};
+  }
+  // Present whatever its type, as the real tool answers.
+  const auto value = registry_value(root, std::u16string(key.substr(5)), arguments[3]);
+  if (!value)
+    return RunOutcome{1, {}, "ERROR: The system was unable to find the specified registry key or value.\r\n"};
+  return RunOutcome{0, "\r\n" + log_text(key) + "\r\n    " + log_text(arguments[3]) + "\r\n\r\n", {}};
+}
+
 RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   auto line = windows_command_line(request.executable, request.arguments);
   auto failed = [](RunFailure failure, std::uint32_t code) {
     return RunError{failure, code, describe_win_error(code)};
@@ -147,8 +168,27 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   if (auto fault = enter("run_and_wait", log_text(line ? line.value() : request.executable)))
     return RunError{RunFailure::start_failed, fault->code, fault->message};
   if (!line) return failed(RunFailure::start_failed, line.error().code);
-  starts_.push_back(SimStart{request.executable, line.value(), true, true});
+  SimStart start{request.executable, line.value(), true, true, request.extra_environment, std::nullopt};
+  for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
+    if (!equal_ignoring_case(request.arguments[i], u"-EncodedCommand")) continue;
+    if (auto bytes = base64_decode(utf8_from_units(request.arguments[i + 1]));
+        bytes && bytes->size() % 2 == 0) {
+      std::u16string text;
+      for (std::size_t k = 0; k < bytes->size(); k += 2)
+        text.push_back(static_cast<char16_t>(static_cast<std::uint8_t>((*bytes)[k]) |
+                                             (static_cast<std::uint8_t>((*bytes)[k + 1]) << 8)));
+      start.decoded_command = std::move(text);
+    }
+  }
+  starts_.push_back(std::move(start));
   const SimProgram* known = program(request.executable);
+  const std::u16string_view name =
+      std::u16string_view(request.executable).substr(request.executable.find_last_of(u"\\/") + 1);
+  if (known == nullptr && equal_ignoring_case(name, u"reg.exe") && files_.is_file(request.executable)) {
+    start_process(request.executable, nullptr);
+    lock.unlock();
+    return *registry_query(request.arguments);
+  }
   if (known == nullptr) {
     if (!files_.is_file(request.executable))
       return failed(RunFailure::start_failed, win_code::file_not_found);
@@ -215,6 +255,38 @@ WinResult<std::u16string> SimulatedDesktop::canonical_path(const std::u16string&
   const auto canonical = std::filesystem::canonical(real_path(path), error);
   if (error) return from_errc(error);
   return utf8_to_utf16(canonical.string());
+}
+
+}  // namespace zorvane::platform::sim
+
+namespace zorvane::platform::sim {
+
+WinStatus SimulatedDesktop::create_folders(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("create_folders", log_text(path))) return *fault;
+  if (!is_real_disk_path(path)) return files_.make_folders(path);
+  std::error_code error;
+  std::filesystem::create_directories(real_path(path), error);
+  if (error) return from_errc(error);
+  if (!std::filesystem::is_directory(real_path(path), error)) return win_error(win_code::already_exists);
+  return {};
+}
+
+WinStatus SimulatedDesktop::write_file(const std::u16string& path, std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("write_file", log_text(path))) return *fault;
+  if (!is_real_disk_path(path)) return files_.put_file(path, bytes);
+  std::error_code error;
+  if (std::filesystem::is_directory(real_path(path), error)) return win_error(win_code::access_denied);
+  std::ofstream out(real_path(path), std::ios::binary | std::ios::trunc);
+  if (!out) {
+    const bool folder_there = std::filesystem::is_directory(real_path(path).parent_path(), error);
+    return win_error(folder_there ? win_code::access_denied : win_code::path_not_found);
+  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return win_error(win_code::access_denied);
+  return {};
 }
 
 }  // namespace zorvane::platform::sim

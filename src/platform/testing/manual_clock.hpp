@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "platform/clock.hpp"
 
@@ -21,6 +22,18 @@ class ManualClock final : public Clock {
   std::chrono::system_clock::time_point system_now() override {
     std::lock_guard lock(mutex_);
     return now_;
+  }
+  // Pins the precise clock's reading, for instants the time point cannot hold.
+  void set_file_time(std::uint64_t intervals) {
+    std::lock_guard lock(mutex_);
+    file_time_ = intervals;
+  }
+  std::uint64_t precise_file_time() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (file_time_) return *file_time_;
+    }
+    return Clock::precise_file_time();
   }
 
   // The monotonic reading starts at its epoch and moves only when a test moves
@@ -43,6 +56,7 @@ class ManualClock final : public Clock {
   std::mutex mutex_;
   std::chrono::system_clock::time_point now_;
   std::chrono::steady_clock::time_point steady_{};
+  std::optional<std::uint64_t> file_time_;
 };
 
 }  // namespace zorvane::platform::testing

@@ -1,0 +1,196 @@
+// Figures for the PC controls: each audio command over the simulated endpoint
+// (a worker thread and the full step sequence per call), and the lock-screen
+// pipeline's decode, scale and encode for a 4000 by 3000 JPEG and a 3840 by
+// 2160 PNG, with the peak of heap bytes in use during one whole pass.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "platform/sim/simulated_desktop.hpp"
+#include "platform/testing/manual_clock.hpp"
+#include "system/lock_screen_image.hpp"
+#include "system/master_audio.hpp"
+#include "system/picture.hpp"
+#include "system/picture_fixture.hpp"
+
+namespace {
+
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+void note_allocation(void* block) {
+  if (block == nullptr) return;
+  const std::size_t live = g_live.fetch_add(malloc_usable_size(block)) + malloc_usable_size(block);
+  std::size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+}
+
+void reset_peak() { g_peak.store(g_live.load()); }
+double peak_mib_above(std::size_t base) {
+  return static_cast<double>(g_peak.load() - base) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  note_allocation(block);
+  return block;
+}
+namespace {
+void release_block(void* block) noexcept {
+  if (block == nullptr) return;
+  g_live.fetch_sub(malloc_usable_size(block));
+  std::free(block);
+}
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { release_block(block); }
+void operator delete(void* block, std::size_t) noexcept { release_block(block); }
+#pragma GCC diagnostic pop
+
+namespace zorvane::system {
+namespace {
+
+void BM_GetSystemAudio(benchmark::State& state) {
+  platform::sim::SimulatedDesktop desktop(platform::sim::Scenario{});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(run_audio_read(desktop));
+    desktop.clear_calls();
+  }
+}
+BENCHMARK(BM_GetSystemAudio);
+
+void BM_SetSystemVolume(benchmark::State& state) {
+  platform::sim::SimulatedDesktop desktop(platform::sim::Scenario{});
+  std::uint8_t level = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(set_system_volume(desktop, level));
+    level = static_cast<std::uint8_t>((level + 7) % 101);
+    desktop.clear_calls();
+  }
+}
+BENCHMARK(BM_SetSystemVolume);
+
+void BM_SetSystemMuted(benchmark::State& state) {
+  platform::sim::SimulatedDesktop desktop(platform::sim::Scenario{});
+  bool muted = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(set_system_muted(desktop, muted = !muted));
+    desktop.clear_calls();
+  }
+}
+BENCHMARK(BM_SetSystemMuted);
+
+// A smooth picture with some detail, as a photo would have.
+Picture photo_like(std::uint32_t width, std::uint32_t height) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.channels = 3;
+  picture.narrow.resize(picture.sample_count());
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      auto* p = &picture.narrow[(std::size_t{y} * width + x) * 3];
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+    }
+  return picture;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void run_pipeline(benchmark::State& state, const std::string& file, ImageFormat format) {
+  double decode_ms = 0, scale_ms = 0, encode_ms = 0, peak = 0;
+  for (auto _ : state) {
+    const std::size_t base = g_live.load();
+    reset_peak();
+    auto start = std::chrono::steady_clock::now();
+    auto picture = decode_picture(file, format);
+    decode_ms += ms_since(start);
+    start = std::chrono::steady_clock::now();
+    const CoverFit fit = cover_fit(picture->width, picture->height);
+    Picture cropped = resize_region(picture.value(), fit.width, fit.height, fit.crop_x, fit.crop_y,
+                                    fit.crop_width, fit.crop_height);
+    picture = Picture{};
+    const auto rgb = to_rgb8(cropped);
+    scale_ms += ms_since(start);
+    start = std::chrono::steady_clock::now();
+    auto jpeg = encode_jpeg(rgb, cropped.width, cropped.height, kLockScreenJpegQuality);
+    encode_ms += ms_since(start);
+    benchmark::DoNotOptimize(jpeg);
+    peak = std::max(peak, peak_mib_above(base));
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["decode_ms"] = decode_ms / n;
+  state.counters["scale_ms"] = scale_ms / n;
+  state.counters["encode_ms"] = encode_ms / n;
+  state.counters["peak_MiB"] = peak;
+}
+
+void BM_LockScreenPipelineJpeg4000x3000(benchmark::State& state) {
+  const Picture source = photo_like(4000, 3000);
+  const std::string jpeg = encode_jpeg(source.narrow, 4000, 3000, 90).value();
+  run_pipeline(state, jpeg, ImageFormat::jpeg);
+}
+BENCHMARK(BM_LockScreenPipelineJpeg4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LockScreenPipelinePng3840x2160(benchmark::State& state) {
+  const std::string png = testing::encode_png(photo_like(3840, 2160));
+  run_pipeline(state, png, ImageFormat::png);
+}
+BENCHMARK(BM_LockScreenPipelinePng3840x2160)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LockScreenPipelinePng1x10000(benchmark::State& state) {
+  const std::string png = testing::encode_png(photo_like(1, 10000));
+  run_pipeline(state, png, ImageFormat::png);
+}
+BENCHMARK(BM_LockScreenPipelinePng1x10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LockScreenPipelinePng10000x1(benchmark::State& state) {
+  const std::string png = testing::encode_png(photo_like(10000, 1));
+  run_pipeline(state, png, ImageFormat::png);
+}
+BENCHMARK(BM_LockScreenPipelinePng10000x1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole command as it holds the main loop: check, stage, probe, worker.
+void BM_SetLockScreenWallpaperCommand(benchmark::State& state) {
+  platform::sim::Scenario scenario;
+  scenario.known_folders = {{platform::KnownFolder::local_app_data, u"C:\\Users\\Ada\\AppData\\Local"},
+                            {platform::KnownFolder::windows, u"C:\\Windows"},
+                            {platform::KnownFolder::system, u"C:\\Windows\\System32"}};
+  platform::sim::SimFile picture;
+  picture.path = u"C:\\Users\\Ada\\Pictures\\Big.jpg";
+  const Picture source = photo_like(4000, 3000);
+  picture.content = encode_jpeg(source.narrow, 4000, 3000, 90).value();
+  scenario.files.push_back(picture);
+  platform::sim::SimFile reg;
+  reg.path = u"C:\\Windows\\System32\\reg.exe";
+  scenario.files.push_back(reg);
+  platform::sim::SimulatedDesktop desktop(scenario);
+  platform::testing::ManualClock clock;
+  std::uint64_t tick = 134'000'000'000'000'000ull;
+  for (auto _ : state) {
+    clock.set_file_time(tick += 100);
+    LockScreenServices services{desktop, desktop, desktop, desktop, clock};
+    auto reply = apply_lock_screen_image(services, "C:\\Users\\Ada\\Pictures\\Big.jpg");
+    if (!reply) state.SkipWithError(reply.error().c_str());
+    desktop.clear_calls();
+  }
+}
+BENCHMARK(BM_SetLockScreenWallpaperCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace zorvane::system

@@ -1,0 +1,74 @@
+// The PC controls in the real program on the built-in simulated desktop:
+// master volume, a real PNG as the desktop background, and a real PNG fitted
+// and staged as the lock-screen JPEG in the user's data folder.
+//
+//   ZORVANE_E2E_PROGRAM    the zorvane executable
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, symlinkSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { simControl, startDisplay, startProgram, waitFor } from "../e2e/harness.mjs";
+
+const program = process.env.ZORVANE_E2E_PROGRAM;
+
+let display;
+let run;
+let scratch;
+let dataHome;
+
+before(async () => {
+  display = await startDisplay({ size: "1920x1080" });
+  scratch = mkdtempSync(path.join(tmpdir(), "zorvane-system-"));
+  dataHome = path.join(scratch, "data");
+  execFileSync("convert", ["-size", "1000x1000", "gradient:red-blue", path.join(scratch, "square.png")]);
+  // A link in front of the picture: the reply names the file it resolves to.
+  symlinkSync(path.join(scratch, "square.png"), path.join(scratch, "chosen.png"));
+  run = await startProgram(program, display, [], {
+    settings: { tutorialSeen: true },
+    env: { XDG_RUNTIME_DIR: scratch, XDG_DATA_HOME: dataHome },
+  });
+  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+});
+
+after(async () => {
+  if (run) await run.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  if (display) await display.stop();
+});
+
+async function invoked(command, args) {
+  const reply = await run.session.invoke(command, args);
+  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
+  return reply.value;
+}
+
+test("the master volume set to 30 reads back as 30", async () => {
+  assert.deepEqual(await invoked("set_system_volume", { level: 30 }), { level: 30, muted: false });
+  assert.deepEqual(await invoked("get_system_audio"), { level: 30, muted: false });
+  const refused = await run.session.invoke("set_system_volume", { level: 101 });
+  assert.equal(refused.ok, false);
+  assert.match(JSON.stringify(refused), /Master volume must be between 0 and 100\./);
+});
+
+test("a real PNG becomes the desktop background by its resolved path", async () => {
+  const resolved = realpathSync(path.join(scratch, "square.png"));
+  assert.equal(await invoked("set_desktop_wallpaper", { path: ` ${path.join(scratch, "chosen.png")} ` }), resolved);
+  assert.equal((await simControl(run, { verb: "personalization" })).wallpaper, resolved);
+});
+
+test("a real 1000 by 1000 PNG leaves a 1920 by 1080 JPEG that the lock screen names", async () => {
+  const resolved = realpathSync(path.join(scratch, "square.png"));
+  assert.equal(await invoked("set_lock_screen_wallpaper", { path: path.join(scratch, "chosen.png") }), resolved);
+  const folder = path.join(dataHome, "Halvorn", "Zorvane", "data", "lock-screen-images");
+  const staged = readdirSync(folder).filter((name) => /^zorvane-lock-screen-\d+00\.jpg$/.test(name));
+  assert.equal(staged.length, 1, JSON.stringify(readdirSync(folder)));
+  const file = path.join(folder, staged[0]);
+  assert.equal((await simControl(run, { verb: "personalization" })).lockScreenImage, file);
+  const bytes = readFileSync(file);
+  assert.equal(bytes.readUInt16BE(0), 0xffd8);
+  assert.equal(execFileSync("identify", ["-format", "%w %h %[colorspace]", file]).toString(), "1920 1080 sRGB");
+});
