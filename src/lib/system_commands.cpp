@@ -10,12 +10,6 @@ namespace zorvane::lib {
 
 namespace {
 
-Result<platform::Desktop*> desktop_of(const shell::App& app) {
-  auto* state = app.try_state<DesktopState>();
-  if (state == nullptr) return make_error(std::string(kNoDesktopText));
-  return &state->desktop;
-}
-
 CommandResult audio_reply(system::AudioResult result) {
   if (!result) return std::move(result).take_error();
   return reply_raw(system::serialize_system_audio(result.value()));

@@ -13,13 +13,13 @@
 
 namespace zorvane::lib {
 
-namespace {
-
 Result<platform::Desktop*> desktop_of(const shell::App& app) {
   auto* state = app.try_state<DesktopState>();
   if (state == nullptr) return make_error(std::string(kNoDesktopText));
   return &state->desktop;
 }
+
+namespace {
 
 // The calling window's native handle: the Tessal's own window.
 Result<windows::WindowHandle> calling_native_window(const CommandCall& call) {

@@ -22,6 +22,9 @@ struct DesktopState {
 
 inline constexpr std::string_view kNoDesktopText = "The desktop is unavailable.";
 
+// The registered desktop, or kNoDesktopText.
+Result<platform::Desktop*> desktop_of(const shell::App& app);
+
 // What happens to the Tessal after "activate_window" has switched to another
 // window: collapse to the trigger (dock_persistent) or hide. The Tessal window
 // registers it as a managed state; until then nothing happens.
