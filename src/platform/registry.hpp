@@ -33,20 +33,12 @@ class Registry {
   // of the other type fails with "unsupported type" (1630).
   virtual WinResult<std::optional<std::u16string>> read_text(RegistryRoot root, const std::u16string& key,
                                                              const std::u16string& name) = 0;
-<<<<<<< HEAD
   virtual WinResult<std::optional<std::vector<std::uint8_t>>> read_binary(RegistryRoot root,
                                                                           const std::u16string& key,
                                                                           const std::u16string& name) = 0;
   // Opens an existing key for setting values; a missing key fails with
   // "file not found" (2).
   virtual WinResult<std::unique_ptr<RegistryKey>> open_key(RegistryRoot root, const std::u16string& key) = 0;
-=======
-  virtual WinStatus write_text(RegistryRoot root, const std::u16string& key, const std::u16string& name,
-                               const std::u16string& value) = 0;
-  // Removing a value that does not exist succeeds.
-  virtual WinStatus delete_value(RegistryRoot root, const std::u16string& key,
-                                 const std::u16string& name) = 0;
->>>>>>> cfe9614 (Master audio, the image check and desktop background, and the lock-screen image with its staging pipeline and helper texts, over the simulated desktop)
 };
 
 }  // namespace zorvane::platform

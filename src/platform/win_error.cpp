@@ -8,7 +8,6 @@ namespace {
 
 const char* known_text(std::uint32_t code) {
   switch (code) {
-<<<<<<< HEAD
     case 0: return "The operation completed successfully.";
     case win_code::file_not_found: return "The system cannot find the file specified.";
     case win_code::access_denied: return "Access is denied.";
@@ -16,74 +15,31 @@ const char* known_text(std::uint32_t code) {
     case win_code::not_enough_memory: return "Not enough memory resources are available to process this command.";
     case win_code::path_not_found: return "The system cannot find the path specified.";
     case win_code::invalid_parameter: return "The parameter is incorrect.";
+    case win_code::already_exists: return "Cannot create a file when that file already exists.";
     case win_code::invalid_name: return "The filename, directory name, or volume label syntax is incorrect.";
     case win_code::bad_exe_format: return "%1 is not a valid Win32 application.";
     case win_code::directory_invalid: return "The directory name is invalid.";
     case win_code::cant_resolve_filename: return "The name of the file cannot be resolved by the system.";
     case win_code::timeout: return "This operation returned because the timeout period expired.";
     case win_code::device_not_connected: return "The device is not connected.";
+    case win_code::element_not_found: return "Element not found.";
+    case win_code::cancelled: return "The operation was canceled by the user.";
     case win_code::invalid_window_handle: return "Invalid window handle.";
     case win_code::hotkey_already_registered: return "Hot key is already registered.";
     case win_code::unsupported_type: return "Data of this type is not supported.";
     default: return nullptr;
-=======
-    case 0:
-      return "The operation completed successfully.";
-    case win_code::file_not_found:
-      return "The system cannot find the file specified.";
-    case win_code::access_denied:
-      return "Access is denied.";
-    case win_code::invalid_handle:
-      return "The handle is invalid.";
-    case win_code::not_enough_memory:
-      return "Not enough memory resources are available to process this command.";
-    case win_code::path_not_found:
-      return "The system cannot find the path specified.";
-    case win_code::invalid_parameter:
-      return "The parameter is incorrect.";
-    case win_code::already_exists:
-      return "Cannot create a file when that file already exists.";
-    case win_code::invalid_name:
-      return "The filename, directory name, or volume label syntax is incorrect.";
-    case win_code::bad_exe_format:
-      return "%1 is not a valid Win32 application.";
-    case win_code::directory_invalid:
-      return "The directory name is invalid.";
-    case win_code::cant_resolve_filename:
-      return "The name of the file cannot be resolved by the system.";
-    case win_code::timeout:
-      return "This operation returned because the timeout period expired.";
-    case win_code::device_not_connected:
-      return "The device is not connected.";
-    case win_code::element_not_found:
-      return "Element not found.";
-    case win_code::cancelled:
-      return "The operation was canceled by the user.";
-    case win_code::invalid_window_handle:
-      return "Invalid window handle.";
-    case win_code::hotkey_already_registered:
-      return "Hot key is already registered.";
-    default:
-      return nullptr;
   }
 }
 
 // The system's texts for HRESULTs that are not wrapped Win32 codes.
 const char* known_hresult_text(std::uint32_t hresult) {
   switch (hresult) {
-    case 0x80004005u:
-      return "Unspecified error";
-    case 0x80040154u:
-      return "Class not registered";
-    case 0x80004002u:
-      return "No such interface supported";
-    case 0x80010106u:
-      return "Cannot change thread mode after it is set.";
-    case 0x88890004u:
-      return "The audio device has been invalidated.";
-    default:
-      return nullptr;
->>>>>>> cfe9614 (Master audio, the image check and desktop background, and the lock-screen image with its staging pipeline and helper texts, over the simulated desktop)
+    case 0x80004005u: return "Unspecified error";
+    case 0x80040154u: return "Class not registered";
+    case 0x80004002u: return "No such interface supported";
+    case 0x80010106u: return "Cannot change thread mode after it is set.";
+    case 0x88890004u: return "The audio device has been invalidated.";
+    default: return nullptr;
   }
 }
 

@@ -117,7 +117,7 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
       {"not json", R"({"error":"The request is not valid JSON.","ok":false})"},
       {R"({"handle":1})", R"({"error":"The request needs a text \"verb\".","ok":false})"},
       {R"({"verb":"explode"})",
-       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, personalization, pad, pad_fault, registry, registry-approval-disabled, registry-remove-key, registry-fault and the program's own).","ok":false})"},
+       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, pad, pad_fault, registry, registry-approval-disabled, registry-remove-key, registry-fault and the program's own).","ok":false})"},
       {R"({"verb":"registry","key":"SOFTWARE"})",
        R"({"error":"\"registry\" needs a text \"key\" and \"name\".","ok":false})"},
       {R"({"verb":"registry-fault","call":"explode","code":5})",
@@ -193,22 +193,16 @@ TEST(SimControlChannel, ShortcutVerbsDriveTheKeyboardAndOtherApplications) {
   std::vector<ShortcutEvent> events;
   desktop.set_handler([&](std::uint32_t, ShortcutEvent event) { events.push_back(event); }, {});
   ASSERT_TRUE(desktop.register_shortcut("Ctrl+Alt+Space").ok());
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"shortcuts"})"),
-            R"({"ok":true,"shortcuts":["Ctrl+Alt+Space"]})");
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"press","shortcut":"alt+ctrl+space"})"),
-            R"({"ok":true})");
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})"),
-            R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"shortcuts"})"), R"({"ok":true,"shortcuts":["Ctrl+Alt+Space"]})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"press","shortcut":"alt+ctrl+space"})"), R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})"), R"({"ok":true})");
   desktop.wait_for_shortcut_deliveries();
   EXPECT_EQ(events, (std::vector<ShortcutEvent>{ShortcutEvent::pressed, ShortcutEvent::released}));
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"hold-elsewhere","shortcut":"Ctrl+Shift+K"})"),
-            R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"hold-elsewhere","shortcut":"Ctrl+Shift+K"})"), R"({"ok":true})");
   EXPECT_EQ(desktop.register_shortcut("Ctrl+Shift+K").error().code, win_code::hotkey_already_registered);
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"free-elsewhere","shortcut":"Ctrl+Shift+K"})"),
-            R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"free-elsewhere","shortcut":"Ctrl+Shift+K"})"), R"({"ok":true})");
   EXPECT_TRUE(desktop.register_shortcut("Ctrl+Shift+K").ok());
-  const auto foreground =
-      nlohmann::json::parse(SimControlChannel::answer(desktop, R"({"verb":"foreground"})"));
+  const auto foreground = nlohmann::json::parse(SimControlChannel::answer(desktop, R"({"verb":"foreground"})"));
   EXPECT_EQ(foreground.at("handle"), desktop.foreground_window());
 }
 

@@ -32,17 +32,14 @@ using nlohmann::json;
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 constexpr int kIoTimeoutSeconds = 3;
 
-Error os_error(const std::string& what, int code) {
-  return make_error(what + ": " + describe_os_error(code));
-}
+Error os_error(const std::string& what, int code) { return make_error(what + ": " + describe_os_error(code)); }
 
 std::string reply_error(const std::string& message) { return json{{"ok", false}, {"error", message}}.dump(); }
 
 std::optional<std::int64_t> handle_of(const json& request) {
   if (!request.contains("handle") || !request["handle"].is_number_integer()) return std::nullopt;
   if (request["handle"].is_number_unsigned() &&
-      request["handle"].get<std::uint64_t>() >
-          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      request["handle"].get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return std::nullopt;
   return request["handle"].get<std::int64_t>();
 }
@@ -226,18 +223,15 @@ Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = impl->path.string();
-  if (text.size() >= sizeof(address.sun_path))
-    return make_error("The control socket path " + text + " is too long.");
+  if (text.size() >= sizeof(address.sun_path)) return make_error("The control socket path " + text + " is too long.");
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
 
   // A socket left by a run that died is replaced; a live one is not.
   struct stat existing {};
   if (::lstat(impl->path.c_str(), &existing) == 0) {
-    if (!S_ISSOCK(existing.st_mode))
-      return make_error("The control socket path " + text + " is taken by another file.");
+    if (!S_ISSOCK(existing.st_mode)) return make_error("The control socket path " + text + " is taken by another file.");
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool live =
-        probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (probe >= 0) ::close(probe);
     if (live) return make_error("Another simulated desktop listens at " + text + ".");
     ::unlink(impl->path.c_str());
@@ -251,8 +245,7 @@ Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(
     return os_error("The control socket " + text + " could not be bound", code);
   }
   impl->listener = fd;  // from here the destructor removes the socket file
-  if (::chmod(impl->path.c_str(), 0600) != 0)
-    return os_error("The control socket could not be made owner-only", errno);
+  if (::chmod(impl->path.c_str(), 0600) != 0) return os_error("The control socket could not be made owner-only", errno);
   if (::listen(fd, 8) != 0) return os_error("The control socket could not listen", errno);
   if (::pipe2(impl->wake, O_CLOEXEC) != 0) return os_error("The control channel could not start", errno);
   Impl* raw = impl.get();
@@ -273,8 +266,7 @@ std::optional<std::string> answer_shortcut_verb(sim::SimulatedDesktop& desktop, 
                 {"wallpaper", utf8_from_units(desktop.desktop_wallpaper())},
                 {"lockScreenImage", utf8_from_units(desktop.lock_screen_image())}}
         .dump();
-  if (verb != "press" && verb != "release" && verb != "hold-elsewhere" && verb != "free-elsewhere")
-    return std::nullopt;
+  if (verb != "press" && verb != "release" && verb != "hold-elsewhere" && verb != "free-elsewhere") return std::nullopt;
   if (!parsed.contains("shortcut") || !parsed["shortcut"].is_string())
     return reply_error("\"" + verb + "\" needs a text \"shortcut\".");
   const std::string text = parsed["shortcut"].get<std::string>();
@@ -385,8 +377,7 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
     auto window = sim::parse_window_json(parsed["window"].dump(), "window");
     if (!window) return reply_error(window.error());
     const std::int64_t handle = window->handle;
-    if (auto opened = desktop.open_window(std::move(window).value()); !opened)
-      return reply_error(opened.error());
+    if (auto opened = desktop.open_window(std::move(window).value()); !opened) return reply_error(opened.error());
     return json{{"ok", true}, {"handle", handle}}.dump();
   }
   if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
@@ -405,8 +396,7 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   } else if (verb == "focus") {
     done = desktop.focus_window(*handle);
   } else {
-    if (!parsed.contains("title") || !parsed["title"].is_string())
-      return reply_error("\"retitle\" needs a text \"title\".");
+    if (!parsed.contains("title") || !parsed["title"].is_string()) return reply_error("\"retitle\" needs a text \"title\".");
     done = desktop.retitle_window(*handle, sim::utf8_to_utf16(parsed["title"].get<std::string>()));
   }
   if (!done) return reply_error(done.error());

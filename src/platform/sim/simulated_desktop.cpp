@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
+#include <thread>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -90,9 +90,7 @@ struct SimulatedDesktop::ShortcutDeliveries {
 };
 
 SimulatedDesktop::SimulatedDesktop(Scenario scenario)
-    : scenario_(std::move(scenario)),
-      deliveries_(std::make_unique<ShortcutDeliveries>()),
-      files_(scenario_.files) {
+    : scenario_(std::move(scenario)), deliveries_(std::make_unique<ShortcutDeliveries>()), files_(scenario_.files) {
   if (scenario_.tessal.process_id == 0) scenario_.tessal.process_id = scenario_.current_process_id;
   for (const auto& text : scenario_.shortcuts_held_elsewhere) taken_elsewhere_.insert(combination_key(text).value_or(text));
   for (const auto& key : scenario_.registry) {
@@ -112,8 +110,7 @@ SimulatedDesktop::~SimulatedDesktop() {
 }
 
 Desktop SimulatedDesktop::desktop() {
-  return Desktop{*this, *this, *this, *this, *this, *this, *this,
-                 *this, *this, *this, *this, *this, *this, *this};
+  return Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
 }
 
 // ----- test and control side -----
@@ -938,13 +935,11 @@ std::optional<std::string> SimulatedDesktop::combination_key(const std::string& 
   }
   const auto& pressed = parsed.value().key;
   key += pressed.kind == model::ShortcutKeyKind::kFunction ? "F" + std::to_string(pressed.function_number)
-                                                           : pressed.text;
+                                                          : pressed.text;
   return key;
 }
 
-bool SimulatedDesktop::held_elsewhere(const std::string& key) const {
-  return taken_elsewhere_.count(key) != 0;
-}
+bool SimulatedDesktop::held_elsewhere(const std::string& key) const { return taken_elsewhere_.count(key) != 0; }
 
 Result<std::uint32_t> SimulatedDesktop::shortcut_id(const std::string& text) {
   std::lock_guard lock(mutex_);
@@ -987,8 +982,7 @@ Status SimulatedDesktop::press_shortcut(const std::string& text) {
   MainThreadPoster post;
   {
     std::lock_guard lock(mutex_);
-    if (registered_shortcuts_.count(*key) == 0)
-      return make_error("The shortcut " + text + " is not registered.");
+    if (registered_shortcuts_.count(*key) == 0) return make_error("The shortcut " + text + " is not registered.");
     handler = shortcut_handler_;
     post = post_to_main_;
   }
@@ -1010,25 +1004,24 @@ Status SimulatedDesktop::press_shortcut(const std::string& text) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     // Each press has its own thread, which delivers the release once the press
     // has returned and the key is let go. The desktop's lock is not held then.
-    d.threads.push_back(
-        {std::thread([&d, held, handler, id, done] {
-           try {
-             std::unique_lock wait(d.mutex);
-             d.changed.wait(wait, [&] { return (held->press_returned && held->released) || d.stopping; });
-             const bool deliver = held->press_returned && held->released;
-             wait.unlock();
-             if (deliver && handler) handler(id, ShortcutEvent::released);
-           } catch (...) {
-             // The handler's own failure ends only this delivery.
-           }
-           {
-             std::lock_guard counted(d.mutex);
-             if (held->released) --d.releasing;
-           }
-           done->store(true);
-           d.changed.notify_all();
-         }),
-         done});
+    d.threads.push_back({std::thread([&d, held, handler, id, done] {
+                           try {
+                             std::unique_lock wait(d.mutex);
+                             d.changed.wait(wait, [&] { return (held->press_returned && held->released) || d.stopping; });
+                             const bool deliver = held->press_returned && held->released;
+                             wait.unlock();
+                             if (deliver && handler) handler(id, ShortcutEvent::released);
+                           } catch (...) {
+                             // The handler's own failure ends only this delivery.
+                           }
+                           {
+                             std::lock_guard counted(d.mutex);
+                             if (held->released) --d.releasing;
+                           }
+                           done->store(true);
+                           d.changed.notify_all();
+                         }),
+                         done});
   }
   auto press = [&d, held, handler, id] {
     try {
@@ -1079,8 +1072,7 @@ Status SimulatedDesktop::take_shortcut_elsewhere(const std::string& text) {
   if (!key) return make_error("The shortcut " + text + " is not a combination of this keyboard.");
   std::lock_guard lock(mutex_);
   if (registered_shortcuts_.count(*key) != 0) return make_error("This program holds " + text + ".");
-  if (!taken_elsewhere_.insert(*key).second)
-    return make_error("Another application holds " + text + " already.");
+  if (!taken_elsewhere_.insert(*key).second) return make_error("Another application holds " + text + " already.");
   return {};
 }
 
