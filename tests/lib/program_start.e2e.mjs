@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -110,4 +111,70 @@ test("a second start without a display hands over, ends with 0, leaves its setti
   // The first instance is still there and still answers.
   assert.equal(run.app.exitCode, null);
   assert.equal((await run.session.invoke("get_updater_status")).ok, true);
+});
+
+// Opens `count` connections to a Unix socket that say nothing, and one that
+// sends `header` and then a byte every 50 ms; `close()` ends them all.
+async function crowd(socketPath, header, count = 16) {
+  const open = () =>
+    new Promise((resolve, reject) => {
+      const socket = net.createConnection(socketPath);
+      socket.on("connect", () => resolve(socket));
+      socket.on("error", reject);
+    });
+  const sockets = [];
+  for (let i = 0; i < count; ++i) sockets.push(await open());
+  const trickler = await open();
+  trickler.on("error", () => {});
+  trickler.write(header);
+  const timer = setInterval(() => trickler.write(" "), 50);
+  sockets.push(trickler);
+  return {
+    close() {
+      clearInterval(timer);
+      for (const socket of sockets) socket.destroy();
+    },
+  };
+}
+
+test("idle and trickling clients on both sockets hold up neither a second start nor the control channel", async () => {
+  const hidden = await run.session.invoke("hide_to_tray");
+  assert.equal(hidden.ok, true, JSON.stringify(hidden));
+  // Hidden, the window is parked off-screen; shown again, it is on the screen.
+  const onScreen = async () => {
+    const geometry = await windowGeometry(display, "Zorvane");
+    return geometry && geometry.mapState === "IsViewable" && geometry.x > -1000;
+  };
+  await waitFor("the Tessal to be parked", async () => !(await onScreen()), 10000);
+  const instance = await crowd(path.join(runtime, "com.halvorn.zorvane", "instance.sock"), Buffer.from([0x40, 0, 0, 0]));
+  const control = await crowd(path.join(run.env.ZORVANE_SIM_CONTROL_DIR, "control.sock"), '{"verb":');
+  try {
+    // Each has two seconds: well below the 3 s a stuck connection may hold.
+    const focused = await simControl(run, { verb: "foreground" }, { timeoutMs: 2000 });
+    assert.equal(focused.ok, true, JSON.stringify(focused));
+    const profile = mkdtempSync(path.join(tmpdir(), "zorvane-second-"));
+    const second = spawn(program, [], {
+      env: { ...display.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, "config"), XDG_DATA_HOME: path.join(profile, "data") },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let output = "";
+    second.stdout.on("data", (chunk) => (output += chunk));
+    second.stderr.on("data", (chunk) => (output += chunk));
+    const code = await new Promise((resolve) => {
+      const limit = setTimeout(() => {
+        second.kill("SIGKILL");
+        resolve("still running after 2 s");
+      }, 2000);
+      second.on("exit", (exitCode) => {
+        clearTimeout(limit);
+        resolve(exitCode);
+      });
+    });
+    rmSync(profile, { recursive: true, force: true });
+    assert.equal(code, 0, output);
+    await waitFor("the Tessal to be shown", onScreen, 10000);
+  } finally {
+    instance.close();
+    control.close();
+  }
 });

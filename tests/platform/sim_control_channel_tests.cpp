@@ -7,9 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/sim_control_channel.hpp"
@@ -19,21 +22,40 @@
 namespace zorvane::platform {
 namespace {
 
-// One connection, one request line, one reply line.
-std::string exchange(const std::filesystem::path& socket, const std::string& request) {
+// A client connection to the channel's socket; -1 when it cannot connect.
+// Replies that take longer than two seconds count as none.
+int connect_to(const std::filesystem::path& socket) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return "socket failed";
+  if (fd < 0) return -1;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-  std::string reply;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-    const std::string line = request + "\n";
-    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-      char c = 0;
-      while (::recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
-    }
+  timeval limit{};
+  limit.tv_sec = 2;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
   }
+  return fd;
+}
+
+// Sends one request line and reads one reply line on an open connection.
+std::string ask(int fd, const std::string& request) {
+  const std::string line = request + "\n";
+  std::string reply;
+  if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+    char c = 0;
+    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
+  }
+  return reply;
+}
+
+// One connection, one request line, one reply line.
+std::string exchange(const std::filesystem::path& socket, const std::string& request) {
+  const int fd = connect_to(socket);
+  if (fd < 0) return "connect failed";
+  std::string reply = ask(fd, request);
   ::close(fd);
   return reply;
 }
@@ -93,6 +115,39 @@ TEST(SimControlChannel, ReplacesTheSocketOfARunThatDied) {
   auto channel = SimControlChannel::open(desktop, folder);
   ASSERT_TRUE(channel.ok()) << channel.error();
   EXPECT_EQ(exchange((*channel)->socket_path(), R"({"verb":"focus","handle":172212})"), R"({"ok":true})");
+}
+
+TEST(SimControlChannel, IdleAndTricklingClientsNeverHoldUpTheNext) {
+  testing::TempFolder temp;
+  sim::SimulatedDesktop desktop(sim::default_scenario());
+  auto channel = SimControlChannel::open(desktop, temp / "control");
+  ASSERT_TRUE(channel.ok()) << channel.error();
+  const auto socket = (*channel)->socket_path();
+  // Sixteen that say nothing, and one that sends a request a byte at a time,
+  // each byte well inside any per-read timeout.
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(connect_to(socket));
+  const int trickler = connect_to(socket);
+  ASSERT_GE(trickler, 0);
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done.load()) {
+      (void)::send(trickler, " ", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  // A driver still gets its answers at once, and one connection can carry
+  // several requests, each answered in turn.
+  const int driver = connect_to(socket);
+  const std::string first = ask(driver, R"({"verb":"focus","handle":172212})");
+  const std::string second = ask(driver, R"({"verb":"foreground"})");
+  ::close(driver);
+  done.store(true);
+  trickle.join();
+  for (int fd : idle) ::close(fd);
+  ::close(trickler);
+  EXPECT_EQ(first, R"({"ok":true})");
+  EXPECT_EQ(second, R"({"handle":172212,"ok":true})");
 }
 
 TEST(SimControlChannel, RefusesAFolderOthersCanEnter) {
@@ -193,16 +248,22 @@ TEST(SimControlChannel, ShortcutVerbsDriveTheKeyboardAndOtherApplications) {
   std::vector<ShortcutEvent> events;
   desktop.set_handler([&](std::uint32_t, ShortcutEvent event) { events.push_back(event); }, {});
   ASSERT_TRUE(desktop.register_shortcut("Ctrl+Alt+Space").ok());
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"shortcuts"})"), R"({"ok":true,"shortcuts":["Ctrl+Alt+Space"]})");
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"press","shortcut":"alt+ctrl+space"})"), R"({"ok":true})");
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})"), R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"shortcuts"})"),
+            R"({"ok":true,"shortcuts":["Ctrl+Alt+Space"]})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"press","shortcut":"alt+ctrl+space"})"),
+            R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"release","shortcut":"Ctrl+Alt+Space"})"),
+            R"({"ok":true})");
   desktop.wait_for_shortcut_deliveries();
   EXPECT_EQ(events, (std::vector<ShortcutEvent>{ShortcutEvent::pressed, ShortcutEvent::released}));
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"hold-elsewhere","shortcut":"Ctrl+Shift+K"})"), R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"hold-elsewhere","shortcut":"Ctrl+Shift+K"})"),
+            R"({"ok":true})");
   EXPECT_EQ(desktop.register_shortcut("Ctrl+Shift+K").error().code, win_code::hotkey_already_registered);
-  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"free-elsewhere","shortcut":"Ctrl+Shift+K"})"), R"({"ok":true})");
+  EXPECT_EQ(SimControlChannel::answer(desktop, R"({"verb":"free-elsewhere","shortcut":"Ctrl+Shift+K"})"),
+            R"({"ok":true})");
   EXPECT_TRUE(desktop.register_shortcut("Ctrl+Shift+K").ok());
-  const auto foreground = nlohmann::json::parse(SimControlChannel::answer(desktop, R"({"verb":"foreground"})"));
+  const auto foreground =
+      nlohmann::json::parse(SimControlChannel::answer(desktop, R"({"verb":"foreground"})"));
   EXPECT_EQ(foreground.at("handle"), desktop.foreground_window());
 }
 

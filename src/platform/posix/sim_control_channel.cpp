@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/io_error.hpp"
 #include "platform/posix/private_folder.hpp"
@@ -30,16 +31,23 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
-constexpr int kIoTimeoutSeconds = 3;
+// A request line must arrive whole within this time of the connection's
+// accept or its last reply.
+constexpr auto kRequestDeadline = std::chrono::seconds(3);
+// Connections served at once; more push the oldest out.
+constexpr std::size_t kMaxConnections = 64;
 
-Error os_error(const std::string& what, int code) { return make_error(what + ": " + describe_os_error(code)); }
+Error os_error(const std::string& what, int code) {
+  return make_error(what + ": " + describe_os_error(code));
+}
 
 std::string reply_error(const std::string& message) { return json{{"ok", false}, {"error", message}}.dump(); }
 
 std::optional<std::int64_t> handle_of(const json& request) {
   if (!request.contains("handle") || !request["handle"].is_number_integer()) return std::nullopt;
   if (request["handle"].is_number_unsigned() &&
-      request["handle"].get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      request["handle"].get<std::uint64_t>() >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return std::nullopt;
   return request["handle"].get<std::int64_t>();
 }
@@ -49,17 +57,6 @@ bool peer_is_this_user(int fd) {
   socklen_t length = sizeof(credentials);
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
   return credentials.uid == ::getuid();
-}
-
-bool write_all(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // The pad verbs: "pad" sets one pad whole (connected unless "connected" is
@@ -151,46 +148,91 @@ struct SimControlChannel::Impl {
       if (fd >= 0) ::close(fd);
   }
 
+  // One connection: the bytes of its next request line, the replies not yet
+  // sent, and one deadline for each whole request (from its accept or its last
+  // reply), so a client that trickles bytes or sits idle is dropped in time
+  // and never holds up the next.
+  struct Connection {
+    int fd;
+    std::string in;
+    std::string out;
+    std::chrono::steady_clock::time_point deadline;
+    bool closing = false;  // answered its last reply; closes once that is sent
+  };
+
   void serve() {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
     for (;;) {
-      pollfd fds[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
+      const auto now = std::chrono::steady_clock::now();
+      std::erase_if(connections, [&](const Connection& c) {
+        const bool over = c.deadline <= now || (c.closing && c.out.empty());
+        if (over) ::close(c.fd);
+        return over;
+      });
+      int timeout = -1;
+      for (const auto& c : connections) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
+        timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
       }
-      if ((fds[1].revents & POLLIN) != 0) return;
+      fds.assign({{listener, POLLIN, 0}, {wake[0], POLLIN, 0}});
+      for (const auto& c : connections)
+        fds.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLOUT), 0});
+      if (::poll(fds.data(), fds.size(), timeout) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if ((fds[1].revents & POLLIN) != 0) break;
+      for (std::size_t i = 0; i < connections.size(); ++i) {
+        if (fds[i + 2].revents != 0 && !step(connections[i])) connections[i].deadline = now;
+      }
       if ((fds[0].revents & POLLIN) == 0) continue;
-      const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      if (peer_is_this_user(client)) converse(client);
-      ::close(client);
+      // Every waiting connection is taken at once, so the backlog never fills.
+      for (;;) {
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) break;
+        if (!peer_is_this_user(client)) {
+          ::close(client);
+          continue;
+        }
+        // The oldest connection makes room, so a crowd of idle ones can never
+        // lock a driver out.
+        if (connections.size() >= kMaxConnections) {
+          ::close(connections.front().fd);
+          connections.erase(connections.begin());
+        }
+        connections.push_back({client, {}, {}, std::chrono::steady_clock::now() + kRequestDeadline});
+      }
     }
+    for (const auto& c : connections) ::close(c.fd);
   }
 
-  // Answers request lines until the peer closes, goes quiet or sends too much.
-  void converse(int client) {
-    timeval timeout{};
-    timeout.tv_sec = kIoTimeoutSeconds;
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    std::string buffer;
-    char chunk[4096];
-    for (;;) {
-      std::size_t end;
-      while ((end = buffer.find('\n')) != std::string::npos) {
-        const std::string line = buffer.substr(0, end);
-        buffer.erase(0, end + 1);
-        if (!write_all(client, answer(desktop, line, verbs) + "\n")) return;
-      }
-      if (buffer.size() > kMaxRequestBytes) {
-        (void)write_all(client, reply_error("The request is longer than 65536 bytes.") + "\n");
-        return;
-      }
-      const ssize_t n = ::recv(client, chunk, sizeof(chunk), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      buffer.append(chunk, static_cast<std::size_t>(n));
+  // Sends what is pending, or reads what has arrived and answers each whole
+  // line; false once the connection is done with (closed, failed, or sent too
+  // much).
+  bool step(Connection& c) {
+    if (!c.out.empty()) {
+      const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+      if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+      c.out.erase(0, static_cast<std::size_t>(n));
+      return true;
     }
+    char chunk[4096];
+    const ssize_t n = ::recv(c.fd, chunk, sizeof(chunk), 0);
+    if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    c.in.append(chunk, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = c.in.find('\n')) != std::string::npos) {
+      c.out += answer(desktop, std::string_view(c.in).substr(0, end)) + "\n";
+      c.in.erase(0, end + 1);
+      c.deadline = std::chrono::steady_clock::now() + kRequestDeadline;
+    }
+    if (c.in.size() > kMaxRequestBytes) {
+      c.out += reply_error("The request is longer than 65536 bytes.") + "\n";
+      c.closing = true;
+    }
+    return true;
   }
 };
 
@@ -223,21 +265,24 @@ Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = impl->path.string();
-  if (text.size() >= sizeof(address.sun_path)) return make_error("The control socket path " + text + " is too long.");
+  if (text.size() >= sizeof(address.sun_path))
+    return make_error("The control socket path " + text + " is too long.");
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
 
   // A socket left by a run that died is replaced; a live one is not.
   struct stat existing {};
   if (::lstat(impl->path.c_str(), &existing) == 0) {
-    if (!S_ISSOCK(existing.st_mode)) return make_error("The control socket path " + text + " is taken by another file.");
+    if (!S_ISSOCK(existing.st_mode))
+      return make_error("The control socket path " + text + " is taken by another file.");
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const bool live =
+        probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (probe >= 0) ::close(probe);
     if (live) return make_error("Another simulated desktop listens at " + text + ".");
     ::unlink(impl->path.c_str());
   }
 
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return os_error("The control socket could not be created", errno);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     const int code = errno;
@@ -245,8 +290,10 @@ Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(
     return os_error("The control socket " + text + " could not be bound", code);
   }
   impl->listener = fd;  // from here the destructor removes the socket file
-  if (::chmod(impl->path.c_str(), 0600) != 0) return os_error("The control socket could not be made owner-only", errno);
-  if (::listen(fd, 8) != 0) return os_error("The control socket could not listen", errno);
+  if (::chmod(impl->path.c_str(), 0600) != 0)
+    return os_error("The control socket could not be made owner-only", errno);
+  if (::listen(fd, static_cast<int>(kMaxConnections)) != 0)
+    return os_error("The control socket could not listen", errno);
   if (::pipe2(impl->wake, O_CLOEXEC) != 0) return os_error("The control channel could not start", errno);
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->serve(); });
@@ -377,7 +424,8 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
     auto window = sim::parse_window_json(parsed["window"].dump(), "window");
     if (!window) return reply_error(window.error());
     const std::int64_t handle = window->handle;
-    if (auto opened = desktop.open_window(std::move(window).value()); !opened) return reply_error(opened.error());
+    if (auto opened = desktop.open_window(std::move(window).value()); !opened)
+      return reply_error(opened.error());
     return json{{"ok", true}, {"handle", handle}}.dump();
   }
   if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
@@ -396,7 +444,8 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   } else if (verb == "focus") {
     done = desktop.focus_window(*handle);
   } else {
-    if (!parsed.contains("title") || !parsed["title"].is_string()) return reply_error("\"retitle\" needs a text \"title\".");
+    if (!parsed.contains("title") || !parsed["title"].is_string())
+      return reply_error("\"retitle\" needs a text \"title\".");
     done = desktop.retitle_window(*handle, sim::utf8_to_utf16(parsed["title"].get<std::string>()));
   }
   if (!done) return reply_error(done.error());

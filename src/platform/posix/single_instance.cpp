@@ -299,7 +299,7 @@ Result<SingleInstanceOutcome> become_first(Fd lock, const std::filesystem::path&
   if (::chmod(socket_path.c_str(), 0600) != 0) {
     return os_error("The single-instance socket could not be restricted", errno);
   }
-  if (::listen(listener.get(), 16) != 0)
+  if (::listen(listener.get(), static_cast<int>(kMaxConnections)) != 0)
     return os_error("The single-instance socket could not listen", errno);
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
