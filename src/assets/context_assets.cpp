@@ -1,6 +1,5 @@
 #include "assets/context_assets.hpp"
 
-#include <cstdio>
 #include <memory>
 
 namespace zorvane::assets {
@@ -8,13 +7,10 @@ namespace zorvane::assets {
 manifest::EmbeddedAssets assets_for_context(AssetSource source, IconImage icon) {
   auto shared = std::make_shared<const AssetSource>(std::move(source));
   manifest::EmbeddedAssets out;
-  out.find_asset = [shared](std::string_view path) -> std::optional<manifest::Asset> {
+  out.find_asset = [shared](std::string_view path) -> Result<std::optional<manifest::Asset>> {
     auto found = shared->find_asset(path);
-    if (!found) {
-      std::fprintf(stderr, "zorvane: %s\n", found.error().c_str());
-      return std::nullopt;
-    }
-    if (!found->has_value()) return std::nullopt;
+    if (!found) return std::move(found).take_error();
+    if (!found->has_value()) return std::optional<manifest::Asset>();
     manifest::Asset asset;
     asset.bytes = std::move(**found);
     asset.mime_type = std::string(content_type_for(path));
@@ -24,7 +20,7 @@ manifest::EmbeddedAssets assets_for_context(AssetSource source, IconImage icon) 
             .push_back(std::move(record.source));
       }
     }
-    return asset;
+    return std::optional<manifest::Asset>(std::move(asset));
   };
   out.window_icon = manifest::Icon{icon.width, icon.height, {icon.rgba.begin(), icon.rgba.end()}};
   return out;

@@ -221,15 +221,16 @@ Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
         platform::sim::utf8_to_utf16(local->string());
   auto run = std::make_shared<SimulatedRun>();
   run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(std::move(scenario));
-  run->control_folder = environment("ZORVANE_SIM_CONTROL_DIR");
-  if (run->control_folder && run->control_folder->empty()) run->control_folder.reset();
+  const auto folder = environment("ZORVANE_SIM_CONTROL_DIR");
+  run->control_folder = folder && !folder->empty() ? std::filesystem::path(*folder)
+                                                   : platform::default_sim_control_folder(environment);
   return run;
 }
 
 void open_control_channel(SimulatedRun& run, platform::SimControlChannel::Verbs verbs) {
-  std::optional<std::filesystem::path> folder;
-  if (run.control_folder) folder = *run.control_folder;
-  auto channel = platform::SimControlChannel::open(*run.desktop, folder, std::move(verbs));
+  // A desktop a test made by hand has no folder, and so no channel.
+  if (run.control_folder.empty()) return;
+  auto channel = platform::SimControlChannel::open(*run.desktop, run.control_folder, std::move(verbs));
   if (channel) {
     run.control = std::move(channel).value();
   } else {

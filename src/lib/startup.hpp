@@ -59,7 +59,7 @@ struct SimulatedRun {
   std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
   // The real display behind it in a run with a window; none in tests.
   std::shared_ptr<DisplaySnapshot> display;
-  std::optional<std::string> control_folder;
+  std::filesystem::path control_folder;
   std::unique_ptr<platform::SimControlChannel> control;
 };
 using SimulatedDesktopFactory =
@@ -68,7 +68,8 @@ using SimulatedDesktopFactory =
 // Seeds the simulation from the scenario file that ZORVANE_SCENARIO names, or
 // the built-in desktop without it; an unreadable or bad file is an error. The
 // control channel opens once the start is known to be the first instance, in
-// the folder ZORVANE_SIM_CONTROL_DIR names, else a private folder of the user.
+// the folder ZORVANE_SIM_CONTROL_DIR names, else the user's usual control
+// folder, both found through the environment lookup.
 Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
     const EnvironmentLookup& environment);
 void open_control_channel(SimulatedRun& run, platform::SimControlChannel::Verbs verbs = {});

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.hpp"
 #include "manifest/command_grant.hpp"
 #include "manifest/permissions.hpp"
 
@@ -102,9 +103,10 @@ struct Asset {
   std::vector<std::string> style_hashes;
 };
 
-// Looks an embedded asset up by its absolute path ("/index.html"); must be
-// safe to call from any thread.
-using FindAsset = std::function<std::optional<Asset>(std::string_view path)>;
+// Looks an embedded asset up by its absolute path ("/index.html"): nothing
+// for a path that is not embedded, an error for one whose stored bytes cannot
+// be read back. Must be safe to call from any thread.
+using FindAsset = std::function<Result<std::optional<Asset>>(std::string_view path)>;
 
 // What the embedding step hands to generate_context().
 struct EmbeddedAssets {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "assets/path_hash.hpp"
 
@@ -56,6 +57,35 @@ TEST(EmbeddedAssets, EveryFileOfTheBuildFolderIsEmbeddedByteIdentical) {
   std::string start = (*index)->substr(0, 15);
   for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(start, "<!doctype html>");
+}
+
+// The table the program ships: the built front end, never the fixture page.
+TEST(EmbeddedAssets, TheProgramCarriesTheBuiltFrontEnd) {
+  if (ZORVANE_FIXTURE_FRONT_END) GTEST_SKIP() << "this build embeds the fixture page";
+  const AssetSource source = embedded_asset_source();
+  std::vector<std::string> scripts;
+  std::vector<std::string> styles;
+  for (const AssetEntry& entry : source.all_assets()) {
+    if (entry.path.ends_with(".js")) scripts.emplace_back(entry.path);
+    if (entry.path.ends_with(".css")) styles.emplace_back(entry.path);
+  }
+  ASSERT_EQ(scripts.size(), 1u);
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_TRUE(scripts[0].starts_with("/assets/index-")) << scripts[0];
+  EXPECT_TRUE(styles[0].starts_with("/assets/index-")) << styles[0];
+
+  auto index = source.find_asset("/index.html");
+  ASSERT_TRUE(index.ok() && index->has_value());
+  const std::string& page = **index;
+  EXPECT_NE(page.find("<title>Zorvane</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<div id=\"root\"></div>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<script type=\"module\" crossorigin src=\"" + scripts[0] + "\">"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("href=\"" + styles[0] + "\""), std::string::npos) << page;
+
+  auto logo = source.find_asset("/branding/zorvane-logo.png");
+  ASSERT_TRUE(logo.ok() && logo->has_value());
+  EXPECT_EQ(**logo, read_file(ZORVANE_LOGO_FILE));
 }
 
 TEST(EmbeddedAssets, PathsOutsideTheTableFindNothing) {

@@ -27,6 +27,8 @@ class ProgramFixture {
                     {"XDG_DATA_HOME", (root_.path() / "data").string()},
                     {"HOME", (root_.path() / "home").string()},
                     {"TMPDIR", (root_.path() / "tmp").string()}};
+    // A temporary folder exists, as the real one does.
+    std::filesystem::create_directories(root_.path() / "tmp");
   }
 
   std::map<std::string, std::string>& environment() { return environment_; }

@@ -170,10 +170,12 @@ TEST(SimulatedFaults, HitTheirTargetForTheirCountWithTheirCode) {
   in_place.keep_z_order = true;
   EXPECT_FALSE(windows.set_position(400, 0, 0, 500, 500, in_place).ok());
   EXPECT_TRUE(windows.set_position(400, 0, 0, 600, 500, in_place).ok());
-  EXPECT_EQ(windows.set_position(-70, 0, 0, 500, 500, in_place).error().code, win_code::invalid_window_handle);
+  EXPECT_EQ(windows.set_position(-70, 0, 0, 500, 500, in_place).error().code,
+            win_code::invalid_window_handle);
 
   // A walk that fails part-way keeps what came before, the Tessal first.
-  desktop.inject_fault(Fault{"top_level_windows", std::nullopt, win_error(win_code::not_enough_memory), 1, 2});
+  desktop.inject_fault(
+      Fault{"top_level_windows", std::nullopt, win_error(win_code::not_enough_memory), 1, 2});
   TopLevelWindows walk = windows.top_level_windows();
   ASSERT_TRUE(walk.failure.has_value());
   EXPECT_EQ(walk.failure->code, win_code::not_enough_memory);
@@ -212,8 +214,8 @@ TEST(SimulatedCallLog, RecordsEveryCallInOrder) {
   if (windows.is_minimised(-7)) windows.show(-7, ShowCommand::restore);
   (void)windows.bring_to_top(-7);
   (void)windows.set_foreground(-7);
-  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"is_minimised(-7)", "show(-7,restore)", "bring_to_top(-7)",
-                                                       "set_foreground(-7)"}));
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"is_minimised(-7)", "show(-7,restore)",
+                                                       "bring_to_top(-7)", "set_foreground(-7)"}));
   EXPECT_EQ(desktop.call_count("show"), 1u);
   EXPECT_EQ(desktop.call_count("post_close"), 0u);
 
@@ -223,6 +225,21 @@ TEST(SimulatedCallLog, RecordsEveryCallInOrder) {
   EXPECT_FALSE(windows.post_close(-7).ok());
   EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"post_close(-7)"}));
   EXPECT_TRUE(windows.is_window(-7));
+}
+
+TEST(SimulatedCallLog, KeepsOnlyTheLatestCalls) {
+  SimulatedDesktop desktop(small_desktop());
+  Windows& windows = desktop;
+  desktop.clear_calls();
+  // A long run's scans: the log holds the newest calls and no more.
+  const std::size_t limit = SimulatedDesktop::call_log_limit;
+  for (std::size_t i = 0; i < limit + 10; ++i) (void)windows.is_window(static_cast<WindowHandle>(i));
+  (void)windows.bring_to_top(-7);
+  const auto calls = desktop.calls();
+  ASSERT_EQ(calls.size(), limit);
+  EXPECT_EQ(calls.front(), "is_window(11)");
+  EXPECT_EQ(calls.back(), "bring_to_top(-7)");
+  EXPECT_EQ(desktop.call_count("is_window"), limit - 1);
 }
 
 TEST(SimulatedThumbnails, RegisterUpdateUnregister) {
@@ -358,7 +375,6 @@ TEST(SimulatedServices, ProcessesPadsAndShortcuts) {
   desktop.set_pad(0, pad);
   EXPECT_EQ(desktop.pad_state(0).value().buttons, pad_button::menu | pad_button::view);
   EXPECT_FALSE(desktop.pad_state(4).ok());
-
 }
 
 TEST(SimulatedShortcuts, IdsAndRefusalsFollowTheCombinationNotTheSpelling) {

@@ -75,6 +75,18 @@ TEST(SimulatedRunProgram, ListsTheDefaultDesktopAndFollowsTheControlChannel) {
                                       "Spotify Premium", "Task Manager"}));
 }
 
+TEST(SimulatedRunProgram, WithoutAControlFolderTheChannelOpensInTheRunsOwnTemporaryFolder) {
+  // The folders come from the environment the program is given, never the
+  // process's own, so runs side by side never share a socket.
+  testing::ProgramFixture fixture;
+  auto options = fixture.options();
+  options.make_desktop = simulated_desktop_from_environment;
+  fixture.start(std::move(options));
+  const auto socket = fixture.root() / "tmp" / ("zorvane-sim-" + std::to_string(::getuid())) / "control.sock";
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  EXPECT_EQ(exchange(socket, R"({"verb":"focus","handle":172212})"), R"({"ok":true})");
+}
+
 TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
   testing::ProgramFixture fixture;
   const auto file = fixture.root() / "scenario.json";

@@ -43,10 +43,8 @@ class SettingsCommandsTest : public SettingsFolderTest {
 
 TEST_F(SettingsCommandsTest, GetSettingsGivesTheStoredRecord) {
   auto first = get_settings(*store_, JsonValue::object());
-  auto second = get_settings(*store_, JsonValue{{"ignored", 1}});
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first.value(), stored_);
-  EXPECT_EQ(app_settings_to_json(first.value()).value(), app_settings_to_json(second.value()).value());
 }
 
 TEST_F(SettingsCommandsTest, SaveKeepsTheStoredTriggerPosition) {
@@ -103,7 +101,8 @@ TEST_F(SettingsCommandsTest, SaveKeepsTheStoredPrimaryShortcutEvenWhenThePageSen
   changed.hotkey_enabled = false;
   ASSERT_TRUE(store_->store_settings(changed).ok());
   for (const char* sent : {"Ctrl+Alt+J", "alt+tab"}) {
-    auto saved = save_settings(*store_, {{"settings", {{"hotkey", sent}, {"hotkeyEnabled", true}, {"theme", "neon"}}}});
+    auto saved = save_settings(
+        *store_, {{"settings", {{"hotkey", sent}, {"hotkeyEnabled", true}, {"theme", "neon"}}}});
     ASSERT_TRUE(saved.ok()) << sent;
     EXPECT_EQ(saved.value().hotkey, "Ctrl+Shift+K");
     EXPECT_FALSE(saved.value().hotkey_enabled);

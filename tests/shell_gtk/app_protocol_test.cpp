@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace zorvane::shell::gtk {
 namespace {
@@ -47,11 +48,16 @@ TEST(PolicyWithHashes, AddsEachKindToItsOwnDirectiveOnly) {
     EXPECT_EQ(policy_with_hashes(c.policy, c.scripts, c.styles), c.expected) << c.policy;
 }
 
-FindAsset table(std::map<std::string, Asset, std::less<>> files) {
-  return [files = std::move(files)](std::string_view path) -> std::optional<Asset> {
+// Serves the files; a path in `broken` fails as a stored file that cannot be
+// read back does.
+FindAsset table(std::map<std::string, Asset, std::less<>> files,
+                std::set<std::string, std::less<>> broken = {}) {
+  return [files = std::move(files),
+          broken = std::move(broken)](std::string_view path) -> Result<std::optional<Asset>> {
+    if (broken.contains(path)) return make_error("The embedded file " + std::string(path) + " is damaged.");
     auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
+    if (it == files.end()) return std::optional<Asset>();
+    return std::optional<Asset>(it->second);
   };
 }
 
@@ -88,6 +94,18 @@ TEST(AnswerAppRequest, UnknownPathsGetTheEntryPage) {
     EXPECT_EQ(answer.body, "entry") << path;
     EXPECT_TRUE(answer.security_policy) << path;
   }
+}
+
+TEST(AnswerAppRequest, AFileThatCannotBeReadFailsForItsOwnPath) {
+  const FindAsset find = table({{"/index.html", Asset{"entry", "text/html", {}, {}}}}, {"/assets/a.js"});
+  const AppResponse answer = answer_app_request(find, kPolicy, "/assets/a.js");
+  EXPECT_EQ(answer.status, 500);
+  EXPECT_EQ(answer.body, "The embedded file /assets/a.js is damaged.");
+  EXPECT_FALSE(answer.security_policy);
+  // A damaged entry page fails the paths that would fall back to it as well.
+  const FindAsset no_entry = table({}, {"/index.html"});
+  EXPECT_EQ(answer_app_request(no_entry, kPolicy, "/settings").status, 500);
+  EXPECT_EQ(answer_app_request(find, kPolicy, "/settings").body, "entry");
 }
 
 TEST(AnswerAppRequest, WithoutAnEntryPageTheAnswerIsNotFound) {

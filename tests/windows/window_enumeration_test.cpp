@@ -169,12 +169,15 @@ TEST_F(EnumerationTest, DuplicatesCostNoIconLookupAndTheWarmCacheNoShellCall) {
 
 TEST_F(EnumerationTest, AWalkThatFailsPartWayListsWhatCameBefore) {
   Scenario s = base_scenario();
-  s.windows = {app_window(1, 100, u"First"), app_window(2, 200, u"Second")};
+  s.windows = {app_window(1, 100, u"First"), app_window(2, 200, u"Second"), app_window(3, 300, u"Third")};
   platform::sim::SimulatedDesktop desktop(s);
+  // The walk hands over the Tessal (topmost, never listed) and two windows, then fails.
   desktop.inject_fault(
-      {"top_level_windows", std::nullopt, platform::win_error(platform::win_code::access_denied)});
+      {"top_level_windows", std::nullopt, platform::win_error(platform::win_code::access_denied), -1, 3});
   const auto listed = enumerate(desktop, desktop.tessal_window());
-  EXPECT_LE(listed.size(), 2u);
+  std::vector<std::string> titles;
+  for (const auto& window : listed) titles.push_back(window.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
 }
 
 TEST(GameCheck, MatchesTheExactFileNameInAnyCase) {

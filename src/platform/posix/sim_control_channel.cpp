@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -224,7 +223,7 @@ struct SimControlChannel::Impl {
     c.in.append(chunk, static_cast<std::size_t>(n));
     std::size_t end;
     while ((end = c.in.find('\n')) != std::string::npos) {
-      c.out += answer(desktop, std::string_view(c.in).substr(0, end)) + "\n";
+      c.out += answer(desktop, std::string_view(c.in).substr(0, end), verbs) + "\n";
       c.in.erase(0, end + 1);
       c.deadline = std::chrono::steady_clock::now() + kRequestDeadline;
     }
@@ -241,22 +240,22 @@ SimControlChannel::~SimControlChannel() = default;
 
 const std::filesystem::path& SimControlChannel::socket_path() const { return impl_->path; }
 
-std::filesystem::path default_sim_control_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
-  if (runtime != nullptr && runtime[0] == '/') {
+std::filesystem::path default_sim_control_folder(
+    const std::function<std::optional<std::string>(const char* name)>& environment) {
+  const auto runtime = environment("XDG_RUNTIME_DIR");
+  if (runtime && runtime->starts_with('/')) {
     struct stat info {};
-    if (::lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+    if (::lstat(runtime->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
         (info.st_mode & 077) == 0)
-      return std::filesystem::path(runtime) / "zorvane-sim";
+      return std::filesystem::path(*runtime) / "zorvane-sim";
   }
-  const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
-  const std::filesystem::path base = (tmp != nullptr && tmp[0] == '/') ? std::filesystem::path(tmp) : "/tmp";
+  const auto tmp = environment("TMPDIR");
+  const std::filesystem::path base = (tmp && tmp->starts_with('/')) ? std::filesystem::path(*tmp) : "/tmp";
   return base / ("zorvane-sim-" + std::to_string(::getuid()));
 }
 
-Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(
-    sim::SimulatedDesktop& desktop, std::optional<std::filesystem::path> folder, Verbs verbs) {
-  const std::filesystem::path dir = folder ? *folder : default_sim_control_folder();
+Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::SimulatedDesktop& desktop,
+                                                                   const std::filesystem::path& dir, Verbs verbs) {
   if (auto made = posix::ensure_private_folder(dir, "The control folder"); !made)
     return std::move(made).take_error();
   auto impl = std::make_unique<Impl>(desktop);
@@ -424,8 +423,7 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
     auto window = sim::parse_window_json(parsed["window"].dump(), "window");
     if (!window) return reply_error(window.error());
     const std::int64_t handle = window->handle;
-    if (auto opened = desktop.open_window(std::move(window).value()); !opened)
-      return reply_error(opened.error());
+    if (auto opened = desktop.open_window(std::move(window).value()); !opened) return reply_error(opened.error());
     return json{{"ok", true}, {"handle", handle}}.dump();
   }
   if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
@@ -444,8 +442,7 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   } else if (verb == "focus") {
     done = desktop.focus_window(*handle);
   } else {
-    if (!parsed.contains("title") || !parsed["title"].is_string())
-      return reply_error("\"retitle\" needs a text \"title\".");
+    if (!parsed.contains("title") || !parsed["title"].is_string()) return reply_error("\"retitle\" needs a text \"title\".");
     done = desktop.retitle_window(*handle, sim::utf8_to_utf16(parsed["title"].get<std::string>()));
   }
   if (!done) return reply_error(done.error());

@@ -40,10 +40,9 @@ class SimControlChannel {
   using Verbs = std::map<std::string, Verb, std::less<>>;
 
   // Listens at <folder>/control.sock; the folder is created owner-only, or
-  // accepted only when it already is a private folder of this user. Without a
-  // folder, a private one under $XDG_RUNTIME_DIR or the temporary folder.
+  // accepted only when it already is a private folder of this user.
   static Result<std::unique_ptr<SimControlChannel>> open(sim::SimulatedDesktop& desktop,
-                                                         std::optional<std::filesystem::path> folder,
+                                                         const std::filesystem::path& folder,
                                                          Verbs verbs = {});
   // Stops listening and removes the socket.
   ~SimControlChannel();
@@ -63,7 +62,10 @@ class SimControlChannel {
   std::unique_ptr<Impl> impl_;
 };
 
-// The folder used when none is given.
-std::filesystem::path default_sim_control_folder();
+// The user's usual control folder: zorvane-sim under $XDG_RUNTIME_DIR when
+// that is a private folder of this user, else zorvane-sim-<uid> in $TMPDIR or
+// /tmp. The variables are read through `environment`.
+std::filesystem::path default_sim_control_folder(
+    const std::function<std::optional<std::string>(const char* name)>& environment);
 
 }  // namespace zorvane::platform

@@ -127,7 +127,7 @@ void SimulatedDesktop::clear_faults() {
 
 std::vector<std::string> SimulatedDesktop::calls() const {
   std::lock_guard lock(mutex_);
-  return calls_;
+  return {calls_.begin(), calls_.end()};
 }
 
 std::size_t SimulatedDesktop::call_count(const std::string& name) const {
@@ -259,6 +259,7 @@ void SimulatedDesktop::set_cursor_provider(CursorProvider provider) {
 
 std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
                                                 std::size_t* after) {
+  if (calls_.size() == call_log_limit) calls_.pop_front();
   calls_.push_back(std::string(call) + "(" + target + ")");
   call_threads_.push_back(std::this_thread::get_id());
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {

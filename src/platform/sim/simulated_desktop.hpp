@@ -8,6 +8,7 @@
 // One mutex guards the whole model; calls may come from any thread.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,7 +209,9 @@ class SimulatedDesktop final : public Windows,
   // ----- test and control side (not logged, never faulted) -----
   void inject_fault(Fault fault);
   void clear_faults();
-  // "name(target)" of every call so far, in order.
+  // "name(target)" of the latest calls, in order: the log keeps the last
+  // call_log_limit, so a long run's scans and syncs never grow it for ever.
+  static constexpr std::size_t call_log_limit = 4096;
   std::vector<std::string> calls() const;
   std::size_t call_count(const std::string& name) const;
   void clear_calls();
@@ -404,7 +407,7 @@ class SimulatedDesktop final : public Windows,
   mutable std::mutex mutex_;
   Scenario scenario_;
   std::vector<Fault> faults_;
-  std::vector<std::string> calls_;
+  std::deque<std::string> calls_;
   std::vector<SimThumbnail> thumbnails_;
   ThumbnailHandle next_thumbnail_ = 0x7000;
   std::map<IconHandle, OpenIcon> open_icons_;

@@ -42,11 +42,24 @@ std::string policy_with_hashes(std::string_view policy, const std::vector<std::s
 
 AppResponse answer_app_request(const FindAsset& find_asset, std::string_view policy, std::string_view path) {
   std::optional<Asset> asset;
-  if (find_asset) {
-    asset = find_asset(path);
-    if (!asset && path != "/index.html") asset = find_asset("/index.html");
-  }
   AppResponse response;
+  // A file whose stored bytes cannot be read back fails for its own path: the
+  // entry page in its place would hand a script request an HTML document.
+  const auto look_up = [&](std::string_view wanted) {
+    auto found = find_asset(wanted);
+    if (!found) {
+      response.status = 500;
+      response.content_type = "text/plain; charset=utf-8";
+      response.body = found.error();
+      return false;
+    }
+    asset = std::move(*found);
+    return true;
+  };
+  if (find_asset) {
+    if (!look_up(path)) return response;
+    if (!asset && path != "/index.html" && !look_up("/index.html")) return response;
+  }
   if (!asset) {
     response.status = 404;
     response.content_type = "text/plain; charset=utf-8";

@@ -20,7 +20,8 @@ struct AppResponse {
 };
 
 // The file for the path, or the entry page "/index.html" for a path that is
-// not embedded. A page gets the policy completed with its hash records.
+// not embedded; 500 with the reason when the file's stored bytes cannot be
+// read. A page gets the policy completed with its hash records.
 AppResponse answer_app_request(const FindAsset& find_asset, std::string_view policy, std::string_view path);
 
 // Adds script hashes to "script-src" and style hashes to "style-src", each

@@ -207,6 +207,7 @@ void GtkWebWindow::serve(WebKitURISchemeRequest* request) {
   g_free(unescaped);
 
   AppResponse answer = answer_app_request(find_asset_, security_policy_, path);
+  if (answer.status == 500) std::fprintf(stderr, "zorvane: %s\n", answer.body.c_str());
   const auto length = static_cast<gint64>(answer.body.size());
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(

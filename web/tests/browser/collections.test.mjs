@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { calls, emit, openWithShell } from './frameHarness.mjs';
 import { serveDist } from './staticServer.mjs';
+import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -190,7 +191,7 @@ describe('screenshots', () => {
       ['favorites-filled', { favoriteApps: ['C:\\Apps\\Tool.exe', 'https://example.com/', 'C:\\Apps\\obs64.exe'], favoriteShortcuts: { 'C:\\Apps\\Tool.exe': 'Ctrl+Alt+T' }, hiddenApps: ['C:\\Tools\\'] }],
     ]) {
       const { page } = await openScreen('Favorites', settings);
-      await page.screenshot({ path: join(resultsDir, `${name}.png`), animations: 'disabled' });
+      await shoot(page, join(resultsDir, `${name}.png`));
       await page.close();
     }
   });

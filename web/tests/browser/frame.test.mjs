@@ -1,12 +1,12 @@
 // The frame, its stylesheet and its toasts in Chromium, against the production build: the design
 // preview and a fake desktop shell injected before load.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { calls, emit, openWithShell } from './frameHarness.mjs';
 import { serveDist } from './staticServer.mjs';
+import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -472,9 +472,7 @@ describe('screenshots', () => {
       await emit(page, 'zorvane-notification', 'Settings were reset after validation failed. A local backup was preserved.');
       await page.waitForSelector('.toast');
       await nextFrame(page);
-      mkdirSync(resultsDir, { recursive: true });
-      const file = join(resultsDir, `frame-${theme}.png`);
-      await page.screenshot({ path: file, animations: 'disabled' });
+      await shoot(page, join(resultsDir, `frame-${theme}.png`));
       assert.deepEqual(errors, []);
       await page.close();
     });

@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { calls, emit, openWithShell } from './frameHarness.mjs';
 import { serveDist } from './staticServer.mjs';
+import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -475,7 +476,7 @@ describe('screenshots', () => {
   for (const theme of ['neon', 'void', 'reactor']) {
     it(`home in ${theme}`, async () => {
       const { page } = await openLauncher({ settings: { theme } });
-      await page.screenshot({ path: join(resultsDir, `launcher-home-${theme}.png`) });
+      await shoot(page, join(resultsDir, `launcher-home-${theme}.png`), { animations: 'allow' });
       await page.close();
     });
   }
@@ -483,11 +484,11 @@ describe('screenshots', () => {
     const { page } = await openLauncher();
     await page.click('.radial-tools [data-label="OPEN APPS"]');
     await page.waitForFunction(() => document.querySelectorAll('.radial-item').length === 4);
-    await page.screenshot({ path: join(resultsDir, 'launcher-windows.png') });
+    await shoot(page, join(resultsDir, 'launcher-windows.png'), { animations: 'allow' });
     await page.click('.radial-tools [data-label="ALL CATEGORIES"]');
     await page.click('.radial-item[aria-label^="Wallpaper"]');
     await page.waitForSelector('.radial-wallpaper-panel');
-    await page.screenshot({ path: join(resultsDir, 'launcher-wallpaper.png') });
+    await shoot(page, join(resultsDir, 'launcher-wallpaper.png'), { animations: 'allow' });
     await page.close();
   });
 });

@@ -64,6 +64,7 @@ describe('design preview in Chromium', () => {
     await page.goto(server.url);
     await loaded(page);
     const firstRenderMs = await page.evaluate(() => window.__firstRenderMs);
+    assert.ok(Number.isFinite(firstRenderMs) && firstRenderMs > 0, `no first render was seen: ${firstRenderMs}`);
     console.log(`first render after navigation: ${firstRenderMs.toFixed(1)} ms`);
     assert.equal(await frameRoot(page), 'panel');
     assert.equal(await page.title(), 'Zorvane');

@@ -1,11 +1,11 @@
 // The settings screen in Chromium against the production build, with a fake desktop shell.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { calls, emit, openWithShell } from './frameHarness.mjs';
 import { serveDist } from './staticServer.mjs';
+import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -621,8 +621,7 @@ describe('screenshots', () => {
       await page.click('.sidebar button:has-text("Settings")');
       await clickTab(page, tab);
       if (tab === 'About & Updates') await page.waitForSelector('.diagnostics-grid span');
-      mkdirSync(resultsDir, { recursive: true });
-      await page.screenshot({ path: join(resultsDir, `settings-${name}.png`), animations: 'disabled' });
+      await shoot(page, join(resultsDir, `settings-${name}.png`));
       assert.deepEqual(errors, []);
       await page.close();
     });

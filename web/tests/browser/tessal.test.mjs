@@ -1,12 +1,12 @@
 // The tessal view, its cards, live previews, the guide and Quick Actions in Chromium against the
 // production build, with a fake desktop shell.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { calls, emit, openWithShell } from './frameHarness.mjs';
 import { serveDist } from './staticServer.mjs';
+import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -563,15 +563,12 @@ describe('Quick Actions', () => {
 });
 
 describe('screenshots', () => {
-  const shoot = async (page, name) => {
-    mkdirSync(resultsDir, { recursive: true });
-    await page.screenshot({ path: join(resultsDir, `${name}.png`), animations: 'disabled' });
-  };
+  const shootAs = (page, name) => shoot(page, join(resultsDir, `${name}.png`));
   for (const theme of ['neon', 'void', 'reactor']) {
     it(`the view in ${theme}`, async () => {
       const { page } = await inTessal({ settings: { theme } });
       await page.waitForSelector('.tessal-card-position.selected');
-      await shoot(page, `tessal-${theme}`);
+      await shootAs(page, `tessal-${theme}`);
       await page.close();
     });
   }
@@ -583,7 +580,7 @@ describe('screenshots', () => {
     it(name, async () => {
       const { page } = await inTessal({ viewport, settings });
       await page.waitForSelector('.tessal-card-position.selected');
-      await shoot(page, name);
+      await shootAs(page, name);
       await page.close();
     });
   }
@@ -593,16 +590,16 @@ describe('screenshots', () => {
     await page.click('.quick-action-button');
     await page.click('.action-grid .danger');
     await page.mouse.move(0, 0);
-    await shoot(page, 'quick-actions-panel');
+    await shootAs(page, 'quick-actions-panel');
     await emit(page, 'window-mode', 'orbit');
     await page.waitForSelector('.orbital-root .quick-modal');
-    await shoot(page, 'quick-actions-launcher');
+    await shootAs(page, 'quick-actions-launcher');
     await emit(page, 'window-mode', 'tessal');
     await page.click('.quick-modal .modal-close');
     await page.waitForSelector('.quick-modal', { state: 'detached' });
     await page.click('.advanced-help-button');
     await page.waitForSelector('.advanced-guide');
-    await shoot(page, 'advanced-guide');
+    await shootAs(page, 'advanced-guide');
     await page.close();
   });
 });

@@ -49,8 +49,11 @@ describe('command bridge in the shell', () => {
 
   it('rejects a subscription the shell refuses and leaves no callback behind', async () => {
     const shell = new FakeShell({ 'event.listen': () => fail('event name is not allowed') }).install();
-    await expect(listenEvent('navigate', () => {})).rejects.toBe('event name is not allowed');
+    const seen: unknown[] = [];
+    await expect(listenEvent('navigate', (payload) => seen.push(payload))).rejects.toBe('event name is not allowed');
+    expect(shell.liveCallbacks()).toBe(0);
     shell.emit('navigate', 'settings');
+    expect(seen).toEqual([]);
   });
 
   it('forwards launches and answers the failure messages unchanged', async () => {

@@ -69,6 +69,11 @@ export class FakeShell implements ShellBridge {
     this.callbacks.delete(id);
   }
 
+  /** How many page callbacks are registered and not yet unregistered. */
+  liveCallbacks(): number {
+    return this.callbacks.size;
+  }
+
   private listen(event: string, handler: number): Promise<unknown> {
     const reply = this.replies.get('event.listen');
     if (reply && typeof reply === 'function') {
