@@ -13,10 +13,10 @@
 namespace zorvane::lib {
 namespace {
 
-using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using nlohmann::json;
 using testing::TessalFixture;
 
 class TessalCommands : public ::testing::Test {
@@ -81,9 +81,7 @@ TEST_F(TessalCommands, ASecondStartShowsTheTessalWithoutATraceOfItsOwn) {
 }
 
 TEST_F(TessalCommands, OnlyUserMovesOfTheUnlockedTriggerAreSaved) {
-  auto saved = [&] {
-    return std::pair{tessal.store().read_settings().trigger_x, tessal.store().read_settings().trigger_y};
-  };
+  auto saved = [&] { return std::pair{tessal.store().read_settings().trigger_x, tessal.store().read_settings().trigger_y}; };
   const std::pair<std::optional<std::int32_t>, std::optional<std::int32_t>> none;
 
   // Placing and parking the trigger are the program's own moves.
@@ -209,8 +207,7 @@ TEST_F(TessalCommands, AfterSwitchingToAWindowTheTessalCollapsesOrHides) {
   tessal.clear();
   collapse_or_hide_after_activation(tessal.app(), true);
   EXPECT_THAT(tessal.events(), ElementsAre("window-mode:compact", "dock-compact"));
-  EXPECT_THAT(tessal.trace(),
-              ElementsAre("collapse_dock_internal compact collapse", "show_mode compact show-mode"));
+  EXPECT_THAT(tessal.trace(), ElementsAre("collapse_dock_internal compact collapse", "show_mode compact show-mode"));
   // Placed before and after showing, then once more after the switch.
   EXPECT_EQ(tessal.operations().size(), 8u);
   EXPECT_THAT(tessal.desktop->calls, ElementsAre("previews-cleared"));
@@ -235,8 +232,7 @@ TEST_F(TessalCommands, ReportTessalReadyMeasuresOncePerShow) {
 
 TEST_F(TessalCommands, TheTraceKeepsTheNewest256EntriesInItsKeyOrder) {
   EXPECT_EQ(call("visibility_diagnostics").body, "[]");
-  for (int i = 0; i < 257; ++i)
-    record_visibility_trace(tessal.app(), "orbit", "system", std::to_string(i), "x");
+  for (int i = 0; i < 257; ++i) record_visibility_trace(tessal.app(), "orbit", "system", std::to_string(i), "x");
   auto entries = nlohmann::ordered_json::parse(call("visibility_diagnostics").body);
   ASSERT_EQ(entries.size(), 256u);
   EXPECT_EQ(entries.front().at("reason"), "1");
@@ -244,8 +240,8 @@ TEST_F(TessalCommands, TheTraceKeepsTheNewest256EntriesInItsKeyOrder) {
   std::vector<std::string> keys;
   for (const auto& item : entries.front().items()) keys.push_back(item.key());
   EXPECT_THAT(keys, ElementsAre("timestampMs", "previousMode", "nextMode", "reason", "inputSource", "visible",
-                                "hidden", "minimized", "focused", "dwmPreviewActive",
-                                "controllerChordLatched", "command"));
+                                "hidden", "minimized", "focused", "dwmPreviewActive", "controllerChordLatched",
+                                "command"));
   EXPECT_GT(entries.front().at("timestampMs").get<std::uint64_t>(), 1'600'000'000'000u);
 
   TessalFixture::poison(tessal.app().state<VisibilityTraceState>().entries);
@@ -328,10 +324,9 @@ TEST_F(Handshake, DiagnosticsTakesTheNoticeWhenItAsksFirst) {
   auto report = nlohmann::ordered_json::parse(reply.body);
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
-  EXPECT_THAT(keys,
-              ElementsAre("appVersion", "os", "architecture", "monitorCount", "visibleWindowCount",
-                          "fortniteRunning", "hotkeyRegistered", "updaterConfigured", "signingReady",
-                          "uptimeSeconds", "lastOpenMs", "lastEnumerationMs", "settingsRecoveryNotice"));
+  EXPECT_THAT(keys, ElementsAre("appVersion", "os", "architecture", "monitorCount", "visibleWindowCount",
+                                "fortniteRunning", "hotkeyRegistered", "updaterConfigured", "signingReady",
+                                "uptimeSeconds", "lastOpenMs", "lastEnumerationMs", "settingsRecoveryNotice"));
   EXPECT_EQ(report.at("appVersion"), "0.4.2");
   EXPECT_TRUE(report.at("lastOpenMs").is_null());
   EXPECT_THAT(report.at("settingsRecoveryNotice").get<std::string>(), HasSubstr("Settings were reset"));

@@ -170,12 +170,10 @@ TEST(SimulatedFaults, HitTheirTargetForTheirCountWithTheirCode) {
   in_place.keep_z_order = true;
   EXPECT_FALSE(windows.set_position(400, 0, 0, 500, 500, in_place).ok());
   EXPECT_TRUE(windows.set_position(400, 0, 0, 600, 500, in_place).ok());
-  EXPECT_EQ(windows.set_position(-70, 0, 0, 500, 500, in_place).error().code,
-            win_code::invalid_window_handle);
+  EXPECT_EQ(windows.set_position(-70, 0, 0, 500, 500, in_place).error().code, win_code::invalid_window_handle);
 
   // A walk that fails part-way keeps what came before, the Tessal first.
-  desktop.inject_fault(
-      Fault{"top_level_windows", std::nullopt, win_error(win_code::not_enough_memory), 1, 2});
+  desktop.inject_fault(Fault{"top_level_windows", std::nullopt, win_error(win_code::not_enough_memory), 1, 2});
   TopLevelWindows walk = windows.top_level_windows();
   ASSERT_TRUE(walk.failure.has_value());
   EXPECT_EQ(walk.failure->code, win_code::not_enough_memory);
@@ -214,8 +212,8 @@ TEST(SimulatedCallLog, RecordsEveryCallInOrder) {
   if (windows.is_minimised(-7)) windows.show(-7, ShowCommand::restore);
   (void)windows.bring_to_top(-7);
   (void)windows.set_foreground(-7);
-  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"is_minimised(-7)", "show(-7,restore)",
-                                                       "bring_to_top(-7)", "set_foreground(-7)"}));
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"is_minimised(-7)", "show(-7,restore)", "bring_to_top(-7)",
+                                                       "set_foreground(-7)"}));
   EXPECT_EQ(desktop.call_count("show"), 1u);
   EXPECT_EQ(desktop.call_count("post_close"), 0u);
 
@@ -375,6 +373,7 @@ TEST(SimulatedServices, ProcessesPadsAndShortcuts) {
   desktop.set_pad(0, pad);
   EXPECT_EQ(desktop.pad_state(0).value().buttons, pad_button::menu | pad_button::view);
   EXPECT_FALSE(desktop.pad_state(4).ok());
+
 }
 
 TEST(SimulatedShortcuts, IdsAndRefusalsFollowTheCombinationNotTheSpelling) {
