@@ -172,7 +172,7 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
       {"not json", R"({"error":"The request is not valid JSON.","ok":false})"},
       {R"({"handle":1})", R"({"error":"The request needs a text \"verb\".","ok":false})"},
       {R"({"verb":"explode"})",
-       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, pad, pad_fault, registry, registry-approval-disabled, registry-remove-key, registry-fault and the program's own).","ok":false})"},
+       R"({"error":"Unknown verb \"explode\" (open, close, retitle, focus, press, release, hold-elsewhere, free-elsewhere, shortcuts, foreground, personalization, pad, pad_fault, registry, registry-approval-disabled, registry-remove-key, registry-fault and the program's own).","ok":false})"},
       {R"({"verb":"registry","key":"SOFTWARE"})",
        R"({"error":"\"registry\" needs a text \"key\" and \"name\".","ok":false})"},
       {R"({"verb":"registry-fault","call":"explode","code":5})",
