@@ -159,6 +159,10 @@ describe('modal frame', () => {
   ]) {
     it(`leaves the title bar and sidebar uncovered at ${width} × ${height}; backdrop clicks close nothing`, async () => {
       const { page } = await openBinder({ viewport: { width, height } });
+      // Measure the dialog once its opening animation has ended.
+      await page.waitForFunction(() =>
+        document.getAnimations().every((a) => a.effect?.getComputedTiming().iterations === Infinity || a.playState !== 'running'),
+      );
       const [backdrop, panel] = await page.$$eval('.modal-backdrop, .hotkey-modal', (nodes) =>
         nodes.map((node) => {
           const box = node.getBoundingClientRect();

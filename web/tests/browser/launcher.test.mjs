@@ -282,7 +282,9 @@ describe('keyboard only', () => {
     await page.focus('.radial-steppers button[aria-label="Rotate clockwise"]');
     await page.keyboard.press('Space');
     assert.equal(await coreLine(page), 'Games');
-    await page.keyboard.press('Enter');
+    // Enter belongs to the window's key map in the orbit (it activates the selected item) unless the
+    // focus is in the tool column, so a stepper turns by Space.
+    await page.keyboard.press('Space');
     assert.equal(await coreLine(page), 'Apps');
     // Enter on a category tile opens it.
     await page.focus('.radial-item.selected');
@@ -297,7 +299,7 @@ describe('keyboard only', () => {
     assert.equal(await focused(page), 'Application');
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'Website');
-    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
     assert.equal(await focused(page), 'Website address');
     await page.keyboard.type('example.org');
     await page.keyboard.press('Escape');
@@ -424,6 +426,10 @@ describe('computed styles', () => {
     it(`tile states in ${JSON.stringify(settings)}`, async () => {
       const { page } = await openPreview({ settings: { reducedMotion: false, ...settings } });
       await page.mouse.move(2, 2);
+      // The theme's colours arrive by a transition from the defaults: read them once it has ended.
+      await page.waitForFunction(() =>
+        document.getAnimations().every((a) => !(a instanceof CSSTransition) || !a.transitionProperty.startsWith('border') || a.playState !== 'running'),
+      );
       const selected = await look(page, '.radial-item.selected');
       const resting = await look(page, '.radial-item.radial-slot-3');
       assert.deepEqual(selected, { scale: '1.08', border: green, z: '18', animation: pulse });

@@ -390,8 +390,13 @@ describe('live previews on the page clock', () => {
       console.log(`sync_previews requests per selection change (five cards, instant bridge, ${name}): ${times.length}`);
       const settled = times.length;
       await page.setViewportSize({ width: 1200, height: 760 });
-      await page.clock.runFor(200);
-      assert.ok((await sendTimes(page, at)).length > settled, 'a resize after the follow time sends again');
+      // The resize reaches the page on its own time, not the paused clock's: step until it has.
+      let resent = false;
+      for (let step = 0; step < 20 && !resent; step += 1) {
+        await page.clock.runFor(100);
+        resent = (await sendTimes(page, at)).length > settled;
+      }
+      assert.ok(resent, 'a resize after the follow time sends again');
       assert.deepEqual(errors, []);
       await page.close();
     });
