@@ -471,6 +471,11 @@ describe('computed styles', () => {
       if (highContrast) assert.equal(resting, 'rgba(255, 255, 255, 0.25)');
       await page.click('.radial-wallpaper-control');
       await page.waitForFunction(() => document.querySelector('.radial-wallpaper-control strong')?.textContent === 'APPLYING...');
+      // The busy look fades in: read it once the fade has ended.
+      await page.waitForFunction(() => {
+        const node = document.querySelector('.radial-wallpaper-control');
+        return node.getAnimations().every((a) => a.playState !== 'running');
+      });
       const busy = await page.$eval('.radial-wallpaper-control', (node) => [getComputedStyle(node).opacity, getComputedStyle(node).cursor]);
       assert.deepEqual(busy, ['0.62', 'wait']);
       await page.close();
