@@ -277,14 +277,14 @@ export async function windowGeometry(display, title) {
 
 // Waits until the window titled `title` shows the `expected` fields and still holds them once the
 // late configure events are through; a failure reports the last view seen.
-export async function expectWindowGeometry(display, what, expected, title = "Zorvane") {
+export async function expectWindowGeometry(display, what, expected, title = "Zorvane", limitMs = 10000) {
   let seen = null;
   const holds = async () => {
     seen = await windowGeometry(display, title);
     return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
   };
   try {
-    await waitFor(what, holds, 10000);
+    await waitFor(what, holds, limitMs);
     await sleep(300);
     if (await holds()) return;
   } catch {

@@ -15,7 +15,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { sleep, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -50,22 +50,7 @@ after(async () => {
   if (display) await display.stop();
 });
 
-async function expectGeometry(what, expected) {
-  let seen = null;
-  const holds = async () => {
-    seen = await windowGeometry(display, "Zorvane");
-    return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
-  };
-  try {
-    await waitFor(what, holds, 15000);
-    await sleep(300);
-    if (await holds()) return;
-  } catch {
-    // reported below
-  }
-  const shown = seen && Object.fromEntries(Object.keys(expected).map((key) => [key, seen[key]]));
-  assert.deepEqual(shown, expected, `${what}: the X server's view of the Tessal`);
-}
+const expectGeometry = (what, expected) => expectWindowGeometry(display, what, expected, "Zorvane", 15000);
 
 async function invoked(command, args) {
   const reply = await run.session.invoke(command, args);

@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { sleep, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -42,25 +42,7 @@ after(async () => {
 // The window reaches its geometry asynchronously, and must still hold it once
 // the late configure events are through; the last view seen is what a failure
 // reports.
-async function expectGeometry(what, expected) {
-  let seen = null;
-  const holds = async () => {
-    seen = await windowGeometry(display, "Zorvane");
-    return seen !== null && Object.keys(expected).every((key) => seen[key] === expected[key]);
-  };
-  let held = false;
-  try {
-    await waitFor(what, holds, 10000);
-    await sleep(300);
-    held = await holds();
-  } catch {
-    // reported below
-  }
-  if (!held) {
-    const shown = seen && Object.fromEntries(Object.keys(expected).map((key) => [key, seen[key]]));
-    assert.deepEqual(shown, expected, `${what}: the X server's view of the Tessal`);
-  }
-}
+const expectGeometry = (what, expected) => expectWindowGeometry(display, what, expected, "Zorvane", 10000);
 
 async function screenshot(name) {
   const file = path.join(artifacts, name);
