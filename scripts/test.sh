@@ -9,7 +9,25 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+# The CPUs this run may use: a container's CPU quota (cgroup v2 or v1) caps what
+# nproc reports, which counts the host's. ZORVANE_JOBS overrides both.
+cpu_count() {
+  local count quota period
+  count=$(nproc)
+  if [[ -r /sys/fs/cgroup/cpu.max ]]; then
+    read -r quota period </sys/fs/cgroup/cpu.max
+  elif [[ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us && -r /sys/fs/cgroup/cpu/cpu.cfs_period_us ]]; then
+    quota=$(</sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+    period=$(</sys/fs/cgroup/cpu/cpu.cfs_period_us)
+  fi
+  if [[ ${quota:-max} =~ ^[0-9]+$ && ${period:-0} =~ ^[0-9]+$ && $period -gt 0 ]]; then
+    local allowed=$(((quota + period - 1) / period))
+    ((allowed >= 1 && allowed < count)) && count=$allowed
+  fi
+  echo "$count"
+}
+jobs=${ZORVANE_JOBS:-$(cpu_count)}
+echo "using $jobs parallel jobs"
 fuzz_seconds=${ZORVANE_FUZZ_SECONDS:-60}
 junit=$root/build/junit
 rm -rf "$junit"

@@ -83,14 +83,17 @@ test("the saved chord on the second pad toggles the Tessal once per press", asyn
 
 test("the diagnostics name the pad that answers, and the export carries the summons", async () => {
   await pad(START);
-  const status = await waitFor(
-    "the second pad in the status",
+  // The poll thread may still hold the previous test's buttons for a tick or two.
+  let status = null;
+  await waitFor(
+    "the second pad's held button in the status",
     async () => {
       const reply = await run.session.invoke("controller_diagnostics", {});
-      return reply.ok && reply.value.liveButtons.length > 0 && reply.value;
+      if (reply.ok) status = reply.value;
+      return status?.liveButtons.join() === "Options / Menu";
     },
     5000,
-  );
+  ).catch(() => {});
   assert.equal(status.controllerName, "XInput Controller 2");
   assert.equal(status.connected, true);
   assert.deepEqual(status.liveButtons, ["Options / Menu"]);

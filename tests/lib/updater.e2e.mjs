@@ -130,8 +130,9 @@ after(async () => {
 
 test("a checked update downloads with progress, starts its installer and ends the program", async (t) => {
   const signature = key.sign(packageFile);
-  // The feed names the package's address, so the package has a server of its own.
-  const server = await startServer("release", { "/package.exe": { body_file: packageFile, chunk_size: 65536 } });
+  // The feed names the package's address, so the package has a server of its own. It comes
+  // in paced pieces, so the page's progress is seen before the program ends even on a busy machine.
+  const server = await startServer("release", { "/package.exe": { body_file: packageFile, chunk_size: 65536, pause_ms: 20 } });
   const feedServer = await startServer("feed", { [feedPath]: { body: JSON.stringify(feedFor(server.base, signature)) } });
   const { run, temp, shellLog } = await startWithFeed(program, feedServer, key);
   try {

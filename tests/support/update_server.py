@@ -8,7 +8,7 @@ itself after `lifetime` seconds or `max_requests` requests.
 
 A route: {"status": 200, "reason": "OK", "headers": {"K": "V"},
           "body": "text" | "body_file": "path", "chunked": false,
-          "chunk_size": 16384, "drop_after": N, "stall_after": N,
+          "chunk_size": 16384, "pause_ms": 0, "drop_after": N, "stall_after": N,
           "redirect": "https://..."}
 """
 import http.server
@@ -77,6 +77,7 @@ def main():
             step = int(route.get("chunk_size", 16384))
             limit = route.get("drop_after")
             stall = route.get("stall_after")
+            pause = route.get("pause_ms", 0) / 1000
             sent = 0
             while sent < len(body):
                 if stall is not None and sent >= stall:
@@ -94,6 +95,9 @@ def main():
                 else:
                     self.wfile.write(piece)
                 sent += len(piece)
+                if pause and sent < len(body):
+                    self.wfile.flush()
+                    time.sleep(pause)
             if chunked:
                 self.wfile.write(b"0\r\n\r\n")
             self.wfile.flush()
