@@ -125,9 +125,14 @@ describe('step rotation', () => {
     const spot = { x: centre.x - 42, y: centre.y + 101 };
     await page.mouse.move(spot.x, spot.y);
     const seen = [await coreLine(page)];
-    for (const delta of [2, 2.5, -3]) {
+    // Each event is given time to land (a busy machine delivers wheel events late), then two
+    // painted frames, so a surplus step would show too.
+    for (const [delta, expected] of [[2, 'Open Apps'], [2.5, 'Fortnite'], [-3, 'Open Apps']]) {
       await page.mouse.wheel(0, delta);
-      await page.waitForTimeout(30);
+      await page
+        .waitForFunction((text) => document.querySelector('.radial-core strong')?.textContent === text, expected, { timeout: 3000 })
+        .catch(() => {});
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       seen.push(await coreLine(page));
     }
     assert.deepEqual(seen, ['Open Apps', 'Open Apps', 'Fortnite', 'Open Apps']);
@@ -346,6 +351,10 @@ describe('panels', () => {
     await page.waitForFunction(() => document.querySelector('.radial-volume-control strong')?.textContent === '35%');
     await page.click('.radial-wallpaper-control');
     await page.waitForFunction(() => document.querySelector('.radial-wallpaper-control strong')?.textContent === 'APPLYING...');
+    // The busy look fades in; read it once the fade has ended.
+    await page
+      .waitForFunction(() => getComputedStyle(document.querySelector('.radial-wallpaper-control')).opacity === '0.62', null, { timeout: 3000 })
+      .catch(() => {});
     assert.equal(await page.$eval('.radial-wallpaper-control', (node) => getComputedStyle(node).opacity), '0.62');
     await page.evaluate(() => window.__fakeShell.release('set_desktop_wallpaper', 'C:\\Pictures\\dune.png'));
     await page.waitForFunction(() => document.querySelector('.radial-wallpaper-control strong')?.textContent === 'DESKTOP IMAGE');
