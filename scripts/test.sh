@@ -60,7 +60,12 @@ run_ctest() {  # <build dir> <junit name> [ctest args...]
 stage "native: release build (warnings as errors)"
 if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON -DZORVANE_UPDATER_TEST_HOOKS=ON >/dev/null &&
   cmake --build build/ci -j"$jobs"; then
-  run_ctest build/ci native
+  run_ctest build/ci native -LE e2e
+  # The end-to-end tests each drive a whole desktop (X server, program, web process,
+  # WebDriver): at most two side by side, one on a two-CPU machine.
+  e2e_jobs=$((jobs < 4 ? jobs : 4))
+  ctest --test-dir build/ci -j"$e2e_jobs" --output-on-failure --no-tests=ignore \
+    --output-junit "$junit/e2e.xml" -L e2e || true
 else
   stage_failed "release build"
 fi
