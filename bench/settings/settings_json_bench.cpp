@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/json_value.hpp"
+#include "large_settings.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_parsing.hpp"
@@ -17,44 +18,9 @@
 namespace {
 
 using namespace zorvane::settings;
+using zorvane::bench::large_record;
+using zorvane::bench::pretty_or_die;
 using zorvane::json::parse_json_value;
-
-std::string pretty_or_die(const AppSettings& settings) {
-  auto text = app_settings_to_pretty_json(settings);
-  if (!text.ok()) std::abort();
-  return std::move(text).value();
-}
-
-// Hundreds of favourites and shortcuts, and as many workspaces (with apps and
-// arguments) as a valid record may hold.
-AppSettings large_record() {
-  AppSettings s = default_settings();
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (int i = 0; i < 500; ++i) {
-    const std::string n = std::to_string(i);
-    s.favorite_apps.push_back("C:\\Program Files\\Vendor " + n + "\\Application " + n + ".exe");
-    s.favorite_files.push_back("C:\\Users\\someone\\Documents\\Reports\\report-" + n + ".docx");
-    s.favorite_folders.push_back("D:\\Projects\\project-" + n + "\\src");
-    s.hidden_apps.push_back("C:\\Windows\\System32\\helper" + n + ".exe");
-  }
-  for (int i = 0; i < 300; ++i) {
-    s.favorite_shortcuts["C:\\Program Files\\Vendor " + std::to_string(i) + "\\Application.exe"] =
-        std::string(i % 2 ? "Ctrl+Alt+" : "Ctrl+Shift+") +
-        letters[static_cast<std::size_t>(i) % letters.size()];
-  }
-  for (int w = 0; w < 64; ++w) {
-    Workspace workspace{"6f1c2d3e-0000-4000-8000-" + std::to_string(100000000000 + w),
-                        "Workspace " + std::to_string(w),
-                        {},
-                        std::nullopt};
-    for (int a = 0; a < 16; ++a) {
-      workspace.apps.push_back(WorkspaceApp{"C:\\Tools\\tool" + std::to_string(a) + ".exe",
-                                            {"--profile", "work", "--window", std::to_string(a)}});
-    }
-    s.workspaces.push_back(std::move(workspace));
-  }
-  return s;
-}
 
 void run_round_trip(benchmark::State& state, const std::string& document) {
   for (auto _ : state) {
