@@ -1,13 +1,14 @@
 // enumerate_windows over a simulated desktop of 50, 500 and 2,000 windows,
 // with the icon cache emptied before every run (cold) or kept filled (warm).
 // Each window belongs to its own program, so a cold run encodes one icon per
-// window; up to 512 paths, a warm run asks the shell for none.
+// window; a warm run asks the shell for none, up to the cache's capacity.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "platform/sim/simulated_desktop.hpp"
+#include "windows/icon_png.hpp"
 #include "windows/window_enumeration.hpp"
 
 namespace {
@@ -71,6 +72,20 @@ void enumerate(benchmark::State& state, bool warm) {
 
 void BM_EnumerateWindowsColdIcons(benchmark::State& state) { enumerate(state, false); }
 void BM_EnumerateWindowsWarmIcons(benchmark::State& state) { enumerate(state, true); }
+
+// The floor of a cold run: the same icons' pixels turned into PNG data URLs,
+// with nothing else of the enumeration around them.
+void BM_EncodeIconsAlone(benchmark::State& state) {
+  const auto icons = scenario(static_cast<int>(state.range(0))).icons;
+  for (auto _ : state) {
+    for (const auto& icon : icons) {
+      auto png = windows::encode_rgba_png(windows::rgba_from_bgra(icon.bgra), 32, 32);
+      auto url = windows::png_data_url(*png);
+      benchmark::DoNotOptimize(url);
+    }
+  }
+}
+BENCHMARK(BM_EncodeIconsAlone)->Arg(50)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnumerateWindowsColdIcons)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnumerateWindowsWarmIcons)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

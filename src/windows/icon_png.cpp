@@ -2,7 +2,12 @@
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "platform/base64.hpp"
 
@@ -23,6 +28,62 @@ std::vector<std::uint8_t> rgba_from_bgra(const std::vector<std::uint8_t>& bgra) 
 }
 
 namespace {
+
+// zlib's deflate state is a few hundred kilobytes that libpng takes and gives
+// back for every icon; handed to malloc each time, the heap's top grows and is
+// trimmed again per icon, and those system calls cost more than the encoding.
+// Freed blocks are kept here per thread and handed out again for the same size.
+class BlockPool {
+ public:
+  ~BlockPool() {
+    for (auto& block : blocks_) std::free(block.memory);
+  }
+  void* take(std::size_t size) {
+    for (auto& block : blocks_) {
+      if (block.memory != nullptr && block.size == size) return std::exchange(block.memory, nullptr);
+    }
+    return std::malloc(size);
+  }
+  void give_back(void* memory, std::size_t size) {
+    for (auto& block : blocks_) {
+      if (block.memory == nullptr) {
+        block = {memory, size};
+        return;
+      }
+    }
+    std::free(memory);
+  }
+
+ private:
+  struct Block {
+    void* memory = nullptr;
+    std::size_t size = 0;
+  };
+  std::array<Block, 16> blocks_{};
+};
+
+BlockPool& thread_pool() {
+  static thread_local BlockPool pool;
+  return pool;
+}
+
+// Each block carries its size in front, as libpng's free callback is not told it.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+png_voidp pooled_malloc(png_structp, png_alloc_size_t size) {
+  auto* raw = static_cast<unsigned char*>(thread_pool().take(size + kBlockHeader));
+  if (raw == nullptr) return nullptr;
+  std::memcpy(raw, &size, sizeof size);
+  return raw + kBlockHeader;
+}
+
+void pooled_free(png_structp, png_voidp memory) {
+  if (memory == nullptr) return;
+  auto* raw = static_cast<unsigned char*>(memory) - kBlockHeader;
+  std::size_t size = 0;
+  std::memcpy(&size, raw, sizeof size);
+  thread_pool().give_back(raw, size + kBlockHeader);
+}
 
 void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -55,7 +116,8 @@ std::optional<std::vector<std::uint8_t>> encode_rgba_png(const std::vector<std::
                                                          std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return std::nullopt;
   if (rgba.size() != static_cast<std::size_t>(width) * height * 4) return std::nullopt;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, nullptr,
+                                              pooled_malloc, pooled_free);
   if (png == nullptr) return std::nullopt;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {

@@ -1,6 +1,9 @@
 #include "windows/shell_icons.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "model/text_case.hpp"
 #include "windows/icon_png.hpp"
@@ -11,16 +14,42 @@ namespace zorvane::windows {
 std::optional<std::optional<std::string>> ShellIconCache::lookup(const std::string& key) const {
   auto guard = entries_.read();
   if (guard.poisoned()) return std::nullopt;
-  const auto found = guard->find(key);
-  if (found == guard->end()) return std::nullopt;
-  return found->second;
+  const auto found = guard->map.find(key);
+  if (found == guard->map.end()) return std::nullopt;
+  found->second.last_used.store(guard->clock.fetch_add(1, std::memory_order_relaxed) + 1,
+                                std::memory_order_relaxed);
+  return found->second.data_url;
 }
+
+namespace {
+
+void drop_least_recently_used(ShellIconCache::Entries& entries, std::size_t count) {
+  using Iterator = decltype(entries.map)::iterator;
+  std::vector<std::pair<std::uint64_t, Iterator>> by_use;
+  by_use.reserve(entries.map.size());
+  for (auto it = entries.map.begin(); it != entries.map.end(); ++it) {
+    by_use.emplace_back(it->second.last_used.load(std::memory_order_relaxed), it);
+  }
+  count = std::min(count, by_use.size());
+  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(count), by_use.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < count; ++i) entries.map.erase(by_use[i].second);
+}
+
+}  // namespace
 
 void ShellIconCache::store(const std::string& key, std::optional<std::string> value) {
   auto guard = entries_.write();
   if (guard.poisoned()) return;
-  if (guard->size() >= kShellIconCacheCapacity && guard->find(key) == guard->end()) guard->clear();
-  (*guard)[key] = std::move(value);
+  auto found = guard->map.find(key);
+  if (found == guard->map.end()) {
+    if (guard->map.size() >= kShellIconCacheCapacity)
+      drop_least_recently_used(*guard, kShellIconCacheEviction);
+    found = guard->map.try_emplace(key).first;
+  }
+  found->second.data_url = std::move(value);
+  found->second.last_used.store(guard->clock.fetch_add(1, std::memory_order_relaxed) + 1,
+                                std::memory_order_relaxed);
 }
 
 std::size_t ShellIconCache::size() const {

@@ -3,7 +3,9 @@
 // The shell's large icon of a path as a PNG data URL, through the one
 // process-wide cache shared by window enumeration and quick access.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,16 +16,32 @@
 
 namespace zorvane::windows {
 
-inline constexpr std::size_t kShellIconCacheCapacity = 512;
+// Enough for every program of a crowded desktop (2,000 windows of as many
+// programs stay warm) while still bounding memory.
+inline constexpr std::size_t kShellIconCacheCapacity = 4096;
+// A full cache drops this many of its least recently used entries at once, so
+// that a sweep over new paths costs amortised constant time per path.
+inline constexpr std::size_t kShellIconCacheEviction = kShellIconCacheCapacity / 4;
 inline constexpr std::size_t kLongestIconPathBytes = 32767;
 inline constexpr std::int32_t kLargestIconSide = 512;
 
 // Failures are stored like successes, so a path that failed is not asked for
-// again. A full cache is emptied whole when a new path arrives, which bounds
-// memory without any recency bookkeeping.
+// again. A full cache makes room by dropping its least recently used quarter:
+// the icons a user keeps seeing stay, however many others pass through.
 class ShellIconCache {
  public:
-  using Map = std::unordered_map<std::string, std::optional<std::string>>;
+  struct Entry {
+    std::optional<std::string> data_url;
+    // Stamped on every hit, under the shared lock as well.
+    mutable std::atomic<std::uint64_t> last_used{0};
+  };
+  struct Entries {
+    std::unordered_map<std::string, Entry> map;
+    mutable std::atomic<std::uint64_t> clock{0};
+
+    void clear() { map.clear(); }
+    std::size_t size() const { return map.size(); }
+  };
 
   // Key present: its stored value (a data URL or none). Outer none: not cached,
   // or the lock is poisoned.
@@ -32,10 +50,10 @@ class ShellIconCache {
   std::size_t size() const;
 
   // The lock itself, for tests that poison it.
-  platform::Guarded<Map>& guarded() { return entries_; }
+  platform::Guarded<Entries>& guarded() { return entries_; }
 
  private:
-  platform::Guarded<Map> entries_;
+  platform::Guarded<Entries> entries_;
 };
 
 // The program's one cache; created on first use and never destroyed.

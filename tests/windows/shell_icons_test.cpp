@@ -68,19 +68,25 @@ TEST_F(ShellIconsTest, LengthGuardLeavesTheCacheAlone) {
   EXPECT_EQ(cache_.size(), 1u);
 }
 
-TEST_F(ShellIconsTest, AFullCacheIsEmptiedWholeByANewPathOnly) {
+TEST_F(ShellIconsTest, AFullCacheDropsItsLeastRecentlyUsedQuarterForANewPathOnly) {
   platform::sim::SimulatedDesktop desktop(Scenario{});
-  for (int i = 0; i < 511; ++i) (void)icon_for(desktop, "C:\\p" + std::to_string(i));
-  EXPECT_EQ(cache_.size(), 511u);
-  (void)icon_for(desktop, "C:\\p511");
-  EXPECT_EQ(cache_.size(), 512u);
-  (void)icon_for(desktop, "C:\\P7");  // already cached
-  EXPECT_EQ(cache_.size(), 512u);
+  const auto path = [](std::size_t i) { return "C:\\p" + std::to_string(i); };
+  for (std::size_t i = 0; i < kShellIconCacheCapacity; ++i) (void)icon_for(desktop, path(i));
+  EXPECT_EQ(cache_.size(), kShellIconCacheCapacity);
+  (void)icon_for(desktop, "C:\\P7");  // already cached: a hit, which makes it recent
+  EXPECT_EQ(cache_.size(), kShellIconCacheCapacity);
   (void)icon_for(desktop, "C:\\new");
-  EXPECT_EQ(cache_.size(), 1u);
+  EXPECT_EQ(cache_.size(), kShellIconCacheCapacity - kShellIconCacheEviction + 1);
   desktop.clear_calls();
-  (void)icon_for(desktop, "C:\\p7");
-  EXPECT_EQ(desktop.call_count("load_file_icon"), 1u);
+  // The touched path and everything newer than the dropped quarter stay; the
+  // oldest untouched ones are asked for again.
+  for (const std::size_t i : {std::size_t{7}, kShellIconCacheEviction + 1, kShellIconCacheCapacity - 1}) {
+    (void)icon_for(desktop, path(i));
+  }
+  EXPECT_EQ(desktop.call_count("load_file_icon"), 0u);
+  (void)icon_for(desktop, path(0));
+  (void)icon_for(desktop, path(kShellIconCacheEviction - 1));
+  EXPECT_EQ(desktop.call_count("load_file_icon"), 2u);
 }
 
 TEST_F(ShellIconsTest, EveryFailureStageGivesNoneAndReleasesTheIcon) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -90,9 +90,12 @@ struct SimulatedDesktop::ShortcutDeliveries {
 };
 
 SimulatedDesktop::SimulatedDesktop(Scenario scenario)
-    : scenario_(std::move(scenario)), deliveries_(std::make_unique<ShortcutDeliveries>()), files_(scenario_.files) {
+    : scenario_(std::move(scenario)),
+      deliveries_(std::make_unique<ShortcutDeliveries>()),
+      files_(scenario_.files) {
   if (scenario_.tessal.process_id == 0) scenario_.tessal.process_id = scenario_.current_process_id;
-  for (const auto& text : scenario_.shortcuts_held_elsewhere) taken_elsewhere_.insert(combination_key(text).value_or(text));
+  for (const auto& text : scenario_.shortcuts_held_elsewhere)
+    taken_elsewhere_.insert(combination_key(text).value_or(text));
   for (const auto& key : scenario_.registry) {
     auto& stored = registry_[key_id(key.root, key.path)];
     stored.path = key.path;
@@ -110,7 +113,8 @@ SimulatedDesktop::~SimulatedDesktop() {
 }
 
 Desktop SimulatedDesktop::desktop() {
-  return Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
+  return Desktop{*this, *this, *this, *this, *this, *this, *this,
+                 *this, *this, *this, *this, *this, *this, *this};
 }
 
 // ----- test and control side -----
@@ -127,15 +131,16 @@ void SimulatedDesktop::clear_faults() {
 
 std::vector<std::string> SimulatedDesktop::calls() const {
   std::lock_guard lock(mutex_);
-  return {calls_.begin(), calls_.end()};
+  std::vector<std::string> joined;
+  joined.reserve(calls_.size());
+  for (const auto& call : calls_) joined.push_back(std::string(call.name) + "(" + call.target + ")");
+  return joined;
 }
 
 std::size_t SimulatedDesktop::call_count(const std::string& name) const {
   std::lock_guard lock(mutex_);
-  const std::string prefix = name + "(";
-  return static_cast<std::size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& call) {
-    return call.compare(0, prefix.size(), prefix) == 0;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const LoggedCall& call) { return name == call.name; }));
 }
 
 void SimulatedDesktop::clear_calls() {
@@ -255,12 +260,34 @@ void SimulatedDesktop::set_cursor_provider(CursorProvider provider) {
   cursor_provider_ = std::move(provider);
 }
 
+namespace {
+
+// The element of `items` whose `key` member equals `key`, the first of several,
+// found through `slots` (where each key sat when last looked up). A slot is
+// checked on every use and all are taken again when the list has moved, so a
+// lookup costs no scan unless the list changed.
+template <typename T, typename Key>
+T* slot_lookup(std::vector<T>& items, std::unordered_map<Key, std::size_t>& slots, Key key, Key T::*member) {
+  const auto at_slot = [&]() -> T* {
+    const auto found = slots.find(key);
+    if (found == slots.end() || found->second >= items.size()) return nullptr;
+    T& candidate = items[found->second];
+    return candidate.*member == key ? &candidate : nullptr;
+  };
+  if (T* known = at_slot()) return known;
+  slots.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) slots.emplace(items[i].*member, i);
+  return at_slot();
+}
+
+}  // namespace
+
 // ----- internals (mutex held) -----
 
 std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
                                                 std::size_t* after) {
   if (calls_.size() == call_log_limit) calls_.pop_front();
-  calls_.push_back(std::string(call) + "(" + target + ")");
+  calls_.push_back(LoggedCall{call, target});
   call_threads_.push_back(std::this_thread::get_id());
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->call != call) continue;
@@ -281,9 +308,7 @@ std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::str
 SimWindow* SimulatedDesktop::find(WindowHandle window) {
   if (window == no_window) return nullptr;
   if (window == scenario_.tessal.handle) return &scenario_.tessal;
-  for (auto& candidate : scenario_.windows)
-    if (candidate.handle == window) return &candidate;
-  return nullptr;
+  return slot_lookup(scenario_.windows, window_slots_, window, &SimWindow::handle);
 }
 
 const SimWindow* SimulatedDesktop::find(WindowHandle window) const {
@@ -696,12 +721,10 @@ WinResult<std::vector<std::uint32_t>> SimulatedDesktop::process_ids(std::size_t 
 WinResult<std::u16string> SimulatedDesktop::image_path(std::uint32_t process_id) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("image_path", std::to_string(process_id))) return *fault;
-  for (const auto& process : scenario_.processes) {
-    if (process.id != process_id) continue;
-    if (!process.image_path) return win_error(win_code::access_denied);
-    return *process.image_path;
-  }
-  return win_error(win_code::invalid_parameter);
+  const SimProcess* process = slot_lookup(scenario_.processes, process_slots_, process_id, &SimProcess::id);
+  if (process == nullptr) return win_error(win_code::invalid_parameter);
+  if (!process->image_path) return win_error(win_code::access_denied);
+  return *process->image_path;
 }
 
 // ----- Thumbnails -----
@@ -936,11 +959,13 @@ std::optional<std::string> SimulatedDesktop::combination_key(const std::string& 
   }
   const auto& pressed = parsed.value().key;
   key += pressed.kind == model::ShortcutKeyKind::kFunction ? "F" + std::to_string(pressed.function_number)
-                                                          : pressed.text;
+                                                           : pressed.text;
   return key;
 }
 
-bool SimulatedDesktop::held_elsewhere(const std::string& key) const { return taken_elsewhere_.count(key) != 0; }
+bool SimulatedDesktop::held_elsewhere(const std::string& key) const {
+  return taken_elsewhere_.count(key) != 0;
+}
 
 Result<std::uint32_t> SimulatedDesktop::shortcut_id(const std::string& text) {
   std::lock_guard lock(mutex_);
@@ -983,7 +1008,8 @@ Status SimulatedDesktop::press_shortcut(const std::string& text) {
   MainThreadPoster post;
   {
     std::lock_guard lock(mutex_);
-    if (registered_shortcuts_.count(*key) == 0) return make_error("The shortcut " + text + " is not registered.");
+    if (registered_shortcuts_.count(*key) == 0)
+      return make_error("The shortcut " + text + " is not registered.");
     handler = shortcut_handler_;
     post = post_to_main_;
   }
@@ -1005,24 +1031,25 @@ Status SimulatedDesktop::press_shortcut(const std::string& text) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     // Each press has its own thread, which delivers the release once the press
     // has returned and the key is let go. The desktop's lock is not held then.
-    d.threads.push_back({std::thread([&d, held, handler, id, done] {
-                           try {
-                             std::unique_lock wait(d.mutex);
-                             d.changed.wait(wait, [&] { return (held->press_returned && held->released) || d.stopping; });
-                             const bool deliver = held->press_returned && held->released;
-                             wait.unlock();
-                             if (deliver && handler) handler(id, ShortcutEvent::released);
-                           } catch (...) {
-                             // The handler's own failure ends only this delivery.
-                           }
-                           {
-                             std::lock_guard counted(d.mutex);
-                             if (held->released) --d.releasing;
-                           }
-                           done->store(true);
-                           d.changed.notify_all();
-                         }),
-                         done});
+    d.threads.push_back(
+        {std::thread([&d, held, handler, id, done] {
+           try {
+             std::unique_lock wait(d.mutex);
+             d.changed.wait(wait, [&] { return (held->press_returned && held->released) || d.stopping; });
+             const bool deliver = held->press_returned && held->released;
+             wait.unlock();
+             if (deliver && handler) handler(id, ShortcutEvent::released);
+           } catch (...) {
+             // The handler's own failure ends only this delivery.
+           }
+           {
+             std::lock_guard counted(d.mutex);
+             if (held->released) --d.releasing;
+           }
+           done->store(true);
+           d.changed.notify_all();
+         }),
+         done});
   }
   auto press = [&d, held, handler, id] {
     try {
@@ -1073,7 +1100,8 @@ Status SimulatedDesktop::take_shortcut_elsewhere(const std::string& text) {
   if (!key) return make_error("The shortcut " + text + " is not a combination of this keyboard.");
   std::lock_guard lock(mutex_);
   if (registered_shortcuts_.count(*key) != 0) return make_error("This program holds " + text + ".");
-  if (!taken_elsewhere_.insert(*key).second) return make_error("Another application holds " + text + " already.");
+  if (!taken_elsewhere_.insert(*key).second)
+    return make_error("Another application holds " + text + " already.");
   return {};
 }
 

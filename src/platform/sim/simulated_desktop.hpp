@@ -16,11 +16,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <variant>
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/desktop.hpp"
@@ -407,7 +408,15 @@ class SimulatedDesktop final : public Windows,
   mutable std::mutex mutex_;
   Scenario scenario_;
   std::vector<Fault> faults_;
-  std::deque<std::string> calls_;
+  // A call's name (always a literal) and its target, joined only when read.
+  struct LoggedCall {
+    const char* name;
+    std::string target;
+  };
+  std::deque<LoggedCall> calls_;
+  // Where each window and process sat when last looked up (see slot_lookup).
+  mutable std::unordered_map<WindowHandle, std::size_t> window_slots_;
+  mutable std::unordered_map<std::uint32_t, std::size_t> process_slots_;
   std::vector<SimThumbnail> thumbnails_;
   ThumbnailHandle next_thumbnail_ = 0x7000;
   std::map<IconHandle, OpenIcon> open_icons_;
