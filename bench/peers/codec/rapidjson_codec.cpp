@@ -56,7 +56,10 @@ bool read(const Value& v, float& out) {
   out = static_cast<float>(v.GetDouble());
   return true;
 }
-bool read(const Value& v, std::vector<std::string>& out) {
+bool read(const Value& v, WorkspaceApp& out);
+bool read(const Value& v, Workspace& out);
+template <typename T>
+bool read(const Value& v, std::vector<T>& out) {
   if (!v.IsArray()) return false;
   out.clear();
   out.reserve(v.Size());
@@ -92,15 +95,6 @@ bool read(const Value& v, WorkspaceApp& out) {
   }
   return true;
 }
-bool read(const Value& v, std::vector<WorkspaceApp>& out) {
-  if (!v.IsArray()) return false;
-  out.clear();
-  out.reserve(v.Size());
-  for (const auto& e : v.GetArray()) {
-    if (!read(e, out.emplace_back())) return false;
-  }
-  return true;
-}
 bool read(const Value& v, Workspace& out) {
   if (!v.IsObject()) return false;
   for (const auto& m : v.GetObject()) {
@@ -109,15 +103,6 @@ bool read(const Value& v, Workspace& out) {
     PEER_FIELD("name", name)
     PEER_FIELD("apps", apps)
     PEER_FIELD("shortcut", shortcut)
-  }
-  return true;
-}
-bool read(const Value& v, std::vector<Workspace>& out) {
-  if (!v.IsArray()) return false;
-  out.clear();
-  out.reserve(v.Size());
-  for (const auto& e : v.GetArray()) {
-    if (!read(e, out.emplace_back())) return false;
   }
   return true;
 }
