@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <thread>
 
 #include "assets/context_assets.hpp"
 #include "lib/autostart.hpp"
@@ -405,13 +407,15 @@ StartOutcome start_program(RunOptions options) {
   return outcome;
 }
 
-int run_program(RunOptions options) {
-  StartOutcome started = start_program(std::move(options));
-  if (!started.program) return started.exit_code;
-  // 10. The event loop, on this thread until the program exits.
-  // Whatever escapes the loop is reported, never a silent abort.
+namespace {
+
+constexpr std::chrono::seconds kTaskGraceAtExit{2};
+
+// 10. The event loop, on this thread until the program exits.
+// Whatever escapes the loop is reported, never a silent abort.
+int run_event_loop(const shell::App& app) {
   try {
-    auto ran = started.program->app.run();
+    auto ran = app.run();
     if (!ran) {
       fatal_report("Zorvane failed to start: " + ran.error());
       return kFatalExitCode;
@@ -423,6 +427,35 @@ int run_program(RunOptions options) {
     fatal_report("Zorvane failed with an unknown error.");
   }
   return kFatalExitCode;
+}
+
+// A task that ended the program (an update's installer start) or still ran
+// when it ended holds the application. It is given a moment to let go, so
+// the application's services end on this thread rather than on a worker
+// while the process exits around it; one that keeps it longer keeps it for
+// good, and the process ends with the task unfinished.
+void release_application(std::optional<StartedProgram>& program) {
+  const shell::WeakApp weak = program->app.weak();
+  program.reset();
+  const auto deadline = std::chrono::steady_clock::now() + kTaskGraceAtExit;
+  for (auto held = weak.lock(); held; held = weak.lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      new shell::App(std::move(*held));  // NOLINT: deliberately never released
+      return;
+    }
+    held.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
+int run_program(RunOptions options) {
+  StartOutcome started = start_program(std::move(options));
+  if (!started.program) return started.exit_code;
+  const int code = run_event_loop(started.program->app);
+  release_application(started.program);
+  return code;
 }
 
 #if defined(ZORVANE_HAVE_GTK_SHELL)

@@ -1,5 +1,6 @@
 #include "lib/update_commands.hpp"
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "lib/notifications.hpp"
@@ -46,6 +47,7 @@ Status UpdaterService::initialize(shell::App& app) {
   if (overrides_.repository) runtime->repository = *overrides_.repository;
   if (overrides_.pubkey) runtime->config.pubkey = *overrides_.pubkey;
   runtime->config.authority_file = overrides_.authority_file;
+  runtime->progress_log = overrides_.progress_log;
   runtime->client = client_;
   runtime->installer_shell = installer_shell_;
   return {};
@@ -53,12 +55,16 @@ Status UpdaterService::initialize(shell::App& app) {
 
 namespace {
 
-void emit_update_progress(const shell::App& app, std::string_view event, std::uint64_t downloaded,
-                          std::optional<std::uint64_t> total) {
+void emit_update_progress(const shell::App& app, const UpdaterRuntime& runtime, std::string_view event,
+                          std::uint64_t downloaded, std::optional<std::uint64_t> total) {
   nlohmann::json payload = nlohmann::json::object();
   payload["event"] = event;
   payload["downloaded"] = downloaded;
   payload["total"] = total ? nlohmann::json(*total) : nlohmann::json(nullptr);
+  if (runtime.progress_log) {
+    std::ofstream log(*runtime.progress_log, std::ios::app | std::ios::binary);
+    log << payload.dump() << '\n';
+  }
   (void)app.emit(kUpdateProgressEvent, payload);
 }
 
@@ -100,9 +106,9 @@ CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime&
   DownloadProgress progress;
   progress.chunk = [&](std::uint64_t chunk, std::optional<std::uint64_t> total) {
     downloaded += chunk;
-    emit_update_progress(call.app, "downloading", downloaded, total);
+    emit_update_progress(call.app, runtime, "downloading", downloaded, total);
   };
-  progress.finished = [&] { emit_update_progress(call.app, "installing", 0, std::nullopt); };
+  progress.finished = [&] { emit_update_progress(call.app, runtime, "installing", 0, std::nullopt); };
   auto package = updater->download(*record, progress);
   if (!package) return fail(package.error());
   if (auto verified = updater->verify(*package, *record); !verified) return fail(verified.error());
@@ -155,6 +161,7 @@ std::unique_ptr<UpdaterService> make_updater_service(
     overrides.repository = read("ZORVANE_TEST_UPDATE_BASE");
     overrides.pubkey = read("ZORVANE_TEST_UPDATE_PUBKEY");
     overrides.authority_file = read("ZORVANE_TEST_UPDATE_AUTHORITY");
+    overrides.progress_log = read("ZORVANE_TEST_UPDATE_PROGRESS_LOG");
   }
   return std::make_unique<UpdaterService>(std::move(program_arguments), temp_folder, std::move(overrides),
                                           std::make_shared<platform::posix::CurlHttpsClient>(),

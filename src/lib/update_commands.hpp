@@ -26,6 +26,9 @@ struct UpdaterRuntime {
   std::string repository;
   std::shared_ptr<platform::HttpsClient> client;
   InstallerShellFactory installer_shell;
+  // A test build's record of every progress event, one JSON line each, kept
+  // on disk for a test that reads it after the program has ended.
+  std::optional<std::string> progress_log;
 };
 
 // Run-time settings a test build reads from its environment; a build without
@@ -34,6 +37,7 @@ struct UpdaterTestOverrides {
   std::optional<std::string> repository;      // ZORVANE_TEST_UPDATE_BASE
   std::optional<std::string> pubkey;          // ZORVANE_TEST_UPDATE_PUBKEY
   std::optional<std::string> authority_file;  // ZORVANE_TEST_UPDATE_AUTHORITY
+  std::optional<std::string> progress_log;    // ZORVANE_TEST_UPDATE_PROGRESS_LOG
 };
 
 // True in a build made with the updater's test option.

@@ -101,6 +101,8 @@ class Backend {
   // Runs the event loop on the calling thread until quit(); on_started runs
   // on the loop before anything else. Returns the exit code given to quit().
   // Tasks still queued when the loop ends are destroyed without running.
+  // Objects bound to the loop's thread (a toolkit's windows) are freed there
+  // before it returns, since the core may be released on another thread.
   virtual int run(std::function<void()> on_started) = 0;
 
   // Any thread: ends the loop with this exit code.

@@ -216,6 +216,36 @@ export async function startProgram(program, display, args = [], { settings, env:
   }
 }
 
+// startProgram with a private runtime folder (so the run's single-instance guard
+// meets no other Zorvane of this user), removed again by the run's `stop`, and
+// resolving once the page's load event has passed. A run whose `env` names its
+// own XDG_RUNTIME_DIR keeps that one.
+export async function startLoadedProgram(program, display, args = [], options = {}) {
+  const own = options.env?.XDG_RUNTIME_DIR === undefined;
+  const runtime = own ? mkdtempSync(path.join(tmpdir(), "zorvane-runtime-")) : options.env.XDG_RUNTIME_DIR;
+  let run;
+  try {
+    run = await startProgram(program, display, args, { ...options, env: { ...options.env, XDG_RUNTIME_DIR: runtime } });
+  } catch (error) {
+    if (own) rmSync(runtime, { recursive: true, force: true });
+    throw error;
+  }
+  const stop = run.stop;
+  run.stop = async () => {
+    await stop();
+    if (own) rmSync(runtime, { recursive: true, force: true });
+  };
+  run.runtime = runtime;
+  try {
+    await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  } catch (error) {
+    const output = run.output();
+    await run.stop();
+    throw new Error(`${error.message}\n${output}`);
+  }
+  return run;
+}
+
 // Sends one request to the simulated desktop of a run started by `startProgram`
 // (one JSON line to its control socket) and answers the parsed reply line.
 // `{"ok":false,...}` replies are answered too; a socket error or no reply within

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { simControl, sleep, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
+import { simControl, sleep, startDisplay, startLoadedProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" };
@@ -23,11 +23,10 @@ let scratch;
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
   scratch = mkdtempSync(path.join(tmpdir(), "zorvane-controller-"));
-  run = await startProgram(program, display, ["--hidden"], {
+  run = await startLoadedProgram(program, display, ["--hidden"], {
     settings: { tutorialSeen: true },
     env: { XDG_RUNTIME_DIR: scratch },
   });
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
 });
 
 after(async () => {

@@ -8,12 +8,12 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { expectWindowGeometry, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const artifacts = process.env.ZORVANE_E2E_ARTIFACTS || mkdtempSync(path.join(tmpdir(), "zorvane-input-"));
@@ -28,17 +28,9 @@ let run;
 
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
-  const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  run = await startProgram(program, display, ["--hidden"], {
+  run = await startLoadedProgram(program, display, ["--hidden"], {
     settings: { tutorialSeen: true, dockEdge: "right", reducedMotion: true },
-    env: { XDG_RUNTIME_DIR: runtime },
   });
-  const stop = run.stop;
-  run.stop = async () => {
-    await stop();
-    rmSync(runtime, { recursive: true, force: true });
-  };
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
 });
 
 after(async () => {

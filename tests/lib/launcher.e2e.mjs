@@ -10,12 +10,12 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { expectWindowGeometry, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, sleep, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -32,17 +32,7 @@ let run;
 
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
-  const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  run = await startProgram(program, display, ["--hidden"], {
-    settings: { tutorialSeen: true, dockEdge: "right" },
-    env: { XDG_RUNTIME_DIR: runtime },
-  });
-  const stop = run.stop;
-  run.stop = async () => {
-    await stop();
-    rmSync(runtime, { recursive: true, force: true });
-  };
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  run = await startLoadedProgram(program, display, ["--hidden"], { settings: { tutorialSeen: true, dockEdge: "right" } });
 });
 
 after(async () => {

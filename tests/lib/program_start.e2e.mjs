@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { settingsFile, simControl, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
+import { settingsFile, simControl, startDisplay, startLoadedProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 // A private runtime folder keeps this run's single-instance guard apart from
@@ -24,8 +24,7 @@ let run;
 
 before(async () => {
   display = await startDisplay();
-  run = await startProgram(program, display);
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  run = await startLoadedProgram(program, display, [], { env: { XDG_RUNTIME_DIR: runtime } });
 });
 
 after(async () => {

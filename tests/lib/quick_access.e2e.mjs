@@ -5,12 +5,9 @@
 //   ZORVANE_E2E_PROGRAM    the zorvane executable
 
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { sleep, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
+import { sleep, startDisplay, startLoadedProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const spotify = "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Spotify.lnk";
@@ -19,21 +16,14 @@ const triggerRight = { x: 1852, y: 512, width: 56, height: 56 };
 
 let display;
 let run;
-let runtime;
 
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
-  runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  run = await startProgram(program, display, [], {
-    settings: { tutorialSeen: true, dockEdge: "right" },
-    env: { XDG_RUNTIME_DIR: runtime },
-  });
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  run = await startLoadedProgram(program, display, [], { settings: { tutorialSeen: true, dockEdge: "right" } });
 });
 
 after(async () => {
   if (run) await run.stop();
-  if (runtime) rmSync(runtime, { recursive: true, force: true });
   if (display) await display.stop();
 });
 

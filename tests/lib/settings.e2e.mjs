@@ -6,12 +6,12 @@
 //   ZORVANE_E2E_ARTIFACTS  folder for the screenshots (a temporary one if unset)
 
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { settingsFile, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { settingsFile, sleep, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const artifacts = process.env.ZORVANE_E2E_ARTIFACTS || mkdtempSync(path.join(tmpdir(), "zorvane-settings-"));
@@ -19,19 +19,16 @@ mkdirSync(artifacts, { recursive: true });
 
 let display;
 let run;
-let runtime;
 
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
-  runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
   // A first run opens the panel shell.
-  run = await startProgram(program, display, [], { env: { XDG_RUNTIME_DIR: runtime } });
+  run = await startLoadedProgram(program, display);
   await waitFor("the panel shell", () => run.session.execute("return !!document.querySelector('.app-shell .sidebar') && !document.querySelector('.loading-gate')"), 20000);
 });
 
 after(async () => {
   if (run) await run.stop();
-  if (runtime) rmSync(runtime, { recursive: true, force: true });
   if (display) await display.stop();
 });
 

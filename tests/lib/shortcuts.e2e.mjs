@@ -4,12 +4,9 @@
 //   ZORVANE_E2E_PROGRAM    the zorvane executable
 
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { simControl, sleep, startDisplay, startProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
+import { simControl, sleep, startDisplay, startLoadedProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" };
@@ -17,20 +14,8 @@ const orbit = { x: 700, y: 280, width: 520, height: 520, mapState: "IsViewable" 
 let display;
 let run;
 
-async function startRun(settings) {
-  const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  const started = await startProgram(program, display, ["--hidden"], {
-    settings: { tutorialSeen: true, ...settings },
-    env: { XDG_RUNTIME_DIR: runtime },
-  });
-  const stop = started.stop;
-  started.stop = async () => {
-    await stop();
-    rmSync(runtime, { recursive: true, force: true });
-  };
-  await waitFor("the page's load event", () => started.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
-  return started;
-}
+const startRun = (settings) =>
+  startLoadedProgram(program, display, ["--hidden"], { settings: { tutorialSeen: true, ...settings } });
 
 async function stopRun() {
   if (run) await run.stop();

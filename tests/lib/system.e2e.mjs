@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { simControl, startDisplay, startProgram, waitFor } from "../e2e/harness.mjs";
+import { simControl, startDisplay, startLoadedProgram } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 
@@ -27,11 +27,10 @@ before(async () => {
   execFileSync("convert", ["-size", "1000x1000", "gradient:red-blue", path.join(scratch, "square.png")]);
   // A link in front of the picture: the reply names the file it resolves to.
   symlinkSync(path.join(scratch, "square.png"), path.join(scratch, "chosen.png"));
-  run = await startProgram(program, display, [], {
+  run = await startLoadedProgram(program, display, [], {
     settings: { tutorialSeen: true },
     env: { XDG_RUNTIME_DIR: scratch, XDG_DATA_HOME: dataHome },
   });
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
 });
 
 after(async () => {

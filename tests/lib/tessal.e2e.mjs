@@ -9,12 +9,12 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { expectWindowGeometry, startDisplay, startProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, startDisplay, startLoadedProgram, waitFor, windowGeometry, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -69,19 +69,7 @@ async function lastTrace(session) {
   return entry && [entry.previousMode, entry.nextMode, entry.reason, entry.visible];
 }
 
-// A private runtime folder per run keeps its single-instance guard apart from
-// every other Zorvane of this user, the runs before it included.
-async function startRun(args, settings) {
-  const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  const run = await startProgram(program, display, args, { settings, env: { XDG_RUNTIME_DIR: runtime } });
-  const stop = run.stop;
-  run.stop = async () => {
-    await stop();
-    rmSync(runtime, { recursive: true, force: true });
-  };
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
-  return run;
-}
+const startRun = (args, settings) => startLoadedProgram(program, display, args, { settings });
 
 describe("started hidden with the tutorial seen", () => {
   let run;
@@ -168,52 +156,5 @@ describe("a first run with default settings", () => {
     );
     assert.equal(await spread(file, { x: 0, y: 0, width: panel.x, height: 1080 }), 0);
     assert.equal(await spread(file, { x: 0, y: 0, width: 1920, height: panel.y }), 0);
-  });
-});
-
-describe("the launcher over the built-in desktop", () => {
-  let run;
-  before(async () => {
-    run = await startRun(["--hidden"], { tutorialSeen: true, dockEdge: "right" });
-  });
-  after(async () => {
-    if (run) await run.stop();
-  });
-
-  test("the second start's launcher lists the desktop's windows; a tile click switches and collapses", async () => {
-    const second = spawn(program, [], { env: run.env, stdio: "ignore" });
-    assert.equal(await new Promise((resolve) => second.on("exit", resolve)), 0);
-    await expectGeometry("the launcher", orbit);
-    const listed = await invoked(run.session, "list_windows");
-    assert.ok(listed.windows.length >= 2, `windows ${listed.windows.length}`);
-    // The launcher opens on the open windows: the quick item, then each window by its handle.
-    const tiles = await waitFor(
-      "window tiles",
-      async () => {
-        const keys = await run.session.execute(
-          "return [...document.querySelectorAll('.radial-item')].map((node) => node.getAttribute('aria-label'))",
-        );
-        return keys.length > 1 ? keys : null;
-      },
-      10000,
-      100,
-    );
-    const titles = listed.windows.filter((window) => !/fortniteclient/i.test(window.executable)).map((window) => window.title);
-    for (const title of titles.slice(0, Math.min(titles.length, 7))) {
-      assert.ok(tiles.some((label) => label.startsWith(title)), `${title} among ${tiles.join(" | ")}`);
-    }
-    await screenshot("launcher-wheel.png");
-    // Click the second window of the list, so the switch visibly changes the order (the built-in
-    // desktop's last window is an elevated one that refuses the focus).
-    const target = listed.windows.filter((window) => titles.includes(window.title))[1];
-    const box = await run.session.execute(
-      `const node = [...document.querySelectorAll('.radial-item')].find((n) => n.getAttribute('aria-label').startsWith(${JSON.stringify(target.title)}));
-       const r = node.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-    );
-    await x11(display, xPointer, "click", String(Math.round(orbit.x + box.x)), String(Math.round(orbit.y + box.y)));
-    await expectGeometry("the trigger after the switch", triggerRight);
-    await screenshot("launcher-trigger.png");
-    const after = await invoked(run.session, "list_windows");
-    assert.equal(after.windows[0].hwnd, target.hwnd);
   });
 });

@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { expectWindowGeometry, simControl, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, simControl, sleep, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -71,20 +71,8 @@ async function invoked(session, command, args) {
   return reply.value;
 }
 
-async function startRun(env = {}) {
-  const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  const run = await startProgram(program, display, ["--hidden"], {
-    settings: { tutorialSeen: true, dockEdge: "right" },
-    env: { XDG_RUNTIME_DIR: runtime, ...env },
-  });
-  const stop = run.stop;
-  run.stop = async () => {
-    await stop();
-    rmSync(runtime, { recursive: true, force: true });
-  };
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
-  return run;
-}
+const startRun = (env = {}) =>
+  startLoadedProgram(program, display, ["--hidden"], { settings: { tutorialSeen: true, dockEdge: "right" }, env });
 
 // The cards as the page shows them, in list order.
 const cards = (session) =>

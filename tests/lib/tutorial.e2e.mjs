@@ -7,12 +7,12 @@
 //   ZORVANE_E2E_X_POINTER  the X input helper
 
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { expectWindowGeometry, settingsFile, sleep, startDisplay, startProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { expectWindowGeometry, settingsFile, sleep, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const xPointer = process.env.ZORVANE_E2E_X_POINTER;
@@ -25,19 +25,14 @@ const tessal = { x: 270, y: 110, width: 1380, height: 860, mapState: "IsViewable
 
 let display;
 let run;
-let runtime;
 
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
-  // A private runtime folder keeps this run's single-instance guard apart from every other.
-  runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
-  run = await startProgram(program, display, [], { env: { XDG_RUNTIME_DIR: runtime } });
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  run = await startLoadedProgram(program, display);
 });
 
 after(async () => {
   if (run) await run.stop();
-  if (runtime) rmSync(runtime, { recursive: true, force: true });
   if (display) await display.stop();
 });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "lib/program_fixture.hpp"
 #include "lib/startup.hpp"
 #include "lib/update_server.hpp"
@@ -85,6 +87,8 @@ TEST_F(UpdateCommands, CheckThenInstallAPackageSignedByAnotherKey) {
   UpdateServer both(authority_, {{kStablePath, {{"body_file", (files_.path() / "stable.json").string()}}},
                                  {kTestPath, {{"status", 204}}}});
   ASSERT_TRUE(both.ok());
+  const std::filesystem::path progress_log = files_.path() / "progress.jsonl";
+  fixture_.environment()["ZORVANE_TEST_UPDATE_PROGRESS_LOG"] = progress_log.string();
   start(both);
 
   shell::Reply early = fixture_.call("install_update");
@@ -111,6 +115,10 @@ TEST_F(UpdateCommands, CheckThenInstallAPackageSignedByAnotherKey) {
   EXPECT_EQ(events.front(), (json{{"event", "downloading"}, {"downloaded", 16384}, {"total", 40002}}));
   EXPECT_EQ(events[events.size() - 2]["downloaded"], 40002);
   EXPECT_EQ(events.back(), (json{{"event", "installing"}, {"downloaded", 0}, {"total", nullptr}}));
+  std::vector<json> logged;
+  std::istringstream lines(testing::read_file_text(progress_log));
+  for (std::string line; std::getline(lines, line);) logged.push_back(json::parse(line));
+  EXPECT_EQ(logged, events) << "the test build's record holds every event as sent, in order";
   EXPECT_TRUE(update_folders().empty()) << "nothing is written before the signature holds";
 
   EXPECT_EQ(fixture_.call("install_update").body, "Check for updates before installing.");

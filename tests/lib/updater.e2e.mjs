@@ -15,7 +15,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { sleep, startDisplay, startProgram, waitFor } from "../e2e/harness.mjs";
+import { sleep, startDisplay, startLoadedProgram } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const plainProgram = process.env.ZORVANE_E2E_PLAIN_PROGRAM;
@@ -90,7 +90,7 @@ async function startWithFeed(executable, server, key, extra = {}) {
   const shellLog = path.join(temp, "..", `${path.basename(temp)}-shell.jsonl`);
   const scenario = path.join(work, `${path.basename(temp)}-scenario.json`);
   writeFileSync(scenario, JSON.stringify({ shellLog }));
-  const run = await startProgram(executable, display, ["--hidden"], {
+  const run = await startLoadedProgram(executable, display, ["--hidden"], {
     settings: { tutorialSeen: true },
     env: {
       TMPDIR: temp,
@@ -101,7 +101,6 @@ async function startWithFeed(executable, server, key, extra = {}) {
       ...extra,
     },
   });
-  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
   return { run, temp, shellLog };
 }
 
@@ -128,13 +127,16 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-test("a checked update downloads with progress, starts its installer and ends the program", async (t) => {
+test("a checked update downloads with progress, starts its installer and ends the program", async () => {
   const signature = key.sign(packageFile);
   // The feed names the package's address, so the package has a server of its own. It comes
   // in paced pieces, so the page's progress is seen before the program ends even on a busy machine.
   const server = await startServer("release", { "/package.exe": { body_file: packageFile, chunk_size: 65536, pause_ms: 20 } });
   const feedServer = await startServer("feed", { [feedPath]: { body: JSON.stringify(feedFor(server.base, signature)) } });
-  const { run, temp, shellLog } = await startWithFeed(program, feedServer, key);
+  const progressLog = path.join(work, "progress.jsonl");
+  const { run, temp, shellLog } = await startWithFeed(program, feedServer, key, {
+    ZORVANE_TEST_UPDATE_PROGRESS_LOG: progressLog,
+  });
   try {
     const checked = await run.session.invoke("check_for_update", {});
     assert.equal(checked.ok, true, JSON.stringify(checked));
@@ -149,41 +151,32 @@ test("a checked update downloads with progress, starts its installer and ends th
       const bridge = window.__ZORVANE_SHELL__;
       const id = bridge.registerCallback((delivery) => window.__progress.push(delivery.payload));
       return bridge.invoke("event.listen", { event: "update-progress", handler: id });`);
-    // The program ends right after "installing". WebKit aborts when its view goes
-    // while an automation call is still open, so the polls stop once the whole
-    // package has come, and only the reply that waits for "installing" stays open.
-    let progress = [];
-    const keep = (seen) => {
-      if (Array.isArray(seen) && seen.length >= progress.length) progress = seen;
-    };
-    const waited = run.session
-      .executeAsync(
-        `const done = arguments[arguments.length - 1];
-         window.__ZORVANE_SHELL__.invoke("install_update", {}).catch((error) => done({ error }));
-         const look = () => window.__progress.some((p) => p.event === "installing") ? done(window.__progress) : setTimeout(look, 1);
-         look();`,
-        [],
-        30000,
-      )
-      .then(keep, () => {});
+    await run.session.execute(`window.__ZORVANE_SHELL__.invoke("install_update", {}).catch(() => {});`);
+    // The page is read until the program has gone; what it saw last may die with it.
     let exit = null;
     run.app.exited.then((ended) => (exit = ended));
-    const complete = () => progress.some((p) => p.downloaded === packageBytes.length || p.event === "installing");
-    while (exit === null && !complete()) {
-      keep(await run.session.execute("return window.__progress").catch(() => null));
+    let seen = [];
+    const deadline = Date.now() + 60000;
+    while (exit === null && Date.now() < deadline) {
+      const now = await run.session.execute("return window.__progress").catch(() => null);
+      if (Array.isArray(now) && now.length >= seen.length) seen = now;
       await sleep(10);
     }
-    await waited;
-    await Promise.race([run.app.exited, sleep(30000)]);
-    const downloading = progress.filter((p) => p.event === "downloading");
-    assert.ok(downloading.length > 1, JSON.stringify(progress.slice(0, 3)));
-    for (let i = 1; i < downloading.length; ++i) assert.ok(downloading[i].downloaded > downloading[i - 1].downloaded);
-    for (const event of downloading) assert.equal(event.total, packageBytes.length);
-    const installing = progress.findIndex((p) => p.event === "installing");
-    if (installing >= 0) {
-      assert.equal(installing, progress.length - 1);
-      assert.equal(progress[installing - 1].downloaded, packageBytes.length);
+    assert.deepEqual(exit, { code: 0, signal: null }, run.output());
+
+    // Every event as sent, from the test build's record, then what the page saw of them.
+    const sent = readFileSync(progressLog, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+    const downloading = sent.slice(0, -1);
+    assert.ok(downloading.length > 1, JSON.stringify(sent.slice(0, 3)));
+    for (const [i, event] of downloading.entries()) {
+      assert.equal(event.event, "downloading");
+      assert.equal(event.total, packageBytes.length);
+      if (i > 0) assert.ok(event.downloaded > downloading[i - 1].downloaded, JSON.stringify(event));
     }
+    assert.equal(downloading.at(-1).downloaded, packageBytes.length);
+    assert.deepEqual(sent.at(-1), { event: "installing", downloaded: 0, total: null });
+    assert.ok(seen.filter((p) => p.event === "downloading").length > 1, JSON.stringify(seen.slice(0, 3)));
+    assert.deepEqual(seen, sent.slice(0, seen.length), "the page gets the events in the order sent");
 
     // The package in a new folder of its own in the temporary folder, started as its installer.
     const folders = readdirSync(temp).filter((name) => name.startsWith("Zorvane-update-"));
@@ -198,11 +191,6 @@ test("a checked update downloads with progress, starts its installer and ends th
     assert.equal(starts[0].show, 1);
     assert.equal(starts[0].file, installer);
     assert.equal(starts[0].parameters, "/P /R /UPDATE /ARGS --hidden");
-    if (exit?.code !== 0) {
-      // WebKit aborts in the view's teardown when an automation reply was still owed.
-      t.todo(`the program ended with ${JSON.stringify(exit)}`);
-      assert.deepEqual(exit, { code: 0, signal: null });
-    }
   } finally {
     await run.stop();
   }

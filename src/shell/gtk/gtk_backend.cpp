@@ -59,10 +59,18 @@ class GtkBackend final : public Backend, public WindowOwner {
       if (quit_requested_) return exit_code_;
     }
     g_main_loop_run(loop_);
-    std::lock_guard lock(queue_mutex_);
-    loop_ended_ = true;
-    queue_.clear();
-    return exit_code_;
+    std::deque<std::function<void()>> dropped;
+    int code = 0;
+    {
+      std::lock_guard lock(queue_mutex_);
+      loop_ended_ = true;
+      dropped.swap(queue_);
+      code = exit_code_;
+    }
+    // Destroyed outside the lock: a task's captures may post on their way out.
+    dropped.clear();
+    close_everything();
+    return code;
   }
 
   void quit(int exit_code) override {
@@ -133,6 +141,20 @@ class GtkBackend final : public Backend, public WindowOwner {
   void automation_closed() override { quit(0); }
 
  private:
+  // GTK and WebKit objects go on the loop's thread while it still is the
+  // program's main thread: the last holder of the application may be a worker
+  // whose task ended the program (an update's installer start), and WebKit
+  // aborts when a view is disposed on any other thread.
+  void close_everything() {
+    tray_.reset();
+    auto windows = std::move(windows_);
+    windows_.clear();
+    for (auto& [label, window] : windows) {
+      window.reset();
+      host_->window_destroyed(label);
+    }
+  }
+
   void schedule_locked() {
     if (scheduled_) return;
     scheduled_ = true;
