@@ -4,10 +4,9 @@
 #include <system_error>
 
 #include "lib/log_service.hpp"
+#include "lib/settings_record.hpp"
 #include "lib/window_commands.hpp"
-#include "platform/guarded.hpp"
 #include "platform/sim/scenario.hpp"
-#include "settings/settings_json_writer.hpp"
 #include "settings/settings_store.hpp"
 
 namespace zorvane::lib {
@@ -17,14 +16,6 @@ namespace {
 platform::Registry* registry_of(const shell::App& app) {
   auto* state = app.try_state<DesktopState>();
   return state == nullptr ? nullptr : &state->desktop.registry;
-}
-
-Result<settings::AppSettings> read_copy(const shell::App& app) {
-  try {
-    return app.state<settings::SettingsStore>().read_settings();
-  } catch (const platform::PoisonedLock&) {
-    return make_error(std::string(settings::kSettingsUnavailable));
-  }
 }
 
 }  // namespace
@@ -79,7 +70,7 @@ std::string running_executable_path() {
 }
 
 void refresh_autostart_registration(const shell::App& app, const AutostartRegistration& registration) {
-  auto copy = read_copy(app);
+  auto copy = read_settings_copy(app);
   if (!copy || !copy->launch_at_startup) return;
   platform::Registry* registry = registry_of(app);
   Status done =
@@ -97,14 +88,8 @@ void add_autostart_commands(CommandTable& table, std::shared_ptr<const Autostart
               if (auto changed = enabled ? registration->add(*registry) : registration->remove(*registry);
                   !changed)
                 return std::move(changed).take_error();
-              auto copy = read_copy(call.app);
-              if (!copy) return std::move(copy).take_error();
-              copy->launch_at_startup = enabled;
-              auto stored = call.app.state<settings::SettingsStore>().store_settings(std::move(copy).value());
-              if (!stored) return std::move(stored).take_error();
-              auto text = settings::app_settings_to_json(stored.value());
-              if (!text) return std::move(text).take_error();
-              return reply_raw(std::move(text).value());
+              return settings_record_reply(store_changed_settings(
+                  call.app, [enabled](settings::AppSettings& copy) { copy.launch_at_startup = enabled; }));
             });
 }
 

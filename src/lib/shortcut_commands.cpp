@@ -4,6 +4,7 @@
 
 #include "lib/log_service.hpp"
 #include "lib/notifications.hpp"
+#include "lib/settings_record.hpp"
 #include "lib/window_commands.hpp"
 #include "model/shortcut_normalizer.hpp"
 #include "model/text_case.hpp"
@@ -13,32 +14,6 @@
 namespace zorvane::lib {
 
 namespace {
-
-settings::SettingsStore& store_of(const shell::App& app) { return app.state<settings::SettingsStore>(); }
-
-// A copy of the stored record; a poisoned settings lock is the store's message.
-Result<settings::AppSettings> read_copy(const shell::App& app) {
-  try {
-    return store_of(app).read_settings();
-  } catch (const platform::PoisonedLock&) {
-    return make_error(std::string(settings::kSettingsUnavailable));
-  }
-}
-
-Result<settings::AppSettings> store_changed(const shell::App& app,
-                                            const std::function<void(settings::AppSettings&)>& change) {
-  auto copy = read_copy(app);
-  if (!copy) return copy;
-  change(copy.value());
-  return store_of(app).store_settings(std::move(copy).value());
-}
-
-CommandResult settings_reply(Result<settings::AppSettings> stored) {
-  if (!stored) return std::move(stored).take_error();
-  auto text = settings::app_settings_to_json(stored.value());
-  if (!text) return std::move(text).take_error();
-  return reply_raw(std::move(text).value());
-}
 
 // The first binding of this kind and target, in the map's order.
 std::optional<std::pair<std::uint32_t, std::string>> find_secondary_binding(
@@ -56,7 +31,7 @@ bool binding_differs(ShortcutTargetKind kind, const std::string& target, const S
 
 Result<settings::AppSettings> save_secondary_binding(const shell::App& app, ShortcutTargetKind kind,
                                                      const std::string& target, const std::string& shortcut) {
-  return store_changed(app, [&](settings::AppSettings& copy) {
+  return store_changed_settings(app, [&](settings::AppSettings& copy) {
     if (kind == ShortcutTargetKind::favorite) {
       copy.favorite_shortcuts[target] = shortcut;
       return;
@@ -123,7 +98,7 @@ Result<ShortcutResult> register_primary_hotkey(const shell::App& app, std::strin
   if (*held) old = (*held)->shortcut;
   // A plain reference: a lambda may not capture a structured binding in every compiler we build with.
   const std::string& canonical = text;
-  auto stored = store_changed(app, [&](settings::AppSettings& copy) {
+  auto stored = store_changed_settings(app, [&](settings::AppSettings& copy) {
     copy.hotkey = canonical;
     copy.hotkey_enabled = true;
   });
@@ -139,7 +114,7 @@ Result<ShortcutResult> register_primary_hotkey(const shell::App& app, std::strin
 Result<settings::AppSettings> set_primary_hotkey_enabled(const shell::App& app, bool enabled) {
   auto held = app.state<HotkeyState>().registered.write();
   if (held.poisoned()) return make_error(std::string(kHotkeyStateUnavailable));
-  auto saved = read_copy(app);
+  auto saved = read_settings_copy(app);
   if (!saved) return saved;
   const std::string& hotkey = saved.value().hotkey;
   auto* service = shortcut_service(app);
@@ -158,7 +133,8 @@ Result<settings::AppSettings> set_primary_hotkey_enabled(const shell::App& app, 
     }
     *held = RegisteredHotkey{hotkey, id.value()};
   }
-  return store_changed(app, [enabled](settings::AppSettings& copy) { copy.hotkey_enabled = enabled; });
+  return store_changed_settings(app,
+                                [enabled](settings::AppSettings& copy) { copy.hotkey_enabled = enabled; });
 }
 
 std::optional<ShortcutTargetKind> shortcut_target_kind(std::string_view text) {
@@ -174,7 +150,7 @@ Result<ShortcutResult> apply_secondary_hotkey(const shell::App& app, std::string
   auto& [text, id, service] = parsed.value();
   auto kind = shortcut_target_kind(target_kind);
   if (!kind) return make_error(std::string(kUnknownShortcutTarget));
-  auto saved = read_copy(app);
+  auto saved = read_settings_copy(app);
   if (!saved) return std::move(saved).take_error();
   if (model::equals_ignoring_ascii_case(text, saved.value().hotkey))
     return make_error(std::string(kAlreadyOpensTessal));
@@ -215,7 +191,7 @@ Result<settings::AppSettings> clear_secondary_hotkey(const shell::App& app, std:
       }
     }
   }
-  return store_changed(app, [&](settings::AppSettings& copy) {
+  return store_changed_settings(app, [&](settings::AppSettings& copy) {
     if (*kind == ShortcutTargetKind::favorite) {
       copy.favorite_shortcuts.erase(target);
       return;
@@ -230,7 +206,7 @@ Result<settings::AppSettings> clear_secondary_hotkey(const shell::App& app, std:
 }
 
 void register_saved_primary_hotkey(const shell::App& app) {
-  auto saved = read_copy(app);
+  auto saved = read_settings_copy(app);
   if (!saved || !saved.value().hotkey_enabled) return;
   const std::string hotkey = saved.value().hotkey;
   auto* service = shortcut_service(app);
@@ -253,7 +229,7 @@ void register_saved_primary_hotkey(const shell::App& app) {
 }
 
 void register_secondary_hotkeys_from_settings(const shell::App& app) {
-  auto saved = read_copy(app);
+  auto saved = read_settings_copy(app);
   if (!saved) return;
   struct Candidate {
     std::string shortcut;
@@ -296,7 +272,7 @@ void add_shortcut_commands(CommandTable& table) {
     return shortcut_result_to_json(register_primary_hotkey(call.app, kDefaultPrimaryShortcut));
   });
   table.add("set_hotkey_enabled", on_main, [](const CommandCall& call) {
-    return settings_reply(set_primary_hotkey_enabled(call.app, call.args.boolean("enabled")));
+    return settings_record_reply(set_primary_hotkey_enabled(call.app, call.args.boolean("enabled")));
   });
   table.add("apply_secondary_hotkey", on_main, [](const CommandCall& call) {
     const std::string kind = call.args.text("targetKind");
@@ -307,7 +283,7 @@ void add_shortcut_commands(CommandTable& table) {
   table.add("clear_secondary_hotkey", on_main, [](const CommandCall& call) {
     const std::string kind = call.args.text("targetKind");
     const std::string target = call.args.text("target");
-    return settings_reply(clear_secondary_hotkey(call.app, kind, target));
+    return settings_record_reply(clear_secondary_hotkey(call.app, kind, target));
   });
 }
 

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "lib/notifications.hpp"
+#include "lib/settings_record.hpp"
 #include "lib/shortcut_commands.hpp"
 #include "lib/tessal_trace.hpp"
 #include "lib/tessal_window.hpp"
-#include "platform/guarded.hpp"
-#include "settings/settings_store.hpp"
 
 namespace zorvane::lib {
 
@@ -20,13 +19,12 @@ namespace {
 void notify(const shell::App& app, std::string notice) { (void)emit_notification(app, std::move(notice)); }
 
 void toggle_hotkey(const shell::App& app) {
-  bool was_enabled = false;
-  try {
-    was_enabled = app.state<settings::SettingsStore>().read_settings().hotkey_enabled;
-  } catch (const platform::PoisonedLock&) {
-    notify(app, std::string(settings::kSettingsUnavailable));
+  auto saved = read_settings_copy(app);
+  if (!saved) {
+    notify(app, saved.error());
     return;
   }
+  const bool was_enabled = saved->hotkey_enabled;
   auto stored = set_primary_hotkey_enabled(app, !was_enabled);
   if (!stored) {
     notify(app, stored.error());

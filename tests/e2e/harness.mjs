@@ -325,3 +325,61 @@ export async function expectWindowGeometry(display, what, expected, title = "Zor
 }
 
 export { endGroup, freePort, sleep, startGroup, waitFor };
+
+// A session bus of its own (dbus-run-session) with the stand-in tray host of
+// tests/support/tray_watcher.py on it. Debian's python3 runs it: a python3
+// earlier on the PATH may lack the GObject bindings. `env` holds the bus for
+// the program; `registered()` waits for an item; `request(op)` answers the
+// host's reply to one request.
+export async function startTrayHost() {
+  const script = new URL("../support/tray_watcher.py", import.meta.url).pathname;
+  const host = spawn("dbus-run-session", ["--", "/usr/bin/python3", script], {
+    detached: true,
+    stdio: ["pipe", "pipe", "pipe"],
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: "" },
+  });
+  host.exited = new Promise((resolve) => host.on("exit", (code, signal) => resolve({ code, signal })));
+  let errors = "";
+  host.stderr.on("data", (chunk) => (errors += chunk));
+  const lines = [];
+  const waiting = [];
+  let pending = "";
+  host.stdout.setEncoding("utf8");
+  host.stdout.on("data", (chunk) => {
+    pending += chunk;
+    for (let end = pending.indexOf("\n"); end >= 0; end = pending.indexOf("\n")) {
+      lines.push(JSON.parse(pending.slice(0, end)));
+      pending = pending.slice(end + 1);
+    }
+    for (const wake of waiting.splice(0)) wake();
+  });
+  const next = (what, test, limitMs = 10000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`the tray host gave no ${what}: ${errors}`)), limitMs);
+      const look = () => {
+        const at = lines.findIndex(test);
+        if (at < 0) return waiting.push(look);
+        clearTimeout(timer);
+        resolve(lines.splice(at, 1)[0]);
+      };
+      look();
+    });
+  const stop = () => endGroup(host);
+  try {
+    const { address } = await next("bus address", (line) => "address" in line);
+    return {
+      env: { DBUS_SESSION_BUS_ADDRESS: address },
+      registered: (limitMs) => next("registration", (line) => "registered" in line, limitMs),
+      async request(op) {
+        host.stdin.write(`${JSON.stringify(op)}\n`);
+        const reply = await next(`reply to ${op.op}`, (line) => !("registered" in line));
+        if (reply.error) throw new Error(`tray host: ${reply.error}`);
+        return reply;
+      },
+      stop,
+    };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}

@@ -97,6 +97,7 @@ TEST(ScenarioFile, BadInputGivesAClearError) {
       {R"({"foreground": 5})", "Scenario foreground: no window has that handle."},
       {R"({"shellLog": "shell.jsonl"})", "Scenario shellLog: expected an absolute path."},
       {R"({"shellLog": 1})", "Scenario shellLog: expected an absolute path."},
+      {R"({"thumbnailLog": "thumbnails.jsonl"})", "Scenario thumbnailLog: expected an absolute path."},
       {R"({"monitors": [{"handle": 1}]})", "Scenario monitors[0]: the keys \"handle\" and \"bounds\" are required."},
       {R"({"monitors": [{"handle": 1, "bounds": [0,0,1,1], "device": "123456789012345678901234567890123"}]})",
        "Scenario monitors[0].device: a device name has at most 32 units."},

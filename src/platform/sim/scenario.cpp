@@ -345,7 +345,7 @@ Scenario scenario_from(const json& root) {
   only_keys(root, "file",
             {"currentProcessId", "tessal", "monitors", "cursor", "processes", "windows", "foreground",
              "icons", "pads", "shortcutsHeldElsewhere", "environment", "knownFolders", "files",
-             "shellResults", "programs", "shellLog", "audio"});
+             "shellResults", "programs", "shellLog", "thumbnailLog", "audio"});
   Scenario scenario;
   if (root.contains("currentProcessId"))
     scenario.current_process_id = uint32(root["currentProcessId"], "currentProcessId");
@@ -418,11 +418,13 @@ Scenario scenario_from(const json& root) {
       fail("shortcutsHeldElsewhere[" + std::to_string(i) + "]", "expected a shortcut text.");
     scenario.shortcuts_held_elsewhere.insert(held[i].get<std::string>());
   }
-  if (root.contains("shellLog")) {
-    if (!root["shellLog"].is_string() || root["shellLog"].get<std::string>().empty() ||
-        root["shellLog"].get<std::string>().front() != '/')
-      fail("shellLog", "expected an absolute path.");
-    scenario.shell_log = root["shellLog"].get<std::string>();
+  for (const auto& [key, target] :
+       {std::pair{"shellLog", &scenario.shell_log}, std::pair{"thumbnailLog", &scenario.thumbnail_log}}) {
+    if (!root.contains(key)) continue;
+    if (!root[key].is_string() || root[key].get<std::string>().empty() ||
+        root[key].get<std::string>().front() != '/')
+      fail(key, "expected an absolute path.");
+    *target = root[key].get<std::string>();
   }
   launching_from(root, scenario);
   return scenario;

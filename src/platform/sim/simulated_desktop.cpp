@@ -5,7 +5,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -740,6 +742,7 @@ WinResult<ThumbnailHandle> SimulatedDesktop::register_thumbnail(WindowHandle des
   if (src->refuses_thumbnail || src->elevated) return win_error(win_code::access_denied);
   SimThumbnail thumbnail{++next_thumbnail_, destination, source, std::nullopt};
   thumbnails_.push_back(thumbnail);
+  append_thumbnail_log("register", thumbnail.handle);
   return thumbnail.handle;
 }
 
@@ -762,7 +765,14 @@ WinStatus SimulatedDesktop::unregister_thumbnail(ThumbnailHandle thumbnail) {
   const auto removed =
       std::erase_if(thumbnails_, [&](const SimThumbnail& t) { return t.handle == thumbnail; });
   if (removed == 0) return win_error(win_code::invalid_handle);
+  append_thumbnail_log("unregister", thumbnail);
   return {};
+}
+
+void SimulatedDesktop::append_thumbnail_log(const char* operation, ThumbnailHandle thumbnail) const {
+  if (!scenario_.thumbnail_log) return;
+  const nlohmann::ordered_json line{{"operation", operation}, {"thumbnail", thumbnail}};
+  std::ofstream(*scenario_.thumbnail_log, std::ios::app) << line.dump() << '\n';
 }
 
 // ----- Shell icons -----

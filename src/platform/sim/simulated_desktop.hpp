@@ -163,6 +163,9 @@ struct Scenario {
   // A real file that every shell open is appended to as a JSON line, so a
   // test can read what was started after the program has ended.
   std::optional<std::string> shell_log;
+  // Likewise for every thumbnail registered and unregistered, so a test can
+  // tell after the end which ones were left live.
+  std::optional<std::string> thumbnail_log;
   SimAudio audio;
 };
 
@@ -404,6 +407,7 @@ class SimulatedDesktop final : public Windows,
   const SimProgram* program(const std::u16string& path) const;
   // Adds the program's process and, for an application, its window on top.
   std::uint32_t start_process(const std::u16string& executable, const SimProgram* known);
+  void append_thumbnail_log(const char* operation, ThumbnailHandle thumbnail) const;
 
   mutable std::mutex mutex_;
   Scenario scenario_;

@@ -1,0 +1,43 @@
+// The opens of a latency run: `trigger` (an async function) opens the Tessal,
+// and each open is timed until the page has sent "report_tessal_ready" for it;
+// a second `trigger` collapses it again. Prints, per open:
+//   wall    from the trigger until a new report is seen here (the
+//           diagnostics' lastOpenMs changes; polled every 5 ms);
+//   native  the program's own figure, from its show to the report.
+
+import { performance } from "node:perf_hooks";
+
+import { summary } from "./latency_summary.mjs";
+import { sleep, waitFor } from "../../tests/e2e/harness.mjs";
+
+export async function measureOpens(run, trigger, opens) {
+  const lastOpenMs = async () => {
+    const reply = await run.session.invoke("diagnostics");
+    if (!reply.ok) throw new Error(`diagnostics: ${JSON.stringify(reply.error)}`);
+    return reply.value.lastOpenMs;
+  };
+  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  await sleep(500);
+  const wall = [];
+  const native = [];
+  for (let i = 0; i < opens; ++i) {
+    const before = await lastOpenMs();
+    const started = performance.now();
+    await trigger();
+    const seen = await waitFor(
+      "the ready report",
+      async () => {
+        const now = await lastOpenMs();
+        return now !== before && now !== null ? now : null;
+      },
+      10000,
+      5,
+    );
+    wall.push(performance.now() - started);
+    native.push(seen);
+    await trigger(); // collapse
+    await sleep(400);
+  }
+  summary("wall", wall);
+  summary("native", native);
+}
