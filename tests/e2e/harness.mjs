@@ -348,8 +348,10 @@ export async function startTrayHost() {
   host.stdout.on("data", (chunk) => {
     pending += chunk;
     for (let end = pending.indexOf("\n"); end >= 0; end = pending.indexOf("\n")) {
-      lines.push(JSON.parse(pending.slice(0, end)));
+      const line = pending.slice(0, end);
       pending = pending.slice(end + 1);
+      // Services the bus starts write to the same output: only the host's lines count.
+      if (line.startsWith("{")) lines.push(JSON.parse(line));
     }
     for (const wake of waiting.splice(0)) wake();
   });
@@ -368,7 +370,8 @@ export async function startTrayHost() {
   try {
     const { address } = await next("bus address", (line) => "address" in line);
     return {
-      env: { DBUS_SESSION_BUS_ADDRESS: address },
+      // No accessibility bus: nothing here reads it, and its start slows every run.
+      env: { DBUS_SESSION_BUS_ADDRESS: address, NO_AT_BRIDGE: "1" },
       registered: (limitMs) => next("registration", (line) => "registered" in line, limitMs),
       async request(op) {
         host.stdin.write(`${JSON.stringify(op)}\n`);

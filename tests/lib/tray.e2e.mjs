@@ -30,6 +30,34 @@ const panel = { x: 350, y: 130, width: 1220, height: 820, mapState: "IsViewable"
 const trigger = { width: 56, height: 56, mapState: "IsViewable" };
 const leftRelease = { verb: "tray-icon", kind: "click", button: "left", state: "released" };
 
+const listProcesses = promisify(execFile);
+
+// The processes in a run's process group, as [pid, command name]: a restarted
+// program stays in the group of the one that started it.
+async function processGroup(group) {
+  const { stdout } = await listProcesses("ps", ["-e", "-o", "pid=,pgid=,comm="]);
+  return stdout
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/))
+    .filter(([, pgid]) => Number(pgid) === group)
+    .map(([pid, , comm]) => [Number(pid), comm]);
+}
+
+async function programsInGroup(group) {
+  const name = path.basename(program).slice(0, 15);
+  return (await processGroup(group)).filter(([, comm]) => comm === name).map(([pid]) => pid);
+}
+
+async function endGroupMembers(group) {
+  if ((await processGroup(group)).length === 0) return;
+  try {
+    process.kill(-group, "SIGKILL");
+  } catch {
+    return;
+  }
+  await waitFor("the run's processes to end", async () => (await processGroup(group)).length === 0, 5000);
+}
+
 let display;
 let host;
 let run;
@@ -44,10 +72,20 @@ async function startRun(extraEnv = {}) {
   });
   const stop = started.stop;
   started.stop = async () => {
+    // A program that ended by itself (or restarted) leaves its group behind: its web
+    // processes, or the process it started. They end before the profile is removed.
+    if (started.app.exitCode !== null) await endGroupMembers(started.app.pid);
     await stop();
     rmSync(runtime, { recursive: true, force: true });
   };
-  await waitFor("the page's load event", () => started.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  try {
+    // Each run's indicator registers with the host; the host then speaks to that one.
+    await host.registered(20000);
+    await waitFor("the page's load event", () => started.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+  } catch (error) {
+    await started.stop();
+    throw new Error(`${error.message}\n${started.output()}`);
+  }
   return started;
 }
 
@@ -130,7 +168,6 @@ describe("the indicator on the session bus", () => {
   after(stopRun);
 
   test("registers with the tray host, titled Zorvane, with the menu in order", async () => {
-    await host.registered(20000);
     const item = await host.request({ op: "item" });
     assert.equal(item.Title, "Zorvane");
     assert.equal(item.Status, "Active");
@@ -164,34 +201,12 @@ describe("the indicator on the session bus", () => {
   });
 });
 
-const listProcesses = promisify(execFile);
-
-// The zorvane processes in the run's process group: a restarted program stays
-// in the group of the one that started it.
-async function programsInGroup(group) {
-  const { stdout } = await listProcesses("ps", ["-e", "-o", "pid=,pgid=,comm="]);
-  const name = path.basename(program).slice(0, 15);
-  return stdout
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/))
-    .filter(([, pgid, comm]) => Number(pgid) === group && comm === name)
-    .map(([pid]) => Number(pid));
-}
 
 describe("Restart", () => {
-  let group;
   before(async () => {
     run = await startRun();
-    group = run.app.pid;
   });
-  after(async () => {
-    try {
-      process.kill(-group, "SIGKILL");
-    } catch {
-      // the group has ended
-    }
-    await stopRun();
-  });
+  after(stopRun);
 
   test("leaves one parked process that is the first instance", async () => {
     await expectWindowGeometry(display, "the parked Tessal", parked);
@@ -200,7 +215,7 @@ describe("Restart", () => {
     const [restarted] = await waitFor(
       "one restarted process",
       async () => {
-        const pids = await programsInGroup(group);
+        const pids = await programsInGroup(run.app.pid);
         return pids.length === 1 && pids[0] !== run.app.pid ? pids : null;
       },
       10000,
@@ -213,6 +228,6 @@ describe("Restart", () => {
     const code = await new Promise((resolve) => second.on("exit", (exitCode) => resolve(exitCode)));
     assert.equal(code, 0);
     await expectWindowGeometry(display, "the launcher of the restarted program", orbit);
-    assert.deepEqual(await programsInGroup(group), [restarted]);
+    assert.deepEqual(await programsInGroup(run.app.pid), [restarted]);
   });
 });
