@@ -10,6 +10,16 @@ import { performance } from "node:perf_hooks";
 import { summary } from "./latency_summary.mjs";
 import { sleep, waitFor } from "../../tests/e2e/harness.mjs";
 
+// The script's arguments: the zorvane executable and the number of opens (20 at least).
+export function latencyArguments(script) {
+  const [program, countText = "20"] = process.argv.slice(2);
+  if (!program) {
+    console.error(`usage: ${script} <zorvane executable> [opens]`);
+    process.exit(2);
+  }
+  return { program, opens: Math.max(20, Number(countText) || 20) };
+}
+
 export async function measureOpens(run, trigger, opens) {
   const lastOpenMs = async () => {
     const reply = await run.session.invoke("diagnostics");

@@ -11,15 +11,10 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { measureOpens } from "./ready_latency.mjs";
+import { latencyArguments, measureOpens } from "./ready_latency.mjs";
 import { simControl, startDisplay, startProgram, startTrayHost } from "../../tests/e2e/harness.mjs";
 
-const [program, countText = "20"] = process.argv.slice(2);
-if (!program) {
-  console.error("usage: tray_latency.mjs <zorvane executable> [opens]");
-  process.exit(2);
-}
-const opens = Math.max(20, Number(countText) || 20);
+const { program, opens } = latencyArguments("tray_latency.mjs");
 
 const runtime = mkdtempSync(path.join(tmpdir(), "zorvane-runtime-"));
 const display = await startDisplay({ size: "1920x1080" });
