@@ -2,9 +2,13 @@
 // rights rules, scripted failures and the call log.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -243,6 +247,10 @@ TEST(SimulatedCallLog, KeepsOnlyTheLatestCalls) {
 TEST(SimulatedThumbnails, RegisterUpdateUnregister) {
   Scenario s = small_desktop();
   s.windows[1].refuses_thumbnail = true;
+  const auto log = std::filesystem::temp_directory_path() /
+                   ("zorvane-thumbnails-" + std::to_string(::getpid()) + ".jsonl");
+  std::filesystem::remove(log);
+  s.thumbnail_log = log.string();
   SimulatedDesktop desktop(std::move(s));
   Thumbnails& thumbnails = desktop;
   auto thumb = thumbnails.register_thumbnail(5, -7);
@@ -263,6 +271,14 @@ TEST(SimulatedThumbnails, RegisterUpdateUnregister) {
   EXPECT_TRUE(thumbnails.unregister_thumbnail(*thumb).ok());
   EXPECT_FALSE(thumbnails.unregister_thumbnail(*thumb).ok());
   EXPECT_TRUE(desktop.live_thumbnails().empty());
+
+  // The log holds what happened, failed calls left out.
+  std::ifstream file(log);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string handle = std::to_string(*thumb);
+  EXPECT_EQ(text, R"({"operation":"register","thumbnail":)" + handle + "}\n" +
+                      R"({"operation":"unregister","thumbnail":)" + handle + "}\n");
+  std::filesystem::remove(log);
 }
 
 TEST(SimulatedIcons, StagesAndTheirFailures) {
