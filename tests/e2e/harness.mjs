@@ -237,13 +237,29 @@ export async function startLoadedProgram(program, display, args = [], options = 
   };
   run.runtime = runtime;
   try {
-    await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+    await waitForPageReady(run);
   } catch (error) {
     const output = run.output();
     await run.stop();
     throw new Error(`${error.message}\n${output}`);
   }
   return run;
+}
+
+// Waits until the page has loaded, subscribed to the program's events and said so with
+// "frontend_ready": the program's answer to it (park, show or the tutorial's panel) is the
+// first entry of the visibility trace. Events sent before that would find no listener.
+export async function waitForPageReady(run, limitMs = 20000) {
+  await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), limitMs);
+  await waitFor(
+    "the page's frontend_ready",
+    async () => {
+      const reply = await run.session.invoke("visibility_diagnostics", {});
+      return reply.ok && reply.value.length > 0;
+    },
+    limitMs,
+    50,
+  );
 }
 
 // Sends one request to the simulated desktop of a run started by `startProgram`

@@ -19,6 +19,7 @@ import {
   sleep,
   startDisplay,
   startProgram,
+  waitForPageReady,
   startTrayHost,
   waitFor,
 } from "../e2e/harness.mjs";
@@ -81,7 +82,7 @@ async function startRun(extraEnv = {}) {
   try {
     // Each run's indicator registers with the host; the host then speaks to that one.
     await host.registered(20000);
-    await waitFor("the page's load event", () => started.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
+    await waitForPageReady(started);
   } catch (error) {
     await started.stop();
     throw new Error(`${error.message}\n${started.output()}`);
