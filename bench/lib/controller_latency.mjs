@@ -15,7 +15,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 
-import { summary } from "./latency_summary.mjs";
+import { measureOpens, summary } from "./latency_summary.mjs";
 import { simControl, sleep, startDisplay, startProgram, waitFor } from "../../tests/e2e/harness.mjs";
 
 const [program, countText = "20"] = process.argv.slice(2);
@@ -76,27 +76,15 @@ try {
   const seconds = (performance.now() - idleStart) / 1000;
   console.log(`cpu     ${((100 * ticks) / CLOCK_TICKS / seconds).toFixed(2)} % of one core over ${seconds.toFixed(1)} s idle`);
 
-  const wall = [];
-  const native = [];
-  for (let i = 0; i < opens; ++i) {
-    const last = (await diagnostics()).lastOpenMs;
-    const started = performance.now();
-    await chord();
-    const seen = await waitFor(
-      "the ready report",
-      async () => {
-        const now = (await diagnostics()).lastOpenMs;
-        return now !== last && now !== null ? now : null;
-      },
-      20000,
-      5,
-    );
-    wall.push(performance.now() - started);
-    native.push(seen);
-    await sleep(400);
-    await chord(); // collapse
-    await sleep(400);
-  }
+  const { wall, native } = await measureOpens(chord, {
+    lastOpenMs: async () => (await diagnostics()).lastOpenMs,
+    collapse: async () => {
+      await sleep(400);
+      await chord();
+      await sleep(400);
+    },
+    count: opens,
+  });
   summary("wall", wall);
   summary("native", native);
 } finally {

@@ -5,9 +5,7 @@
 //           diagnostics' lastOpenMs changes; polled every 5 ms);
 //   native  the program's own figure, from its show to the report.
 
-import { performance } from "node:perf_hooks";
-
-import { summary } from "./latency_summary.mjs";
+import { measureOpens as timeOpens, summary } from "./latency_summary.mjs";
 import { sleep, waitFor } from "../../tests/e2e/harness.mjs";
 
 // The script's arguments: the zorvane executable and the number of opens (20 at least).
@@ -28,26 +26,15 @@ export async function measureOpens(run, trigger, opens) {
   };
   await waitFor("the page's load event", () => run.session.execute("return performance.timing.loadEventEnd > 0"), 20000);
   await sleep(500);
-  const wall = [];
-  const native = [];
-  for (let i = 0; i < opens; ++i) {
-    const before = await lastOpenMs();
-    const started = performance.now();
-    await trigger();
-    const seen = await waitFor(
-      "the ready report",
-      async () => {
-        const now = await lastOpenMs();
-        return now !== before && now !== null ? now : null;
-      },
-      10000,
-      5,
-    );
-    wall.push(performance.now() - started);
-    native.push(seen);
-    await trigger(); // collapse
-    await sleep(400);
-  }
+  const { wall, native } = await timeOpens(trigger, {
+    lastOpenMs,
+    collapse: async () => {
+      await trigger();
+      await sleep(400);
+    },
+    count: opens,
+    timeoutMs: 10000,
+  });
   summary("wall", wall);
   summary("native", native);
 }
