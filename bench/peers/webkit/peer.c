@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
   peer.started = g_get_monotonic_time();
   gboolean hidden = argc > 1 && strcmp(argv[1], "--hidden") == 0;
   // The same painting choice as the program it is measured against.
-  if (!g_file_test("/dev/dri/renderD128", G_FILE_TEST_EXISTS) && g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") == NULL)
+  if (!g_file_test("/dev/dri/renderD128", G_FILE_TEST_EXISTS) &&
+      g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") == NULL)
     g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
   gtk_init(&argc, &argv);
 
