@@ -19,8 +19,13 @@ if(ZORVANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "ZORVANE_FUZZ needs clang (CC=clang CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(ZORVANE_FUZZ_SANITIZERS "address,undefined" CACHE STRING
+      "Sanitizers the fuzz targets are built with (comma-separated, may be empty)")
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer)
+  if(ZORVANE_FUZZ_SANITIZERS)
+    add_compile_options(-fsanitize=${ZORVANE_FUZZ_SANITIZERS})
+    add_link_options(-fsanitize=${ZORVANE_FUZZ_SANITIZERS})
+  endif()
 endif()
 
 # zorvane_module(<name> SOURCES ... [DEPS ...]) -> static library zorvane_<name>,

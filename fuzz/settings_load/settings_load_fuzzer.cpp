@@ -2,19 +2,18 @@
 // every load the folder must hold a settings file that parses and validates,
 // plus, when the input was unusable, the input's exact bytes under the backup
 // name; a usable input must be written back as the record that was read.
-
-#include <unistd.h>
+//
+// The folder lives in an in-memory file system, so a run costs the parsing and
+// writing rather than the disk's flushes.
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/posix/posix_filesystem.hpp"
-#include "platform/posix/posix_random_names.hpp"
 #include "platform/testing/manual_clock.hpp"
+#include "platform/testing/memory_filesystem.hpp"
+#include "platform/testing/scripted_random_names.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_parsing.hpp"
 #include "settings/settings_store.hpp"
@@ -24,58 +23,42 @@ namespace {
 using namespace zorvane;
 
 constexpr long long kNow = 1'700'000'000;
+constexpr std::size_t kReadLimit = 2 * settings::kSettingsFileSizeLimit;
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// Never destroyed, so that the clean-up at exit can still reach it.
-const std::filesystem::path& work_folder() {
-  static const std::filesystem::path* const folder = [] {
-    // tmpfs keeps the flushes of every run cheap.
-    std::filesystem::path base = ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
-                                                                 : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "zorvane-fuzz-load-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return new std::filesystem::path(pattern);
-  }();
-  static const bool cleaned_at_exit = std::atexit([] {
-                                        std::error_code ec;
-                                        std::filesystem::remove_all(*folder, ec);
-                                      }) == 0;
-  (void)cleaned_at_exit;
-  return *folder;
-}
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string read_all(platform::FileSystem& files, const std::filesystem::path& path) {
+  auto bytes = files.read_file(path, kReadLimit);
+  check(bytes.ok());
+  return std::move(bytes).value();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static platform::posix::PosixFileSystem files;
-  static platform::posix::PosixRandomNames names;
+  static platform::testing::ScriptedRandomNames names({"fuzzAAAA", "fuzzBBBB"});
   static platform::testing::ManualClock clock{
       std::chrono::system_clock::time_point(std::chrono::seconds(kNow))};
+  platform::testing::MemoryFileSystem files;
   const settings::SettingsFileServices services{files, clock, names};
 
-  const std::filesystem::path& folder = work_folder();
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    std::filesystem::remove_all(entry.path());
+  const std::filesystem::path folder = "/config/Zorvane";
+  check(files.create_directories(folder).ok());
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::filesystem::path settings_path = folder / "settings.json";
   {
-    std::ofstream out(settings_path, std::ios::binary);
-    out << input;
+    auto file = files.create_file(settings_path);
+    check(file.ok());
+    check(file.value()->write(input).ok() && file.value()->close().ok());
   }
 
   auto store = settings::load_settings(services, folder);
   const settings::AppSettings held = store->read_settings();
   const auto notice = store->take_recovery_notice();
 
-  auto written = settings::parse_settings(read_all(settings_path));
+  auto written = settings::parse_settings(read_all(files, settings_path));
   check(written.ok());
   check(written.value() == held);
 
@@ -83,18 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t expected_entries = 1;
   if (notice) {
     check(held == settings::default_settings());
-    check(read_all(backup) == input);
+    check(read_all(files, backup) == input);
     expected_entries = 2;
   } else {
     auto read = settings::parse_settings(input);
     check(read.ok());
     check(read.value() == held);
   }
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    (void)entry;
-    ++count;
-  }
-  check(count == expected_entries);
+  auto entries = files.list_directory(folder);
+  check(entries.ok() && entries.value().size() == expected_entries);
   return 0;
 }

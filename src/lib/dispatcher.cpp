@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "lib/log_service.hpp"
+
 namespace zorvane::lib {
 
 JsonReply reply_null() { return JsonReply{"null"}; }
@@ -36,9 +38,13 @@ void run_command(shell::App& app, const CommandTable::Entry& entry, shell::Invoc
       invocation.responder.reject(result.error());
     }
   } catch (const std::exception& failure) {
+    // The page hears what broke; the log keeps it for a report.
+    log_error("The command " + invocation.command + " failed: " + failure.what());
     invocation.responder.reject(failure.what());
   } catch (...) {
-    invocation.responder.reject("The command " + invocation.command + " failed.");
+    const std::string message = "The command " + invocation.command + " failed.";
+    log_error(message);
+    invocation.responder.reject(message);
   }
 }
 

@@ -65,6 +65,8 @@ std::string working_folder(platform::FileSystem& files) {
 // every later lookup relies on.
 void register_managed_states(shell::Builder& builder, std::unique_ptr<settings::SettingsStore> store,
                              bool start_hidden) {
+  // The uptime is counted on the clock every other interval of the program reads.
+  const Instant started = store->services().clock.steady_now();
   builder.manage_shared(std::shared_ptr<settings::SettingsStore>(std::move(store)));
   builder.manage_shared(std::make_shared<HotkeyState>());
   builder.manage_shared(std::make_shared<SecondaryHotkeys>());
@@ -78,7 +80,7 @@ void register_managed_states(shell::Builder& builder, std::unique_ptr<settings::
   builder.manage_shared(std::make_shared<WindowModeState>());
   builder.manage_shared(std::make_shared<PreviewManager>());
   builder.manage_shared(std::make_shared<WindowRuntime>());
-  builder.manage_shared(std::make_shared<PerformanceState>(std::chrono::steady_clock::now()));
+  builder.manage_shared(std::make_shared<PerformanceState>(started));
 }
 
 platform::SingleInstanceOptions instance_options(const RunOptions& options) {
@@ -354,6 +356,9 @@ StartOutcome start_program(RunOptions options) {
       on_tessal_window_event(app, window, event);
     } catch (const std::exception& failure) {
       log_error(std::string("Handling a window event failed: ") + failure.what());
+    } catch (...) {
+      // The hook is called from the toolkit's C code, which no exception may cross.
+      log_error("Handling a window event failed.");
     }
   });
 

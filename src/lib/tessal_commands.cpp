@@ -25,7 +25,8 @@ settings::SettingsStore& store_of(const shell::App& app) { return app.state<sett
 
 // A settings write of one change, answered with the stored record; `after`
 // runs only when the store succeeded.
-CommandResult change_settings(const shell::App& app, const std::function<void(settings::AppSettings&)>& change,
+CommandResult change_settings(const shell::App& app,
+                              const std::function<void(settings::AppSettings&)>& change,
                               const std::function<void(const settings::AppSettings&)>& after = {}) {
   auto& store = store_of(app);
   auto copy = store.read_settings();
@@ -132,7 +133,8 @@ CommandResult trace_non_visibility_input(const shell::App& app, const std::strin
 
 JsonReply visibility_diagnostics(const shell::App& app) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const auto& entry : visibility_trace_snapshot(app)) entries.push_back(visibility_trace_entry_to_json(entry));
+  for (const auto& entry : visibility_trace_snapshot(app))
+    entries.push_back(visibility_trace_entry_to_json(entry));
   return reply_raw(entries.dump());
 }
 
@@ -168,8 +170,8 @@ CommandResult diagnostics(const CommandCall& call) {
     hotkey_registered = !hotkey.poisoned() && hotkey->has_value();
   }
   auto& performance = call.app.state<PerformanceState>();
-  const auto uptime =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - performance.started_at);
+  const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(
+      store_of(call.app).services().clock.steady_now() - performance.started_at);
 
   nlohmann::ordered_json report;
   report["appVersion"] = "0.4.2";
@@ -185,7 +187,8 @@ CommandResult diagnostics(const CommandCall& call) {
   report["lastOpenMs"] = optional_number(performance.last_open_ms);
   report["lastEnumerationMs"] = optional_number(performance.last_enumeration_ms);
   auto notice = store_of(call.app).take_recovery_notice();
-  report["settingsRecoveryNotice"] = notice ? nlohmann::ordered_json(*notice) : nlohmann::ordered_json(nullptr);
+  report["settingsRecoveryNotice"] =
+      notice ? nlohmann::ordered_json(*notice) : nlohmann::ordered_json(nullptr);
   return reply_raw(report.dump());
 }
 
@@ -262,9 +265,8 @@ void add_tessal_commands(CommandTable& table) {
     hide_tessal(call.app, false);
     return reply_null();
   });
-  table.add("set_window_mode", on_main, [](const CommandCall& call) {
-    return set_window_mode(call.app, call.args.text("mode"));
-  });
+  table.add("set_window_mode", on_main,
+            [](const CommandCall& call) { return set_window_mode(call.app, call.args.text("mode")); });
   table.add("set_trigger_locked", on_main, [](const CommandCall& call) {
     const bool locked = call.args.boolean("locked");
     return change_settings(call.app, [locked](settings::AppSettings& copy) { copy.trigger_locked = locked; });

@@ -375,9 +375,10 @@ TEST(ControllerRace, AnArmedTestIsConsumedExactlyOnceByANativeEdgeOrAWebSummon) 
     fixture.tessal.backend().run_pending();
     const auto last = runtime.status.read()->last_test_result;
     const bool web_passed = web == kWebTestPassedReply;
-    const bool native_passed =
-        last == controller::xinput_test_passed_text(fixture.tessal.store().read_settings().controller_summon_binding);
-    EXPECT_NE(web_passed, native_passed) << "round " << round << ": " << web << " / " << last.value_or("null");
+    const bool native_passed = last == controller::xinput_test_passed_text(
+                                           fixture.tessal.store().read_settings().controller_summon_binding);
+    EXPECT_NE(web_passed, native_passed)
+        << "round " << round << ": " << web << " / " << last.value_or("null");
     EXPECT_FALSE(runtime.test_armed.load());
     fixture.clock->advance_steady(1s);
   }

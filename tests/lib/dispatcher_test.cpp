@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +51,8 @@ struct ProbeCommands {
     });
     table.add("probe_throws", CommandRuns::main_thread,
               [](const CommandCall&) -> CommandResult { throw std::runtime_error("The handler broke."); });
+    table.add("probe_throws_other", CommandRuns::main_thread,
+              [](const CommandCall&) -> CommandResult { throw 42; });
     table.add("probe_fails", CommandRuns::main_thread,
               [](const CommandCall&) -> CommandResult { return make_error("The handler said no."); });
     table.add("probe_task", CommandRuns::task, [this](const CommandCall& call) -> CommandResult {
@@ -212,15 +216,28 @@ TEST_F(DispatcherTest, NamesMatchExactlyOrNotAtAll) {
 }
 
 TEST_F(DispatcherTest, AFailingOrThrowingHandlerAnswersOnceWithItsMessage) {
-  for (const auto& [command, message] :
-       {std::pair{"probe_throws", "The handler broke."}, std::pair{"probe_fails", "The handler said no."}}) {
+  struct Case {
+    const char* command;
+    const char* message;
+    const char* logged;  // nullptr: an ordinary failure is the page's to show, not logged
+  };
+  for (const auto& [command, message, logged] :
+       {Case{"probe_throws", "The handler broke.", "The command probe_throws failed: The handler broke."},
+        Case{"probe_throws_other", "The command probe_throws_other failed.",
+             "The command probe_throws_other failed."},
+        Case{"probe_fails", "The handler said no.", nullptr}}) {
     const auto id = fixture.backend().invoke("main", command);
     fixture.backend().run_pending();
     ASSERT_TRUE(fixture.backend().reply(id).has_value());
     EXPECT_FALSE(fixture.backend().reply(id)->ok);
     EXPECT_EQ(fixture.backend().reply(id)->body, message);
     EXPECT_EQ(fixture.backend().reply_count(id), 1);
+    std::ifstream file(fixture.log_file());
+    const std::string log{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(log.find(logged ? logged : command) != std::string::npos, logged != nullptr) << command;
   }
+  // The program runs on.
+  EXPECT_EQ(fixture.call("probe_hidden", json{{"hidden", true}}).body, "true");
 }
 
 TEST_F(DispatcherTest, ATaskAnswersFromTheRuntimeWhileMainThreadCommandsKeepBeingAnswered) {

@@ -48,16 +48,18 @@ TEST_F(QuickAccessCommandsTest, TheBuiltInDesktopsListsSortedWithFiveProfileFold
   const auto json = nlohmann::json::parse(reply.body);
   std::vector<std::string> titles;
   for (const auto& app : json.at("apps")) titles.push_back(app.at("title"));
-  EXPECT_EQ(titles, (std::vector<std::string>{"Calculator", "Character Map", "Firefox", "Notepad", "Notes", "Paint",
-                                              "Settings", "Spotify", "Sync Tool", "Task Manager", "Visual Studio Code",
-                                              "Weather", "Windows PowerShell", "Zorvane", "Zorvane Project Site"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Calculator", "Character Map", "Firefox", "Notepad", "Notes",
+                                              "Paint", "Settings", "Spotify", "Sync Tool", "Task Manager",
+                                              "Visual Studio Code", "Weather", "Windows PowerShell",
+                                              "Zorvane", "Zorvane Project Site"}));
   std::vector<std::string> folders;
   for (const auto& folder : json.at("folders")) folders.push_back(folder.at("title"));
   EXPECT_EQ(folders, (std::vector<std::string>{"Desktop", "Downloads", "Documents", "Pictures", "Videos"}));
 }
 
 TEST_F(QuickAccessCommandsTest, AnOpenPutsTheTessalAwayWithoutHandingFocusBack) {
-  const std::string spotify = "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Spotify.lnk";
+  const std::string spotify =
+      "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Spotify.lnk";
   const auto before = desktop_->foreground_window();
   desktop_->clear_calls();
 
@@ -81,15 +83,17 @@ TEST_F(QuickAccessCommandsTest, AnOpenPutsTheTessalAwayWithoutHandingFocusBack) 
 TEST_F(QuickAccessCommandsTest, LaunchWorkspaceReadsItsAppsOrStartsNothing) {
   const auto wrong = call("launch_workspace", {{"apps", {{{"executable", 5}}}}});
   EXPECT_FALSE(wrong.ok);
-  EXPECT_NE(wrong.body.find("invalid args `apps` for command `launch_workspace`"), std::string::npos) << wrong.body;
+  EXPECT_NE(wrong.body.find("invalid args `apps` for command `launch_workspace`"), std::string::npos)
+      << wrong.body;
   EXPECT_TRUE(desktop_->starts().empty());
   EXPECT_TRUE(desktop_->shell_calls().empty());
 
-  const auto reply = call("launch_workspace",
-                          {{"apps",
-                            {{{"executable", "C:\\Windows\\System32\\notepad.exe"}, {"arguments", {"a.txt"}}},
-                             {{"executable", "C:\\Tools\\Gone.exe"}, {"arguments", {"x"}}},
-                             {{"executable", "C:\\Windows\\System32\\mspaint.exe"}, {"arguments", {"b.png"}}}}}});
+  const auto reply =
+      call("launch_workspace",
+           {{"apps",
+             {{{"executable", "C:\\Windows\\System32\\notepad.exe"}, {"arguments", {"a.txt"}}},
+              {{"executable", "C:\\Tools\\Gone.exe"}, {"arguments", {"x"}}},
+              {{"executable", "C:\\Windows\\System32\\mspaint.exe"}, {"arguments", {"b.png"}}}}}});
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(reply.body, R"(["Gone.exe is not installed at its saved path."])");
   EXPECT_EQ(desktop_->starts().size(), 2u);
@@ -97,7 +101,8 @@ TEST_F(QuickAccessCommandsTest, LaunchWorkspaceReadsItsAppsOrStartsNothing) {
 }
 
 TEST_F(QuickAccessCommandsTest, RevealAnswersNullOrItsMessage) {
-  EXPECT_EQ(call("reveal_quick_path", {{"path", "C:\\Users\\Ada\\Documents\\Quarterly report.docx"}}).body, "null");
+  EXPECT_EQ(call("reveal_quick_path", {{"path", "C:\\Users\\Ada\\Documents\\Quarterly report.docx"}}).body,
+            "null");
   EXPECT_EQ(desktop_->starts().back().command_line,
             u"C:\\Windows\\explorer.exe \"/select,C:\\Users\\Ada\\Documents\\Quarterly report.docx\"");
   EXPECT_EQ(call("reveal_quick_path", {{"path", "https://example.test"}}).body,

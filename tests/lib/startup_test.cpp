@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "lib/managed_states.hpp"
@@ -165,6 +166,24 @@ TEST(StartupFatal, AShellWithoutItsDisplayEndsWith101) {
   EXPECT_EQ(run_program(std::move(options)), 101);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Zorvane failed to start: cannot open the display (is DISPLAY set?)\n");
+}
+
+TEST(StartupFatal, WhatEscapesTheRunningProgramIsReportedAndEndsWith101) {
+  const std::vector<std::pair<std::function<void()>, std::string>> throwers{
+      {[] { throw std::runtime_error("the loop broke"); }, "Zorvane failed: the loop broke\n"},
+      {[] { throw 42; }, "Zorvane failed with an unknown error.\n"}};
+  for (const auto& [thrower, printed] : throwers) {
+    ProgramFixture fixture;
+    auto options = fixture.options();
+    // The setup step runs inside the loop and starts the controller's thread.
+    options.start_thread = [&thrower](std::function<void()>) -> Status {
+      thrower();
+      return {};
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_program(std::move(options)), 101);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), printed);
+  }
 }
 
 TEST(StartupFatalDeathTest, AFailedContextEndsTheProcessWith101) {

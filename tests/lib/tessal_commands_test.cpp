@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
 
 #include "lib/startup.hpp"
 #include "lib/tessal_fixture.hpp"
@@ -13,10 +16,10 @@
 namespace zorvane::lib {
 namespace {
 
+using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using nlohmann::json;
 using testing::TessalFixture;
 
 class TessalCommands : public ::testing::Test {
@@ -74,6 +77,25 @@ TEST_F(TessalCommands, ACloseRequestIsRefusedAndHidesWithTheForegroundGivenBack)
   EXPECT_TRUE(tessal.window().visible);
 }
 
+TEST_F(TessalCommands, AnExceptionInTheWindowEventHookIsLoggedAndTheProgramRunsOn) {
+  const std::vector<std::pair<std::function<void()>, std::string>> throwers{
+      {[] { throw std::runtime_error("the desktop went away"); },
+       "Handling a window event failed: the desktop went away"},
+      {[] { throw 42; }, "Handling a window event failed."}};
+  for (const auto& [thrower, logged] : throwers) {
+    show_tessal(tessal.app());
+    tessal.desktop->on_activate = thrower;
+    EXPECT_TRUE(tessal.backend().request_close("main"));
+    tessal.backend().run_pending();
+    tessal.desktop->on_activate = nullptr;
+    std::ifstream file(tessal.program.log_file());
+    const std::string log{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(log, HasSubstr(logged));
+    EXPECT_TRUE(call("set_window_mode", {{"mode", "tessal"}}).ok);
+    EXPECT_EQ(tessal.mode(), "tessal");
+  }
+}
+
 TEST_F(TessalCommands, ASecondStartShowsTheTessalWithoutATraceOfItsOwn) {
   on_second_instance(tessal.app(), {});
   EXPECT_THAT(tessal.events(), ElementsAre("window-mode:orbit", "tessal-open"));
@@ -81,7 +103,9 @@ TEST_F(TessalCommands, ASecondStartShowsTheTessalWithoutATraceOfItsOwn) {
 }
 
 TEST_F(TessalCommands, OnlyUserMovesOfTheUnlockedTriggerAreSaved) {
-  auto saved = [&] { return std::pair{tessal.store().read_settings().trigger_x, tessal.store().read_settings().trigger_y}; };
+  auto saved = [&] {
+    return std::pair{tessal.store().read_settings().trigger_x, tessal.store().read_settings().trigger_y};
+  };
   const std::pair<std::optional<std::int32_t>, std::optional<std::int32_t>> none;
 
   // Placing and parking the trigger are the program's own moves.
@@ -202,12 +226,22 @@ TEST_F(TessalCommands, ActivatePreviousWindowReturnsToTheApplicationUsedBefore) 
   EXPECT_EQ(tessal.mode(), "compact");
 }
 
+TEST_F(TessalCommands, ActivatePreviousWindowAfterTwoOpensReturnsToTheEarlierApplication) {
+  show_tessal(tessal.app());  // from 0x500
+  tessal.desktop->foreground = WindowHandle{0x600};
+  show_tessal(tessal.app());  // from 0x600: 0x500 moves to the second slot
+  tessal.clear();
+  EXPECT_TRUE(call("activate_previous_window").ok);
+  EXPECT_THAT(tessal.desktop->calls, ElementsAre("previews-cleared", "previews-cleared", "activate 1280"));
+}
+
 TEST_F(TessalCommands, AfterSwitchingToAWindowTheTessalCollapsesOrHides) {
   show_tessal(tessal.app());
   tessal.clear();
   collapse_or_hide_after_activation(tessal.app(), true);
   EXPECT_THAT(tessal.events(), ElementsAre("window-mode:compact", "dock-compact"));
-  EXPECT_THAT(tessal.trace(), ElementsAre("collapse_dock_internal compact collapse", "show_mode compact show-mode"));
+  EXPECT_THAT(tessal.trace(),
+              ElementsAre("collapse_dock_internal compact collapse", "show_mode compact show-mode"));
   // Placed before and after showing, then once more after the switch.
   EXPECT_EQ(tessal.operations().size(), 8u);
   EXPECT_THAT(tessal.desktop->calls, ElementsAre("previews-cleared"));
@@ -232,7 +266,8 @@ TEST_F(TessalCommands, ReportTessalReadyMeasuresOncePerShow) {
 
 TEST_F(TessalCommands, TheTraceKeepsTheNewest256EntriesInItsKeyOrder) {
   EXPECT_EQ(call("visibility_diagnostics").body, "[]");
-  for (int i = 0; i < 257; ++i) record_visibility_trace(tessal.app(), "orbit", "system", std::to_string(i), "x");
+  for (int i = 0; i < 257; ++i)
+    record_visibility_trace(tessal.app(), "orbit", "system", std::to_string(i), "x");
   auto entries = nlohmann::ordered_json::parse(call("visibility_diagnostics").body);
   ASSERT_EQ(entries.size(), 256u);
   EXPECT_EQ(entries.front().at("reason"), "1");
@@ -240,8 +275,8 @@ TEST_F(TessalCommands, TheTraceKeepsTheNewest256EntriesInItsKeyOrder) {
   std::vector<std::string> keys;
   for (const auto& item : entries.front().items()) keys.push_back(item.key());
   EXPECT_THAT(keys, ElementsAre("timestampMs", "previousMode", "nextMode", "reason", "inputSource", "visible",
-                                "hidden", "minimized", "focused", "dwmPreviewActive", "controllerChordLatched",
-                                "command"));
+                                "hidden", "minimized", "focused", "dwmPreviewActive",
+                                "controllerChordLatched", "command"));
   EXPECT_GT(entries.front().at("timestampMs").get<std::uint64_t>(), 1'600'000'000'000u);
 
   TessalFixture::poison(tessal.app().state<VisibilityTraceState>().entries);
@@ -324,9 +359,10 @@ TEST_F(Handshake, DiagnosticsTakesTheNoticeWhenItAsksFirst) {
   auto report = nlohmann::ordered_json::parse(reply.body);
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
-  EXPECT_THAT(keys, ElementsAre("appVersion", "os", "architecture", "monitorCount", "visibleWindowCount",
-                                "fortniteRunning", "hotkeyRegistered", "updaterConfigured", "signingReady",
-                                "uptimeSeconds", "lastOpenMs", "lastEnumerationMs", "settingsRecoveryNotice"));
+  EXPECT_THAT(keys,
+              ElementsAre("appVersion", "os", "architecture", "monitorCount", "visibleWindowCount",
+                          "fortniteRunning", "hotkeyRegistered", "updaterConfigured", "signingReady",
+                          "uptimeSeconds", "lastOpenMs", "lastEnumerationMs", "settingsRecoveryNotice"));
   EXPECT_EQ(report.at("appVersion"), "0.4.2");
   EXPECT_TRUE(report.at("lastOpenMs").is_null());
   EXPECT_THAT(report.at("settingsRecoveryNotice").get<std::string>(), HasSubstr("Settings were reset"));

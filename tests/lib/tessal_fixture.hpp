@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,11 +24,13 @@ struct ScriptedDesktop {
   std::optional<CursorPoint> cursor = CursorPoint{100, 100};
   std::vector<MonitorArea> monitors{{"\\\\.\\DISPLAY1", 0, 0, 1920, 1080, 0, 0, 1920, 1040, true}};
   Status activation;
+  // Runs inside every activation, before its answer (a test may throw here).
+  std::function<void()> on_activate;
   std::vector<std::string> calls;  // "activate 0x..." and "previews-cleared"
 };
 
-inline const std::vector<std::string> kTessalEvents{"window-mode", "tessal-open", "tessal-hidden", "dock-compact",
-                                                    "zorvane-notification"};
+inline const std::vector<std::string> kTessalEvents{"window-mode", "tessal-open", "tessal-hidden",
+                                                    "dock-compact", "zorvane-notification"};
 
 class TessalFixture {
  public:
@@ -50,6 +53,7 @@ class TessalFixture {
     seam.list_monitors = [d = desktop] { return d->monitors; };
     seam.activate_target_window = [d = desktop](WindowHandle target) {
       d->calls.push_back("activate " + std::to_string(target));
+      if (d->on_activate) d->on_activate();
       return d->activation;
     };
     seam.unregister_all_previews = [d = desktop] { d->calls.push_back("previews-cleared"); };
@@ -82,7 +86,8 @@ class TessalFixture {
   std::vector<std::string> operations() {
     std::vector<std::string> out;
     for (const auto& op : backend().window_operations()) {
-      if (op.operation.rfind("is_", 0) == 0 || op.operation == "scale_factor" || op.operation == "native_handle") {
+      if (op.operation.rfind("is_", 0) == 0 || op.operation == "scale_factor" ||
+          op.operation == "native_handle") {
         continue;
       }
       std::string text = op.operation;
@@ -100,7 +105,8 @@ class TessalFixture {
     for (const auto& call : backend().page_callbacks()) {
       std::string text = call.argument.at("event").get<std::string>();
       const auto& payload = call.argument.at("payload");
-      if (!payload.is_null()) text += ":" + (payload.is_string() ? payload.get<std::string>() : payload.dump());
+      if (!payload.is_null())
+        text += ":" + (payload.is_string() ? payload.get<std::string>() : payload.dump());
       out.push_back(text);
     }
     return out;

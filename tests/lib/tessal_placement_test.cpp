@@ -10,7 +10,6 @@ MonitorArea monitor(std::string id, std::int32_t x, std::int32_t y, std::int32_t
   return {std::move(id), x, y, w, h, x, y, w, h, primary};
 }
 
-
 struct Case {
   const char* name;
   PlacementInput input;

@@ -15,11 +15,13 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::TessalFixture;
 
-const std::vector<std::string> kOrbitShown{"set_size 520x520", "set_position 700,260", "show", "unminimize",
-                                           "set_size 520x520", "set_position 700,260", "set_focus"};
+const std::vector<std::string> kOrbitShown{"set_size 520x520", "set_position 700,260", "show",
+                                           "unminimize",       "set_size 520x520",     "set_position 700,260",
+                                           "set_focus"};
 const std::vector<std::string> kTriggerShown{"set_size 56x56", "set_position 932,972", "show", "unminimize",
                                              "set_size 56x56", "set_position 932,972"};
-const std::vector<std::string> kParked{"set_size 120x120", "set_position -32000,-32000", "unminimize", "show"};
+const std::vector<std::string> kParked{"set_size 120x120", "set_position -32000,-32000", "unminimize",
+                                       "show"};
 
 class TessalWindow : public ::testing::Test {
  protected:
@@ -61,8 +63,8 @@ TEST_F(TessalWindow, EveryFailingWindowOperationIsIgnoredAndTheLaterStepsRun) {
   }
   show_tessal(tessal.app());
   EXPECT_EQ(tessal.operations(),
-            (std::vector<std::string>{"set_size 520x520 (failed)", "set_position 700,260 (failed)", "show (failed)",
-                                      "unminimize (failed)", "set_size 520x520 (failed)",
+            (std::vector<std::string>{"set_size 520x520 (failed)", "set_position 700,260 (failed)",
+                                      "show (failed)", "unminimize (failed)", "set_size 520x520 (failed)",
                                       "set_position 700,260 (failed)", "set_focus (failed)"}));
   EXPECT_THAT(tessal.events(), ElementsAre("window-mode:orbit", "tessal-open"));
   EXPECT_EQ(tessal.mode(), "orbit");
@@ -245,7 +247,8 @@ TEST_F(TessalWithoutMainWindow, OnlyHideAndCollapseActAndTheyStillTraceAndWriteT
 
   collapse_dock_internal(app, false);
   hide_tessal(app, true);
-  EXPECT_THAT(tessal.trace(), ElementsAre("collapse_dock_internal compact collapse", "hide_tessal hidden hide-and-restore"));
+  EXPECT_THAT(tessal.trace(),
+              ElementsAre("collapse_dock_internal compact collapse", "hide_tessal hidden hide-and-restore"));
   const auto entry = visibility_trace_snapshot(app).back();
   EXPECT_FALSE(entry.visible);
   EXPECT_TRUE(entry.hidden);
