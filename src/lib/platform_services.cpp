@@ -33,16 +33,14 @@ Status SingleInstanceService::initialize(shell::App& app) {
   return {};
 }
 
-Status SingleInstanceSlot::acquire(const platform::SingleInstanceOptions& options,
-                                   const platform::StartRequest& this_start,
-                                   SecondInstanceCallback callback) {
+platform::SecondStartHandler SingleInstanceSlot::receiver(SecondInstanceCallback callback) {
   {
     std::lock_guard lock(target_->mutex);
     target_->callback = std::move(callback);
   }
   // The guard's listener thread only queues the call; the callback itself runs
   // on the main loop.
-  auto on_second_start = [target = target_](platform::StartRequest request) {
+  return [target = target_](platform::StartRequest request) {
     std::unique_lock lock(target->mutex);
     if (!target->app) {
       target->waiting.push_back(std::move(request));
@@ -52,7 +50,12 @@ Status SingleInstanceSlot::acquire(const platform::SingleInstanceOptions& option
     lock.unlock();
     deliver(target, app, std::move(request));
   };
-  auto outcome = platform::acquire_single_instance(options, this_start, std::move(on_second_start));
+}
+
+Status SingleInstanceSlot::acquire(const platform::SingleInstanceOptions& options,
+                                   const platform::StartRequest& this_start,
+                                   SecondInstanceCallback callback) {
+  auto outcome = platform::acquire_single_instance(options, this_start, receiver(std::move(callback)));
   if (!outcome) return std::move(outcome).take_error();
   if (outcome->handed_over()) {
     handed_over_.store(true);
@@ -60,6 +63,12 @@ Status SingleInstanceSlot::acquire(const platform::SingleInstanceOptions& option
   }
   guard_ = std::move(outcome->guard);
   return {};
+}
+
+void SingleInstanceSlot::adopt(std::shared_ptr<platform::HeldSingleInstance> held,
+                               SecondInstanceCallback callback) {
+  held->forward_to(receiver(std::move(callback)));
+  guard_ = std::move(held);
 }
 
 void SingleInstanceSlot::attach(const shell::App& app) {

@@ -39,6 +39,9 @@ class SingleInstanceSlot {
   // start over and records that (the start then ends with 0).
   Status acquire(const platform::SingleInstanceOptions& options, const platform::StartRequest& this_start,
                  SecondInstanceCallback callback);
+  // Takes over a guard the program's front already holds; the later starts
+  // it kept waiting come first.
+  void adopt(std::shared_ptr<platform::HeldSingleInstance> held, SecondInstanceCallback callback);
   bool acquired() const { return guard_ != nullptr; }
   bool handed_over() const { return handed_over_.load(); }
   // Later starts go to this application from now on, the waiting ones first.
@@ -55,10 +58,11 @@ class SingleInstanceSlot {
   };
   static void deliver(const std::shared_ptr<Target>& target, const shell::WeakApp& app,
                       platform::StartRequest request);
+  platform::SecondStartHandler receiver(SecondInstanceCallback callback);
 
   std::atomic<bool> handed_over_{false};
   std::shared_ptr<Target> target_ = std::make_shared<Target>();
-  std::unique_ptr<platform::SingleInstanceGuard> guard_;
+  std::shared_ptr<platform::SingleInstanceGuard> guard_;
 };
 
 class SingleInstanceService final : public shell::Service {

@@ -254,9 +254,12 @@ StartOutcome start_program(RunOptions options) {
   // start hands over without reading the settings or opening the display.
   auto slot = std::make_shared<SingleInstanceSlot>();
   const std::string folder = working_folder(*options.files.files);
-  if (auto taken = slot->acquire(instance_options(options), platform::StartRequest{options.arguments, folder},
-                                 second_instance_callback(options));
-      !taken) {
+  if (options.held_instance) {
+    slot->adopt(std::move(options.held_instance), second_instance_callback(options));
+  } else if (auto taken =
+                 slot->acquire(instance_options(options), platform::StartRequest{options.arguments, folder},
+                               second_instance_callback(options));
+             !taken) {
     if (slot->handed_over()) {
       outcome.exit_code = 0;
       return outcome;
@@ -541,6 +544,10 @@ RunOptions default_run_options(int argc, char** argv) {
 
 namespace zorvane {
 
-int run(int argc, char** argv) { return lib::run_program(lib::default_run_options(argc, argv)); }
+int run(int argc, char** argv, std::unique_ptr<platform::HeldSingleInstance> held) {
+  auto options = lib::default_run_options(argc, argv);
+  options.held_instance = std::move(held);
+  return lib::run_program(std::move(options));
+}
 
 }  // namespace zorvane

@@ -24,6 +24,7 @@
 #include "lib/log_service.hpp"
 #include "lib/platform_services.hpp"
 #include "lib/project_folders.hpp"
+#include "lib/startup_front.hpp"
 #include "lib/window_commands.hpp"
 #include "platform/clock.hpp"
 #include "platform/filesystem.hpp"
@@ -37,7 +38,6 @@ namespace zorvane::lib {
 
 inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
 inline constexpr const char* kContextThreadName = "create-context";
-inline constexpr int kFatalExitCode = 101;
 
 using ThreadRunner =
     std::function<Status(std::size_t stack_bytes, const std::string& name, std::function<void()>)>;
@@ -83,6 +83,9 @@ struct RunOptions {
   ThreadRunner run_thread;
   // Where the single-instance guard keeps its lock and socket (tests).
   std::optional<std::filesystem::path> instance_folder;
+  // The guard the program's front took before it loaded the rest; unset, the
+  // start takes its own.
+  std::shared_ptr<platform::HeldSingleInstance> held_instance;
   SecondInstanceCallback on_second_instance;
   // Commands added to the core's own (later features, tests).
   std::function<void(CommandTable&)> add_commands;
@@ -134,6 +137,6 @@ void on_second_instance(shell::App& app, platform::StartRequest request);
 }  // namespace zorvane::lib
 
 namespace zorvane {
-// The program: what the executable's entry function calls.
-int run(int argc, char** argv);
+// The program, with the guard its front already holds (none: it takes its own).
+int run(int argc, char** argv, std::unique_ptr<platform::HeldSingleInstance> held = nullptr);
 }  // namespace zorvane

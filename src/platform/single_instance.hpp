@@ -48,6 +48,19 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
                                                       const StartRequest& this_start,
                                                       SecondStartHandler on_second_start);
 
+// A guard taken before the part of the program that serves later starts is
+// loaded. Later starts are answered at once; those that arrive before a
+// handler is named wait, and go to it, in order, when it is.
+class HeldSingleInstance : public SingleInstanceGuard {
+ public:
+  virtual void forward_to(SecondStartHandler handler) = 0;
+};
+
+// acquire_single_instance for a start whose handler comes later: the held
+// guard of the first instance, or none once this start was handed over.
+Result<std::unique_ptr<HeldSingleInstance>> hold_single_instance(const SingleInstanceOptions& options,
+                                                                 const StartRequest& this_start);
+
 // The hand-over message, exposed for tests and fuzzing; a bounded binary frame.
 std::string encode_start_request(const StartRequest& request);
 std::optional<StartRequest> decode_start_request(std::string_view bytes);
