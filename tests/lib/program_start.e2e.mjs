@@ -5,7 +5,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -110,6 +110,23 @@ test("a second start without a display hands over, ends with 0, leaves its setti
   // The first instance is still there and still answers.
   assert.equal(run.app.exitCode, null);
   assert.equal((await run.session.invoke("get_updater_status")).ok, true);
+});
+
+test("a first start whose program library is missing says so and ends with 101", async () => {
+  // The executable alone, away from the library that lies beside it in the build.
+  const lone = mkdtempSync(path.join(tmpdir(), "zorvane-lone-"));
+  const ownRuntime = path.join(lone, "runtime");
+  mkdirSync(ownRuntime, { mode: 0o700 });
+  const copy = path.join(lone, "zorvane");
+  copyFileSync(program, copy);
+  const started = spawn(copy, [], { env: { ...display.env, XDG_RUNTIME_DIR: ownRuntime }, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  started.stdout.on("data", (chunk) => (output += chunk));
+  started.stderr.on("data", (chunk) => (output += chunk));
+  const code = await new Promise((resolve) => started.on("exit", (exitCode) => resolve(exitCode)));
+  rmSync(lone, { recursive: true, force: true });
+  assert.equal(code, 101, output);
+  assert.match(output, /^Zorvane failed to start: .*\/zorvane-lone-\w+\/lib\w+\.so/m);
 });
 
 // Opens `count` connections to a Unix socket that say nothing, and one that

@@ -234,6 +234,34 @@ TEST(SingleInstance, IdleAndTricklingClientsNeverHoldUpARealStart) {
   EXPECT_EQ(inbox.received().size(), 1u);
 }
 
+TEST(SingleInstance, HeldGuardKeepsEarlyStartsInOrderUntilItsHandlerIsNamed) {
+  TempDir dir;
+  auto held = hold_single_instance(options_in(dir.path()), {{"zorvane"}, "/"});
+  ASSERT_TRUE(held.ok()) << held.error();
+  ASSERT_NE(held.value(), nullptr);
+  // Answered at once although nothing serves them yet.
+  for (const char* name : {"a", "b"}) {
+    auto later = hold_single_instance(options_in(dir.path()), {{"zorvane", name}, "/"});
+    ASSERT_TRUE(later.ok()) << later.error();
+    EXPECT_EQ(later.value(), nullptr);
+  }
+  Inbox inbox;
+  held.value()->forward_to(inbox.handler());
+  auto later = acquire_single_instance(options_in(dir.path()), {{"zorvane", "c"}, "/"}, {});
+  ASSERT_TRUE(later.ok()) << later.error();
+  EXPECT_TRUE(later->handed_over());
+  const auto received = inbox.received();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].arguments.back(), "a");
+  EXPECT_EQ(received[1].arguments.back(), "b");
+  EXPECT_EQ(received[2].arguments.back(), "c");
+  // Let go, the next start is the first again.
+  held.value().reset();
+  auto next = hold_single_instance(options_in(dir.path()), {{"zorvane"}, "/"});
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_NE(next.value(), nullptr);
+}
+
 // Real processes: the helper takes the guard as the program does.
 std::string helper() { return ZORVANE_SINGLE_INSTANCE_HELPER; }
 
