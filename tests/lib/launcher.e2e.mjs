@@ -103,18 +103,20 @@ describe("the launcher over the built-in desktop", () => {
     await expectGeometry("the launcher", orbit);
     const listed = await invoked("list_windows");
     assert.ok(listed.windows.length >= 2, `windows ${listed.windows.length}`);
+    const titles = listed.windows.filter((window) => !/fortniteclient/i.test(window.executable)).map((window) => window.title);
+    const expected = titles.slice(0, 7);
     const tiles = await waitFor(
       "window tiles",
       async () => {
         const labels = await run.session.execute(
           "return [...document.querySelectorAll('.radial-item')].map((node) => node.getAttribute('aria-label'))",
         );
-        return labels.length > 1 ? labels : null;
+        // The open windows arrive after the wheel first shows: wait for them.
+        return expected.every((title) => labels.some((label) => label.startsWith(title))) ? labels : null;
       },
       10000,
       100,
     );
-    const titles = listed.windows.filter((window) => !/fortniteclient/i.test(window.executable)).map((window) => window.title);
     for (const title of titles.slice(0, 7)) {
       assert.ok(tiles.some((label) => label.startsWith(title)), `${title} among ${tiles.join(" | ")}`);
     }
