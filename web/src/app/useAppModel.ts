@@ -61,10 +61,13 @@ export function useAppModel() {
       ([record, monitors, updaterStatus]) => {
         if (!mounted) return;
         const settings = overlaySettings(record);
+        // A launcher that "tessal-open" opened while the load was in flight keeps the open
+        // windows it was opened on.
+        const openedMeanwhile = store.get().windowMode === 'orbit' && store.get().launcherCategory === 'windows';
         store.patch({
           settings,
           tessalFilter: settings.defaultFilter as AppState['tessalFilter'],
-          launcherCategory: 'home',
+          ...(openedMeanwhile ? {} : { launcherCategory: 'home' as const }),
           monitors,
           updaterStatus,
           tutorialOpen: !settings.tutorialSeen,

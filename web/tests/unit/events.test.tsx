@@ -35,6 +35,23 @@ describe('event reactions', () => {
     expect(shell.callsOf('set_window_mode')).toHaveLength(0);
   });
 
+  it('"tessal-open" before the settings have answered keeps the launcher on Open Apps once they do', async () => {
+    let answer: (record: unknown) => void = () => {};
+    const shell = new FakeShell({
+      get_settings: () => new Promise((resolve) => (answer = resolve)),
+      list_windows: windowList(windowEntry('7')),
+    });
+    const { app, unmount } = await renderApp(shell);
+    shell.emit('tessal-open');
+    await settle();
+    expect(app().state).toMatchObject({ windowMode: 'orbit', launcherCategory: 'windows', settingsLoaded: false });
+    answer({ ...structuredClone(defaultSettings), tutorialSeen: true });
+    await settle();
+    expect(app().state).toMatchObject({ windowMode: 'orbit', launcherCategory: 'windows', settingsLoaded: true });
+    await vi.waitFor(() => expect(shell.callsOf('report_tessal_ready')).toHaveLength(1));
+    unmount();
+  });
+
   it('"tessal-open" in panel mode only marks the window visible', async () => {
     const { shell, app, set } = await shown('panel');
     await set({ windowVisible: false, view: 'settings', launcherCategory: 'apps' });
