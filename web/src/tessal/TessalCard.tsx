@@ -1,5 +1,5 @@
 import { AppWindow, CircleStar, Monitor, Pin, ShieldAlert } from 'lucide-react';
-import { useRef, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
+import { memo, useRef, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
 import type { PreviewSyncResult, WindowEntry } from '../types';
 
 export interface TessalCardProps {
@@ -8,9 +8,9 @@ export interface TessalCardProps {
   selected: boolean;
   favorite: boolean;
   preview?: PreviewSyncResult;
-  onSelect: () => void;
-  onConfirm: () => void;
-  onFavorite: () => void;
+  onSelect: (window: WindowEntry) => void;
+  onConfirm: (window: WindowEntry) => void;
+  onFavorite: (window: WindowEntry) => void;
 }
 
 /** A quick click confirms; a longer hold or a drag only selects. */
@@ -29,8 +29,11 @@ function statusText(window: WindowEntry): string {
   return window.maximized ? 'MAXIMIZED' : 'READY';
 }
 
-/** One window of the carousel, placed by its offset from the selected card. */
-export function TessalCard({ window, offset, selected, favorite, preview, onSelect, onConfirm, onFavorite }: TessalCardProps) {
+/**
+ * One window of the carousel, placed by its offset from the selected card. Memoised: with hundreds
+ * of windows a step must redraw only the cards whose place changed.
+ */
+export const TessalCard = memo(function TessalCard({ window, offset, selected, favorite, preview, onSelect, onConfirm, onFavorite }: TessalCardProps) {
   const body = useRef<HTMLDivElement>(null);
   const press = useRef<Press | null>(null);
   const depth = Math.abs(offset);
@@ -39,22 +42,22 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
   const reason = typeof preview?.reason === 'string' && preview.reason !== '' ? preview.reason : liveTooltip;
 
   const onPointerDown = (event: PointerEvent) => {
-    onSelect();
+    onSelect(window);
     // The events' own times measure the user's hold, not how long a busy page took to handle them.
     press.current = event.isPrimary && event.button === 0 ? { x: event.clientX, y: event.clientY, at: event.timeStamp } : null;
   };
   const onClick = (event: MouseEvent) => {
     const record = press.current;
     press.current = null;
-    if (event.detail === 0) return onConfirm();
+    if (event.detail === 0) return onConfirm(window);
     if (!record || event.button !== 0) return;
     const distance = Math.hypot(event.clientX - record.x, event.clientY - record.y);
-    if (event.timeStamp - record.at <= confirmWithinMs && distance <= confirmWithinPx) onConfirm();
+    if (event.timeStamp - record.at <= confirmWithinMs && distance <= confirmWithinPx) onConfirm(window);
   };
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Enter' && event.key !== ' ') return;
     event.preventDefault();
-    onConfirm();
+    onConfirm(window);
   };
   const onPointerMove = (event: PointerEvent) => {
     const element = body.current;
@@ -129,7 +132,7 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
               aria-label={`Open or switch to ${window.title}`}
               onClick={(event) => {
                 event.stopPropagation();
-                onConfirm();
+                onConfirm(window);
               }}
             >
               <AppWindow size={15} />
@@ -142,7 +145,7 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
               title={favorite ? 'Remove favorite' : 'Add favorite'}
               onClick={(event) => {
                 event.stopPropagation();
-                onFavorite();
+                onFavorite(window);
               }}
             >
               <Pin size={17} fill={favorite ? 'currentColor' : 'none'} />
@@ -156,4 +159,4 @@ export function TessalCard({ window, offset, selected, favorite, preview, onSele
       </div>
     </article>
   );
-}
+});

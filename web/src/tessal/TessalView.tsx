@@ -1,8 +1,9 @@
 import { ChevronLeft, ChevronRight, CircleQuestionMark, Funnel, Gamepad2, RefreshCw, Search, SlidersHorizontal, X } from 'lucide-react';
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import { samePath, windowPath } from '../bridge/paths';
 import { tessalCardOffset } from '../app/tessalActions';
 import type { TessalFilter } from '../app/types';
+import type { WindowEntry } from '../types';
 import type { InPlaceProps } from '../frame/slots';
 import { TessalCard } from './TessalCard';
 import { countChip, emptyHeading, scanReadout } from './tessalText';
@@ -12,6 +13,12 @@ export const tessalFilters: readonly { id: TessalFilter; label: string }[] = [
   { id: 'favorites', label: 'Open favorites' },
   { id: 'companion', label: 'Fortnite companions' },
 ];
+
+/**
+ * Cards beyond the second on either side are hidden and stand at the third place, so a step leaves
+ * them unchanged and only the few cards that move are drawn again.
+ */
+const shownOffset = (offset: number) => Math.max(-3, Math.min(3, offset));
 
 /** The card carousel of the other applications' windows, drawn from App state alone. */
 export function TessalView({ app }: InPlaceProps) {
@@ -28,6 +35,8 @@ export function TessalView({ app }: InPlaceProps) {
     return () => element.removeEventListener('wheel', handleWheel, { capture: true });
   }, [handleWheel]);
 
+  const { switchToWindow } = app;
+  const confirmCard = useCallback((window: WindowEntry) => void switchToWindow(window), [switchToWindow]);
   const set = app.setState;
   const count = tessalWindows.length;
   return (
@@ -107,13 +116,13 @@ export function TessalView({ app }: InPlaceProps) {
               <TessalCard
                 key={window.hwnd}
                 window={window}
-                offset={tessalCardOffset(index, selectedTessalIndex, count)}
+                offset={shownOffset(tessalCardOffset(index, selectedTessalIndex, count))}
                 selected={index === selectedTessalIndex}
                 favorite={settings.favoriteApps.some((entry) => samePath(entry, windowPath(window)))}
                 preview={state.previewStates[window.hwnd]}
-                onSelect={() => app.selectTessalCard(window)}
-                onConfirm={() => void app.switchToWindow(window)}
-                onFavorite={() => app.toggleFavoriteWindow(window)}
+                onSelect={app.selectTessalCard}
+                onConfirm={confirmCard}
+                onFavorite={app.toggleFavoriteWindow}
               />
             ))}
             <div className="stage-horizon" aria-hidden="true">

@@ -417,6 +417,34 @@ describe('live previews on the page clock', () => {
     await page.close();
   });
 
+  it('stay off while the first-run tutorial shows, and run again when the view is shown after it', async () => {
+    const answer = [{ hwnd: '101', live: true, reason: null }];
+    const { page } = await inTessalOnPageClock({ settings: { tutorialSeen: false }, replies: { sync_previews: answer } });
+    await page.waitForSelector('.tutorial-modal');
+    // The tutorial's backdrop covers the rail: the selection changes behind it.
+    const since = await page.evaluate(() => performance.now());
+    await page.$eval('.selection-rail button:nth-child(2)', (button) => button.click());
+    await page.clock.runFor(1000);
+    assert.deepEqual(await sendTimes(page, since), []);
+    assert.ok((await calls(page, 'clear_previews')).length > 0);
+    for (let step = 0; step < 3; step += 1) await page.click('.tutorial-actions .button.primary');
+    await page.click('.tutorial-actions button:has-text("Open the Orbit")');
+    await page.waitForSelector('.tutorial-modal', { state: 'detached' });
+    assert.deepEqual(await calls(page, 'set_window_mode'), [{ mode: 'orbit' }]);
+    await page.clock.runFor(1000);
+    assert.deepEqual(await sendTimes(page, since), [], 'the orbit draws no previews');
+    const back = await page.evaluate(() => performance.now());
+    await emit(page, 'window-mode', 'tessal');
+    await page.waitForSelector('.tessal-card-position.selected');
+    await page.clock.runFor(1000);
+    const times = await sendTimes(page, back);
+    assert.ok(times.length >= 2, `sends ${times}`);
+    assert.ok(times.at(-1) < 620 + 17, `last send at ${times.at(-1)}`);
+    await page.waitForSelector('.preview-badge.live');
+    assert.equal(await page.$('.tutorial-modal'), null);
+    await page.close();
+  });
+
   it('drop a late answer, and ignore a failing request', async () => {
     const live = [1, 2, 3].map((n) => ({ hwnd: String(100 + n), live: true, reason: null }));
     const { page } = await inTessal({ replies: { sync_previews: { hold: true } } });
@@ -440,7 +468,7 @@ describe('live previews on the page clock', () => {
     await failing.page.close();
   });
 
-  it('stop behind the guide and the first-run tutorial, and restart when the guide closes', async () => {
+  it('stop behind the guide and the shortcut binder, and restart when either closes', async () => {
     const answer = [{ hwnd: '101', live: true, reason: null }];
     const { page } = await inTessal({ replies: { sync_previews: answer } });
     const goesLive = () => page.waitForFunction(() => document.querySelector('.preview-badge.live') !== null);
@@ -456,15 +484,24 @@ describe('live previews on the page clock', () => {
     assert.equal((await calls(page, 'sync_previews')).length, behind, 'no send behind the guide');
     await page.click('.advanced-guide .button.primary');
     await goesLive();
-    await page.close();
 
-    const first = await inTessal({ settings: { tutorialSeen: false }, replies: { sync_previews: answer } });
-    await first.page.waitForSelector('.tessal-card-position.selected');
-    await first.page.$eval('.selection-rail button:nth-child(2)', (button) => button.click());
-    await first.page.waitForTimeout(200);
-    assert.equal((await calls(first.page, 'sync_previews')).length, 0);
-    assert.ok((await calls(first.page, 'clear_previews')).length > 0);
-    await first.page.close();
+    // The shortcut binder stays open while the sidebar brings the tessal view back.
+    await page.click('nav[data-controller-group="main-navigation"] button:has-text("Settings")');
+    await page.click('button:has-text("Bind shortcut")');
+    await page.waitForSelector('.hotkey-modal');
+    await page.click('nav[data-controller-group="main-navigation"] button:has-text("Tessal")');
+    await page.waitForSelector('.tessal-card-position.selected');
+    const underBinder = { syncs: (await calls(page, 'sync_previews')).length, clears: (await calls(page, 'clear_previews')).length };
+    await page.$eval('.selection-rail button:nth-child(3)', (button) => button.click());
+    await page.waitForFunction(() => document.querySelector('.tessal-card-position.selected h2')?.textContent === 'Window 3');
+    assert.ok(await page.$('.hotkey-modal'));
+    assert.equal((await calls(page, 'sync_previews')).length, underBinder.syncs, 'no send under the binder');
+    assert.ok((await calls(page, 'clear_previews')).length > underBinder.clears);
+    assert.deepEqual([...new Set(await texts(page, '.preview-badge'))], ['ICON MODE']);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.hotkey-modal', { state: 'detached' });
+    await page.waitForFunction((n) => window.__fakeShell.calls.filter((c) => c.command === 'sync_previews').length > n, underBinder.syncs);
+    await page.close();
   });
 });
 
