@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
-import { neutralPad, padEffects, padPolls, pressPad, setPad } from './fakeGamepad.mjs';
+import { installFakeGamepad, neutralPad, padEffects, padPolls, pressPad, setPad } from './fakeGamepad.mjs';
 import { calls, emit } from './frameHarness.mjs';
 import { A, B, connect, DOWN, focused, LEFT, MENU, openIn, RIGHT, RT, searchValue, selectedCard, selectedTile, settleFrames, tap, UP, X, Y } from './inputHarness.mjs';
 import { serveDist } from './staticServer.mjs';
@@ -251,6 +251,44 @@ describe('the controller', () => {
       await neutralPad(page);
       await page.waitForTimeout(60);
       assert.equal((await calls(page, 'controller_web_summon')).length, controllerSummon ? 1 : 0);
+      await page.close();
+    }
+  });
+
+  it('in the design preview the summon chord asks the page for one command with the summon setting only', async () => {
+    // Without a shell every command is answered from the stored preview record, which is read once
+    // per command: counting those reads tells whether the summon went out.
+    for (const controllerSummon of [true, false]) {
+      const page = await browser.context.newPage();
+      await page.setViewportSize({ width: 520, height: 520 });
+      await page.addInitScript(
+        ([key, record]) => {
+          window.localStorage.setItem(key, JSON.stringify(record));
+          const read = Storage.prototype.getItem;
+          window.__previewReads = 0;
+          Storage.prototype.getItem = function (name) {
+            if (name === key) window.__previewReads += 1;
+            return read.call(this, name);
+          };
+        },
+        ['zorvane-dev-settings', { tutorialSeen: true, reducedMotion: true, controllerSummon }],
+      );
+      await installFakeGamepad(page);
+      await page.goto(base);
+      await page.waitForFunction(() => document.querySelectorAll('.radial-item').length === 8 && !document.querySelector('.loading-gate'));
+      await connect(page);
+      const polledSince = async (count) => {
+        const from = await padPolls(page);
+        await page.waitForFunction((n) => window.__fakeGamepad.polls >= n, from + count);
+      };
+      await polledSince(3);
+      const before = await page.evaluate(() => window.__previewReads);
+      await pressPad(page, [MENU, UP]);
+      await polledSince(6);
+      await neutralPad(page);
+      await polledSince(3);
+      if (controllerSummon) await page.waitForFunction((n) => window.__previewReads > n, before);
+      assert.equal((await page.evaluate(() => window.__previewReads)) - before, controllerSummon ? 1 : 0, `controllerSummon ${controllerSummon}`);
       await page.close();
     }
   });
