@@ -447,6 +447,86 @@ describe('computed styles', () => {
     });
   }
 
+  /** The looks a hover or a focus gives: scale, border and text colour, outline, pulse. */
+  const raised = (page, selector) =>
+    page.$eval(selector, (node) => {
+      const style = getComputedStyle(node);
+      const m = new DOMMatrix(style.transform);
+      return {
+        scale: Number(Math.hypot(m.a, m.b).toFixed(3)),
+        border: style.borderTopColor,
+        color: style.color,
+        background: style.backgroundColor,
+        outline: style.outlineStyle === 'none' ? 'none' : `${style.outlineWidth} ${style.outlineStyle} ${style.outlineColor} ${style.outlineOffset}`,
+        pulse: style.animationName === 'zorvane-focus-pulse',
+      };
+    });
+  const settle = (page) => page.waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'));
+  const green = 'rgb(157, 255, 59)';
+  const ring = '2px solid rgb(200, 255, 100) 3px';
+
+  it('hover under a real pointer: tiles, core, tools, steppers and the menus take their hover looks', async () => {
+    const { page } = await openPreview({ settings: { theme: 'neon' } });
+    const cases = [
+      ['.radial-item.radial-slot-4', { scale: 1.08, border: green, color: 'rgb(255, 255, 255)', outline: 'none', pulse: true }],
+      ['.radial-core', { scale: 1.035, border: green }],
+      ['.radial-tools [data-label="OPEN APPS"]', { border: green, color: green, outline: 'none', pulse: true }],
+      ['.radial-steppers button', { border: 'rgba(157, 255, 59, 0.44)', color: green, pulse: false }],
+    ];
+    for (const [selector, want] of cases) {
+      await page.mouse.move(2, 2);
+      await settle(page);
+      const resting = await raised(page, selector);
+      await page.hover(selector);
+      await settle(page);
+      const got = await raised(page, selector);
+      for (const [key, value] of Object.entries(want)) assert.equal(got[key], value, `${selector} ${key}`);
+      assert.notDeepEqual(got, resting, selector);
+    }
+    // The item menu's entries pulse on hover; the add menu's do not.
+    await page.click('.radial-item.selected', { button: 'right' });
+    await page.waitForSelector('.radial-context-menu');
+    await page.hover('.radial-context-menu button:not(.context-close)');
+    await settle(page);
+    assert.deepEqual(await raised(page, '.radial-context-menu button:not(.context-close)'), {
+      scale: 1, border: 'rgba(157, 255, 59, 0.49)', color: 'rgb(255, 255, 255)', background: 'rgba(157, 255, 59, 0.047)', outline: 'none', pulse: true,
+    });
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.radial-context-menu', { state: 'detached' });
+    await page.click('.radial-tools [data-label="ADD SHORTCUT"]');
+    await page.waitForSelector('.radial-add-menu');
+    await page.hover('.radial-add-menu button:not(.add-close)');
+    await settle(page);
+    const entry = await raised(page, '.radial-add-menu button:not(.add-close)');
+    assert.deepEqual([entry.border, entry.color, entry.background, entry.pulse], ['rgba(157, 255, 59, 0.333)', 'rgb(255, 255, 255)', 'rgba(157, 255, 59, 0.043)', false]);
+    await page.close();
+  });
+
+  it('keyboard focus: the page ring on the core, the steppers and the add menu; the pulse and no ring on tiles and tools', async () => {
+    const { page } = await openPreview({ settings: { theme: 'neon' } });
+    await page.mouse.move(2, 2);
+    const tabTo = async (selector) => {
+      for (let k = 0; k < 40 && !(await page.$eval(selector, (node) => node === document.activeElement)); k += 1) await page.keyboard.press('Tab');
+      await settle(page);
+      return raised(page, selector);
+    };
+    for (const [selector, outline, pulse] of [
+      ['.radial-item.radial-slot-0', 'none', true],
+      ['.radial-core', ring, false],
+      ['.radial-tools [data-label="PC CONTROLS"]', 'none', true],
+      ['.radial-steppers button', ring, false],
+    ]) {
+      const got = await tabTo(selector);
+      assert.deepEqual([got.outline, got.pulse], [outline, pulse], selector);
+    }
+    await page.focus('.radial-tools [data-label="ADD SHORTCUT"]');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('.radial-add-menu');
+    const entry = await tabTo('.radial-add-menu button:not(.add-close)');
+    assert.deepEqual([entry.outline, entry.pulse], [ring, false]);
+    await page.close();
+  });
+
   it('layers: tools, the core and an open menu are on top where they stand', async () => {
     const { page } = await openPreview();
     const topAt = (selector) =>
