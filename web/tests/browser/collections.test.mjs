@@ -1,32 +1,15 @@
 // The Favorites and Workspaces screens in Chromium, against the production build with a fake
 // desktop shell: what the frame feeds them, what they save, and keyboard-only use of the builder.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { launchChromium } from './chromium.mjs';
-import { calls, emit, openWithShell } from './frameHarness.mjs';
-import { serveDist } from './staticServer.mjs';
+import { describe, it } from 'node:test';
+import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser({ resultsDir });
 
 const window = (hwnd, title, executable, processPath = `C:\\Apps\\${executable}`) => ({
   hwnd,

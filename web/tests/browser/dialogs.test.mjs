@@ -1,32 +1,19 @@
 // The shortcut recorder, the controller chord recorder and the tutorial in Chromium, against the
 // production build with a fake desktop shell: real key presses, the scripted pad, the page clock.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { neutralPad, pressPad, setPad } from './fakeGamepad.mjs';
-import { calls, defaultSettingsRecord, emit, openWithShell } from './frameHarness.mjs';
-import { serveDist } from './staticServer.mjs';
+import { base, browser, calls, defaultSettingsRecord, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-  mkdirSync(resultsDir, { recursive: true });
-});
+withBrowser({ resultsDir });
 
 after(async () => {
   await padBrowser?.close();
-  await browser?.close();
-  await server?.close();
 });
 
 const tabLabels = { general: 'General & Input', audio: 'Audio & Controller', about: 'About & Updates' };

@@ -2,29 +2,14 @@
 // preview and a fake desktop shell injected before load.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { launchChromium } from './chromium.mjs';
-import { calls, emit, openWithShell } from './frameHarness.mjs';
-import { serveDist } from './staticServer.mjs';
+import { describe, it } from 'node:test';
+import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser();
 
 const open = (options) => openWithShell(browser.context, base, options);
 const rootClass = (page) => page.evaluate(() => document.getElementById('root').firstElementChild?.className ?? '');

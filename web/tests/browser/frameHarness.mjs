@@ -1,7 +1,35 @@
 // Opens the production build in Chromium with a fake desktop shell injected before the page's own
 // code. The fake follows the bridge contract, drag regions included, records every command and can
 // fail or hold a reply.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { launchChromium } from './chromium.mjs';
 import { installFakeGamepad } from './fakeGamepad.mjs';
+import { serveDist } from './staticServer.mjs';
+
+// Each browser test file runs in a process of its own: these are that file's served build, its
+// address and its Chromium, set by `withBrowser` before the file's first test.
+export let server;
+export let base;
+export let browser;
+
+/**
+ * Serves web/dist and launches Chromium before the file's tests (making `resultsDir` first when
+ * given), and closes both after them.
+ */
+export function withBrowser({ resultsDir } = {}) {
+  before(async () => {
+    if (resultsDir) mkdirSync(resultsDir, { recursive: true });
+    server = await serveDist(join(import.meta.dirname, '..', '..', 'dist'));
+    base = `${server.url}/`;
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+}
 
 const frameViewport = { width: 1280, height: 800 };
 

@@ -2,35 +2,39 @@
 // shell and the scripted gamepad: the window key handler, the controller's action table and the
 // on-screen keyboard in both roots.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { installFakeGamepad, neutralPad, padEffects, padPolls, pressPad, setPad } from './fakeGamepad.mjs';
-import { calls, emit } from './frameHarness.mjs';
+import { base, browser, calls, emit, withBrowser } from './frameHarness.mjs';
 import { A, B, connect, DOWN, focused, LEFT, MENU, openIn, RIGHT, RT, searchValue, selectedCard, selectedTile, settleFrames, tap, UP, X, Y } from './inputHarness.mjs';
-import { serveDist } from './staticServer.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser({ resultsDir });
 
 const open = (where, options) => openIn({ context: browser.context, base }, where, options);
+
+// The page clock belongs to a whole browser context: a case that holds it opens its page in a
+// Chromium of its own, and the pad's polls then run only as far as the case moves the clock.
+const ownBrowsers = [];
+after(() => Promise.all(ownBrowsers.map((own) => own.close())));
+async function openOnClock(where, options) {
+  const own = await launchChromium();
+  ownBrowsers.push(own);
+  const opened = await openIn({ context: own.context, base }, where, options);
+  await opened.page.clock.install();
+  await opened.page.clock.pauseAt((await opened.page.evaluate(() => Date.now())) + 2000);
+  return opened;
+}
+/** Holds the buttons for four polls on the page clock, then lets go for four more. */
+async function tapOnClock(page, buttons) {
+  await pressPad(page, buttons);
+  await page.clock.runFor(64);
+  await neutralPad(page);
+  await page.clock.runFor(64);
+}
 
 describe('the window key handler', () => {
   it('in the tessal view: Tab, Shift+Tab and Ctrl+Tab step, Shift+M does nothing, "m" searches exactly "m", "a" steps', async () => {
@@ -228,13 +232,13 @@ describe('the controller', () => {
   });
 
   it('compact: B runs the armed minimise once after a switch', async () => {
-    const { page } = await open('tessal');
-    await connect(page);
-    await tap(page, [A]);
+    const { page } = await openOnClock('tessal');
+    await neutralPad(page);
+    await page.clock.runFor(64);
+    await tapOnClock(page, [A]);
     await page.waitForSelector('.zorvane-trigger, .background-controller-host');
-    await tap(page, [B]);
-    await tap(page, [B]);
-    await page.waitForTimeout(100);
+    await tapOnClock(page, [B]);
+    await tapOnClock(page, [B]);
     assert.equal((await calls(page, 'activate_window')).length, 1);
     assert.equal((await calls(page, 'minimize_target_if_foreground')).length, 1);
     await page.close();
@@ -242,14 +246,15 @@ describe('the controller', () => {
 
   it('summons from the background with the summon setting only, once per press', async () => {
     for (const controllerSummon of [true, false]) {
-      const { page } = await open('compact', { settings: { controllerSummon } });
+      const { page } = await openOnClock('compact', { settings: { controllerSummon } });
       await emit(page, 'tessal-hidden');
       await page.waitForSelector('.background-controller-host');
-      await connect(page);
-      await pressPad(page, [MENU, UP]);
-      await page.waitForTimeout(150);
       await neutralPad(page);
-      await page.waitForTimeout(60);
+      await page.clock.runFor(64);
+      await pressPad(page, [MENU, UP]);
+      await page.clock.runFor(150);
+      await neutralPad(page);
+      await page.clock.runFor(64);
       assert.equal((await calls(page, 'controller_web_summon')).length, controllerSummon ? 1 : 0);
       await page.close();
     }
@@ -294,14 +299,16 @@ describe('the controller', () => {
   });
 
   it('reports the pad, an empty id as the web view pad, and one toast with {name: null} when it is unplugged mid-press', async () => {
-    const { page } = await open('orbit');
+    const { page } = await openOnClock('orbit');
     await setPad(page, { connected: true, id: '', buttons: [] });
+    await page.clock.runFor(64);
     await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'report_web_controller'));
     await pressPad(page, [RIGHT]);
-    await page.waitForTimeout(40);
+    await page.clock.runFor(40);
     await setPad(page, { connected: false });
+    await page.clock.runFor(64);
     await page.waitForSelector('.toast');
-    await page.waitForTimeout(100);
+    await page.clock.runFor(100);
     assert.deepEqual(await calls(page, 'report_web_controller'), [{ name: 'Controller reported by WebView' }, { name: null }]);
     const toasts = await page.$$eval('.toast', (nodes) => nodes.map((node) => node.textContent));
     assert.equal(toasts.length, 1);
@@ -310,25 +317,25 @@ describe('the controller', () => {
   });
 
   it('a pad with fewer buttons and axes than the standard layout still navigates', async () => {
-    const { page, errors } = await open('tessal');
+    const { page, errors } = await openOnClock('tessal');
     await setPad(page, { connected: true, buttonCount: 4, axes: [0, 0], buttons: [] });
-    await page.waitForTimeout(80);
+    await page.clock.runFor(80);
     const first = await selectedCard(page);
     await setPad(page, { axes: [0.9, 0] });
-    await page.waitForTimeout(40);
+    await page.clock.runFor(40);
     await setPad(page, { axes: [0, 0] });
-    await page.waitForTimeout(60);
+    await page.clock.runFor(64);
     assert.notEqual(await selectedCard(page), first);
-    await tap(page, [X]);
+    await tapOnClock(page, [X]);
     await page.waitForSelector('.quick-modal');
     assert.deepEqual(errors, []);
     await page.close();
   });
 
   it('the poll stops while the page polls nothing: the controller switched off', async () => {
-    const { page } = await open('orbit', { settings: { controllerEnabled: false } });
+    const { page } = await openOnClock('orbit', { settings: { controllerEnabled: false } });
     const polls = await padPolls(page);
-    await page.waitForTimeout(100);
+    await page.clock.runFor(100);
     assert.equal(await padPolls(page), polls);
     await page.close();
   });

@@ -1,33 +1,17 @@
 // The radial launcher and the compact trigger in Chromium, against the production build with a
 // fake desktop shell, in the 520 × 520 orbit window and the 48 to 72 px trigger window.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
-import { calls, emit, openWithShell } from './frameHarness.mjs';
-import { serveDist } from './staticServer.mjs';
+import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
 const orbitViewport = { width: 520, height: 520 };
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser({ resultsDir });
 
 const window = (hwnd, title, executable) => ({
   hwnd,

@@ -1,23 +1,11 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { join } from 'node:path';
-import { launchChromium } from './chromium.mjs';
+import { describe, it } from 'node:test';
+import { base, browser, server, withBrowser } from './frameHarness.mjs';
 import { installFakeShell } from './fakeShellScript.mjs';
-import { serveDist } from './staticServer.mjs';
 
 const storageKey = 'zorvane-dev-settings';
-let server;
-let browser;
 
-before(async () => {
-  server = await serveDist(join(import.meta.dirname, '../../dist'));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser();
 
 /** A page that fails the test on any script error or console error. */
 async function openPage() {

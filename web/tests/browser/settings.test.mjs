@@ -1,29 +1,14 @@
 // The settings screen in Chromium against the production build, with a fake desktop shell.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { launchChromium } from './chromium.mjs';
-import { calls, emit, openWithShell } from './frameHarness.mjs';
-import { serveDist } from './staticServer.mjs';
+import { describe, it } from 'node:test';
+import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser();
 
 const monitors = [
   { id: '\\\\.\\DISPLAY1', name: 'Display 1 · Primary', index: 0, x: 0, y: 0, width: 1920, height: 1080, workX: 0, workY: 0, workWidth: 1920, workHeight: 1040, primary: true },

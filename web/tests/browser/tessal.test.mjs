@@ -2,10 +2,9 @@
 // production build, with a fake desktop shell.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
-import { calls, emit, openWithShell } from './frameHarness.mjs';
-import { serveDist } from './staticServer.mjs';
+import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
@@ -13,20 +12,7 @@ const resultsDir = join(webDir, 'test-results');
 const icon =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
 
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser();
 
 function entry(n, extra = {}) {
   return {

@@ -2,29 +2,11 @@
 // the production build: each step is a key or a pad press, and only the native side's own
 // summons (the "tessal-open" event) come from outside.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { launchChromium } from './chromium.mjs';
-import { calls, emit } from './frameHarness.mjs';
+import { describe, it } from 'node:test';
+import { base, browser, calls, emit, withBrowser } from './frameHarness.mjs';
 import { A, B, connect, DOWN, focused, LEFT, LT, MENU, openIn, RIGHT, RT, searchValue, tap, UP, X, Y } from './inputHarness.mjs';
-import { serveDist } from './staticServer.mjs';
 
-const webDir = join(import.meta.dirname, '..', '..');
-
-let server;
-let browser;
-let base;
-
-before(async () => {
-  server = await serveDist(join(webDir, 'dist'));
-  base = `${server.url}/`;
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowser();
 
 const open = (where, options) => openIn({ context: browser.context, base }, where, options);
 const coreTitle = (page) => page.$eval('.radial-core strong', (node) => node.textContent);
