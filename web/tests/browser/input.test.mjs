@@ -287,13 +287,19 @@ describe('the controller', () => {
         await page.waitForFunction((n) => window.__fakeGamepad.polls >= n, from + count);
       };
       await polledSince(3);
-      const before = await page.evaluate(() => window.__previewReads);
-      await pressPad(page, [MENU, UP]);
-      await polledSince(6);
-      await neutralPad(page);
-      await polledSince(3);
-      if (controllerSummon) await page.waitForFunction((n) => window.__previewReads > n, before);
-      assert.equal((await page.evaluate(() => window.__previewReads)) - before, controllerSummon ? 1 : 0, `controllerSummon ${controllerSummon}`);
+      // The page's periodic work (the window scan every 3 s) reads the record too, but only ever
+      // adds reads: the fewest over three presses is the summon's own count.
+      const counts = [];
+      for (let attempt = 0; attempt < 3; attempt += 1) {
+        const before = await page.evaluate(() => window.__previewReads);
+        await pressPad(page, [MENU, UP]);
+        await polledSince(6);
+        await neutralPad(page);
+        await polledSince(3);
+        if (controllerSummon) await page.waitForFunction((n) => window.__previewReads > n, before);
+        counts.push((await page.evaluate(() => window.__previewReads)) - before);
+      }
+      assert.equal(Math.min(...counts), controllerSummon ? 1 : 0, `controllerSummon ${controllerSummon}: ${counts}`);
       await page.close();
     }
   });
