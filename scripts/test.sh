@@ -110,6 +110,20 @@ for f in "$junit"/*.xml; do
 done
 failed=$((failed + stage_failures))
 passed=$((total - skipped - (failed - stage_failures)))
+# Name what failed last, where a log cut to its end still shows it.
+python3 - "$junit" <<'PY' || true
+import glob, sys, xml.etree.ElementTree as ET
+for path in sorted(glob.glob(sys.argv[1] + "/*.xml")):
+    try:
+        root = ET.parse(path).getroot()
+    except ET.ParseError as error:
+        print(f"FAILED: {path} unreadable ({error})")
+        continue
+    for case in root.iter("testcase"):
+        if case.find("failure") is not None or case.find("error") is not None:
+            suite = case.get("classname") or ""
+            print(f"FAILED: {path.rsplit('/', 1)[-1]}: {suite} {case.get('name')}".rstrip())
+PY
 ((skipped)) && echo "$skipped skipped"
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
