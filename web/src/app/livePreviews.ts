@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { invokeCommand, isDesktopShell } from '../bridge/commands';
 import type { PreviewSyncResult } from '../types';
 import { now } from './context';
@@ -57,6 +57,9 @@ export function useLivePreviews(state: AppState, store: AppStore, tessalHandles:
   const { windowVisible, windowMode, view, selectedHwnd, tutorialOpen, quickActionsOpen, advancedGuideOpen, bindingTarget } =
     state;
   const { animationQuality, reducedMotion } = state.settings;
+  // A change starts a new follow, but the gap and the one-in-flight rule hold across follows: a
+  // selection that moves just after a send must not send again at once, or beside the first.
+  const sending = useRef({ last: -Infinity, inFlight: false });
   useEffect(() => {
     if (!wanted) {
       if (Object.keys(store.get().previewStates).length > 0) store.patch({ previewStates: {} });
@@ -65,44 +68,43 @@ export function useLivePreviews(state: AppState, store: AppStore, tessalHandles:
     }
     const followMs = reducedMotion ? previewFollowReducedMs : previewFollowMs;
     const start = now();
-    let last = -Infinity;
+    const shared = sending.current;
     let ended = false;
     let frame: number | null = null;
-    let inFlight = false;
     let resized = false;
 
     const request = () => {
-      frame = window.requestAnimationFrame(onFrame);
+      if (frame === null) frame = window.requestAnimationFrame(onFrame);
     };
     const onFrame = (time: number) => {
       frame = null;
       if (ended) return;
       const keepGoing = () => time - start < followMs;
-      if (time - last < previewSendGapMs) {
+      // A request still out (this follow's or an earlier one's), or one sent too recently: ask
+      // again on a later frame.
+      if (shared.inFlight || time - shared.last < previewSendGapMs) {
         if (keepGoing() || resized) request();
         return;
       }
-      last = time;
+      shared.last = time;
       resized = false;
-      inFlight = true;
+      shared.inFlight = true;
       const rects = measurePreviewRects(animationQuality === 'low');
       invokeCommand<PreviewSyncResult[]>('sync_previews', { rects }).then(
         (answers) => {
-          inFlight = false;
+          shared.inFlight = false;
           if (ended) return;
           if (Array.isArray(answers)) applyAnswers(store, answers);
           if (keepGoing() || resized) request();
         },
         () => {
-          inFlight = false;
+          shared.inFlight = false;
           if (!ended && (keepGoing() || resized)) request();
         },
       );
     };
     const onResize = () => {
       resized = true;
-      if (inFlight) return;
-      if (frame !== null) window.cancelAnimationFrame(frame);
       request();
     };
     request();

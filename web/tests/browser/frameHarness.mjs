@@ -96,7 +96,7 @@ function fakeShellScript(replies) {
 
 /** Opens the page with a fake shell whose settings carry `settings` (tutorial seen unless given);
  * `gamepad: true` installs the fake pad of fakeGamepad.mjs (disconnected until a test sets it). */
-export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport, gamepad = false } = {}) {
+export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport, gamepad = false, clock = false } = {}) {
   const page = await context.newPage();
   await page.setViewportSize(viewport ?? frameViewport);
   const errors = [];
@@ -115,6 +115,8 @@ export async function openWithShell(context, baseUrl, { settings = {}, replies =
   };
   await page.addInitScript(fakeShellScript, all);
   if (gamepad) await installFakeGamepad(page);
+  // A page whose clock a case holds later has it from the start, so every time it reads is on it.
+  if (clock) await page.clock.install();
   await page.goto(baseUrl);
   await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'frontend_ready'));
   return { page, errors };

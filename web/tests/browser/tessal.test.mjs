@@ -38,11 +38,12 @@ const monitors = [
 ];
 
 /** Opens the page in the tessal view with `count` windows (or the given list reply). */
-async function inTessal({ count = 5, replies = {}, settings = {}, viewport, freeze = true, context = browser.context } = {}) {
+async function inTessal({ count = 5, replies = {}, settings = {}, viewport, freeze = true, clock = false, context = browser.context } = {}) {
   const windows = Array.from({ length: count }, (_, i) => entry(i + 1));
   const opened = await openWithShell(context, base, {
     settings,
     viewport,
+    clock,
     replies: { list_windows: list(windows), get_monitors: monitors, ...replies },
   });
   if (freeze) await opened.page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
@@ -335,11 +336,19 @@ describe('live previews on the page clock', () => {
   const inTessalOnPageClock = async (options) => {
     const own = await launchChromium();
     clocked.push(own);
-    const opened = await inTessal({ ...options, context: own.context });
+    const opened = await inTessal({ ...options, clock: true, context: own.context });
     const { page } = opened;
     await page.waitForSelector('.tessal-card-position.selected');
-    await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 1000);
+    // The opening's own sends run on real time: let them end before the clock is held, or one of
+    // them lands inside a case's measured window.
+    const syncCount = () => page.evaluate(() => window.__fakeShell.calls.filter((c) => c.command === 'sync_previews').length);
+    for (let seen = -1, step = 0; step < 20; step += 1) {
+      const count = await syncCount();
+      if (count === seen) break;
+      seen = count;
+      await page.waitForTimeout(700);
+    }
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.evaluate(() => {
       const { calls } = window.__fakeShell;
       const push = calls.push.bind(calls);
@@ -387,6 +396,19 @@ describe('live previews on the page clock', () => {
       await page.close();
     });
   }
+
+  it('keep the gap across a second change 8 ms after the first', async () => {
+    const { page, errors } = await inTessalOnPageClock({});
+    const at = await change(page, 2);
+    await page.clock.runFor(8);
+    await page.click('.selection-rail button:nth-child(3)');
+    await page.clock.runFor(1000);
+    const times = await sendTimes(page, at);
+    assert.ok(times.length >= 2, `sends ${times}`);
+    for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 32, `gap before send ${i}: ${times}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 
   it("keep the title bar's Back from acting 300 ms after a wheel step, and let it act at 600 ms", async () => {
     const { page } = await inTessalOnPageClock({});
