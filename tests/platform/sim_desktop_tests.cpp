@@ -242,6 +242,8 @@ TEST(SimulatedCallLog, KeepsOnlyTheLatestCalls) {
   EXPECT_EQ(calls.front(), "is_window(11)");
   EXPECT_EQ(calls.back(), "bring_to_top(-7)");
   EXPECT_EQ(desktop.call_count("is_window"), limit - 1);
+  // The calls' threads are kept beside them, for as long as the calls are.
+  EXPECT_EQ(desktop.call_threads().size(), limit);
 }
 
 TEST(SimulatedThumbnails, RegisterUpdateUnregister) {

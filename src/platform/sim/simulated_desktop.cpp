@@ -148,7 +148,6 @@ std::size_t SimulatedDesktop::call_count(const std::string& name) const {
 void SimulatedDesktop::clear_calls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
-  call_threads_.clear();
 }
 
 WindowHandle SimulatedDesktop::tessal_window() const {
@@ -289,8 +288,7 @@ T* slot_lookup(std::vector<T>& items, std::unordered_map<Key, std::size_t>& slot
 std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
                                                 std::size_t* after) {
   if (calls_.size() == call_log_limit) calls_.pop_front();
-  calls_.push_back(LoggedCall{call, target});
-  call_threads_.push_back(std::this_thread::get_id());
+  calls_.push_back(LoggedCall{call, target, std::this_thread::get_id()});
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->call != call) continue;
     // A target names the call's first argument alone or all of them.

@@ -416,6 +416,7 @@ class SimulatedDesktop final : public Windows,
   struct LoggedCall {
     const char* name;
     std::string target;
+    std::thread::id thread;
   };
   std::deque<LoggedCall> calls_;
   // Where each window and process sat when last looked up (see slot_lookup).
@@ -438,7 +439,6 @@ class SimulatedDesktop final : public Windows,
   WinStatus set_value(const KeyId& key, SimRegistryValue value);
   WinStatus delete_value(const KeyId& key, const std::u16string& name);
   std::map<KeyId, StoredKey> registry_;
-  std::vector<std::thread::id> call_threads_;
   // Handed-out objects by kind ("device_enumerator", "storage_file", ...) and
   // what they stand for (a file's path, an action's image).
   struct SimObject {

@@ -38,7 +38,10 @@ const SimulatedDesktop::SimObject* SimulatedDesktop::object(ComObject handle, st
 
 std::vector<std::thread::id> SimulatedDesktop::call_threads() const {
   std::lock_guard lock(mutex_);
-  return call_threads_;
+  std::vector<std::thread::id> threads;
+  threads.reserve(calls_.size());
+  for (const auto& call : calls_) threads.push_back(call.thread);
+  return threads;
 }
 
 SimAudio SimulatedDesktop::audio_state() const {
