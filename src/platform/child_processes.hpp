@@ -12,7 +12,6 @@
 namespace zorvane::platform {
 
 struct SpawnOptions {
-  std::u16string working_folder;  // empty: the program's own
   // No console window (CREATE_NO_WINDOW).
   bool no_window = false;
 };
@@ -36,16 +35,9 @@ struct RunOutcome {
   std::string standard_error;
 };
 
-// Why a run failed, for the caller's message.
-enum class RunFailure { start_failed, output_too_large, timed_out, wait_failed };
-
-struct RunError {
-  RunFailure failure = RunFailure::start_failed;
-  std::uint32_t code = 0;  // the Windows error code, when there is one
-  std::string message;
-};
-
-using RunResult = TypedResult<RunOutcome, RunError>;
+// A failed run: the start's own error, "timeout" (1460) when it outlived its
+// time limit, "not enough memory" (8) when an output passed its limit.
+using RunResult = WinResult<RunOutcome>;
 
 // Starting another program directly, without the shell: the executable and
 // each argument are passed as they are, never through a command interpreter.

@@ -36,10 +36,6 @@ class Monitors {
   // Every monitor, in the desktop's own order.
   virtual MonitorWalk monitors() = 0;
   virtual WinResult<MonitorInfo> monitor_info(MonitorHandle monitor) = 0;
-  // The monitor holding the point, or the nearest one.
-  virtual MonitorHandle monitor_from_point(std::int32_t x, std::int32_t y) = 0;
-  // The monitor holding most of the window, or the nearest one.
-  virtual MonitorHandle monitor_from_window(WindowHandle window) = 0;
 };
 
 }  // namespace zorvane::platform

@@ -29,13 +29,6 @@ class Registry {
  public:
   virtual ~Registry() = default;
 
-  // The value, or nothing when the key or the value does not exist; a value
-  // of the other type fails with "unsupported type" (1630).
-  virtual WinResult<std::optional<std::u16string>> read_text(RegistryRoot root, const std::u16string& key,
-                                                             const std::u16string& name) = 0;
-  virtual WinResult<std::optional<std::vector<std::uint8_t>>> read_binary(RegistryRoot root,
-                                                                          const std::u16string& key,
-                                                                          const std::u16string& name) = 0;
   // Opens an existing key for setting values; a missing key fails with
   // "file not found" (2).
   virtual WinResult<std::unique_ptr<RegistryKey>> open_key(RegistryRoot root, const std::u16string& key) = 0;

@@ -11,21 +11,10 @@
 
 namespace zorvane::platform {
 
-enum class KnownFolder {
-  roaming_app_data,
-  local_app_data,
-  temporary,
-  start_menu_programs,
-  common_start_menu_programs,
-  desktop,
-  documents,
-  downloads,
-  windows,
-  system
-};
+enum class KnownFolder { roaming_app_data, local_app_data, temporary, windows, system };
 
 // The show commands a shell call can ask for.
-enum class ShellShow : std::int32_t { hide = 0, normal = 1, minimised = 2, maximised = 3 };
+enum class ShellShow : std::int32_t { normal = 1 };
 
 // One ShellExecute call: every field it takes apart from the owner window,
 // which the program never passes.
@@ -33,7 +22,6 @@ struct ShellExecuteCall {
   std::u16string operation = u"open";
   std::u16string file;
   std::optional<std::u16string> parameters;
-  std::optional<std::u16string> folder;
   ShellShow show = ShellShow::normal;
 };
 

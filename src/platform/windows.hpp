@@ -36,7 +36,7 @@ inline constexpr std::uint64_t app_window = 0x00040000;
 inline constexpr std::uint64_t no_activate = 0x08000000;
 }  // namespace ex_style
 
-enum class ShowCommand { restore, minimise, maximise, show, show_no_activate, hide };
+enum class ShowCommand { restore, minimise };
 
 struct PositionFlags {
   bool keep_z_order = false;  // the window keeps its place among the others
@@ -66,8 +66,6 @@ class Windows {
   virtual WinResult<Rect> window_rect(WindowHandle window) = 0;
   // The extended-style bits; 0 for a window that is gone.
   virtual std::uint64_t extended_style(WindowHandle window) = 0;
-  // The owner window, or no_window.
-  virtual WindowHandle owner(WindowHandle window) = 0;
   // The compositor's cloaked value; non-zero when hidden by it for any reason.
   virtual WinResult<std::uint32_t> cloaked(WindowHandle window) = 0;
   virtual bool is_visible(WindowHandle window) = 0;

@@ -33,7 +33,7 @@ TEST(PosixChildProcesses, EndsAChildThatOutlivesItsTimeLimit) {
   const auto started = std::chrono::steady_clock::now();
   auto run = children.run_and_wait(request);
   ASSERT_FALSE(run);
-  EXPECT_EQ(run.error().failure, RunFailure::timed_out);
+  EXPECT_EQ(run.error().code, win_code::timeout);
   // Ended, not waited out (a generous bound: it is about the 30 s, not speed).
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
@@ -51,13 +51,13 @@ TEST(PosixChildProcesses, TheOutputLimitPassesAndOneByteMoreIsRefused) {
   endless.output_limit = 1000;
   auto over = children.run_and_wait(endless);
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().failure, RunFailure::output_too_large);
+  EXPECT_EQ(over.error().code, win_code::not_enough_memory);
 
   auto one_more = shell_script(u"head -c 1001 /dev/zero >&2");
   one_more.output_limit = 1000;
   auto refused = children.run_and_wait(one_more);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().failure, RunFailure::output_too_large);
+  EXPECT_EQ(refused.error().code, win_code::not_enough_memory);
 }
 
 TEST(PosixChildProcesses, StandardInputIsEmptyAndExtraVariablesArrive) {
@@ -75,7 +75,7 @@ TEST(PosixChildProcesses, AMissingProgramFailsToStart) {
   PosixChildProcesses children;
   auto run = children.run_and_wait(request);
   ASSERT_FALSE(run);
-  EXPECT_EQ(run.error().failure, RunFailure::start_failed);
+  EXPECT_EQ(run.error().code, win_code::file_not_found);
   EXPECT_FALSE(children.spawn(u"/nonexistent/program", {}, {}));
 }
 

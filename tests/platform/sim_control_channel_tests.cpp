@@ -176,7 +176,7 @@ TEST(SimControlChannel, BadRequestsGetClearAnswersAndChangeNothing) {
       {R"({"verb":"registry","key":"SOFTWARE"})",
        R"({"error":"\"registry\" needs a text \"key\" and \"name\".","ok":false})"},
       {R"({"verb":"registry-fault","call":"explode","code":5})",
-       R"({"error":"\"registry-fault\" needs a \"call\": open_key, set_text, set_binary, delete_value, read_text or read_binary.","ok":false})"},
+       R"({"error":"\"registry-fault\" needs a \"call\": open_key, set_text, set_binary or delete_value.","ok":false})"},
       {R"({"verb":"registry-fault","call":"open_key","code":-5})",
        R"({"error":"\"registry-fault\" needs a Windows error \"code\".","ok":false})"},
       {R"({"verb":"registry-fault","call":"open_key","code":5,"times":0})",

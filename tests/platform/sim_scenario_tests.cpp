@@ -23,7 +23,7 @@ TEST(ScenarioFile, SeedsEveryKindOfState) {
     "windows": [
       {"handle": -9223372036854775808, "process": 100, "title": "Caf\u00e9 \ud83d\ude00", "class": "Cls",
        "bounds": [-100, -50, 700, 550], "exStyle": ["toolWindow", "appWindow"], "minimized": true,
-       "maximized": true, "dpi": 144, "cloaked": 1, "cloakQueryFails": true, "owner": 42, "visible": false,
+       "maximized": true, "dpi": 144, "cloaked": 1, "cloakQueryFails": true, "visible": false,
        "refusesFocus": true, "elevated": true, "ignoresClose": true, "refusesThumbnail": true},
       {"handle": 9223372036854775807, "process": 100, "titleUnits": [65, 55296, 66], "exStyle": 134217728}
     ],
@@ -58,7 +58,6 @@ TEST(ScenarioFile, SeedsEveryKindOfState) {
               w.refuses_thumbnail && !w.visible);
   EXPECT_EQ(w.close_behaviour, CloseBehaviour::ignores);
   EXPECT_EQ(w.dpi, 144u);
-  EXPECT_EQ(w.owner, 42);
   EXPECT_EQ(s.windows[1].title, (std::u16string{u'A', static_cast<char16_t>(0xD800), u'B'}));
   EXPECT_EQ(s.windows[1].ex_style, ex_style::no_activate);
   EXPECT_EQ(s.foreground, INT64_MAX);
@@ -84,25 +83,36 @@ TEST(ScenarioFile, BadInputGivesAClearError) {
       {R"({"windows": {}})", "Scenario windows: expected an array."},
       {R"({"windows": [{"title": "x"}]})", "Scenario windows[0]: the key \"handle\" is required."},
       {R"({"windows": [{"handle": 0}]})", "Scenario windows[0].handle: 0 is not a window handle."},
-      {R"({"windows": [{"handle": 9223372036854775808}]})", "Scenario windows[0].handle: number out of range."},
+      {R"({"windows": [{"handle": 9223372036854775808}]})",
+       "Scenario windows[0].handle: number out of range."},
       {R"({"windows": [{"handle": 1.5}]})", "Scenario windows[0].handle: expected an integer."},
-      {R"({"windows": [{"handle": 1}, {"handle": 1}]})", "Scenario windows[1].handle: the handle is used twice."},
-      {R"({"windows": [{"handle": 1, "bounds": [0, 0, 10]}]})", "Scenario windows[0].bounds: expected an array of four integers"},
-      {R"({"windows": [{"handle": 1, "bounds": [10, 0, 0, 10]}]})", "Scenario windows[0].bounds: right and bottom must not lie before"},
-      {R"({"windows": [{"handle": 1, "bounds": [0, 0, 2147483648, 10]}]})", "Scenario windows[0].bounds[2]: number out of range."},
-      {R"({"windows": [{"handle": 1, "exStyle": ["sticky"]}]})", "Scenario windows[0].exStyle[0]: unknown style \"sticky\""},
-      {R"({"windows": [{"handle": 1, "titleUnits": [65536]}]})", "Scenario windows[0].titleUnits[0]: number out of range."},
-      {R"({"windows": [{"handle": 1, "title": "a", "titleUnits": [65]}]})", "Scenario windows[0]: give \"title\" or \"titleUnits\", not both."},
-      {R"({"windows": [{"handle": 1, "visible": "yes"}]})", "Scenario windows[0].visible: expected true or false."},
+      {R"({"windows": [{"handle": 1}, {"handle": 1}]})",
+       "Scenario windows[1].handle: the handle is used twice."},
+      {R"({"windows": [{"handle": 1, "bounds": [0, 0, 10]}]})",
+       "Scenario windows[0].bounds: expected an array of four integers"},
+      {R"({"windows": [{"handle": 1, "bounds": [10, 0, 0, 10]}]})",
+       "Scenario windows[0].bounds: right and bottom must not lie before"},
+      {R"({"windows": [{"handle": 1, "bounds": [0, 0, 2147483648, 10]}]})",
+       "Scenario windows[0].bounds[2]: number out of range."},
+      {R"({"windows": [{"handle": 1, "exStyle": ["sticky"]}]})",
+       "Scenario windows[0].exStyle[0]: unknown style \"sticky\""},
+      {R"({"windows": [{"handle": 1, "titleUnits": [65536]}]})",
+       "Scenario windows[0].titleUnits[0]: number out of range."},
+      {R"({"windows": [{"handle": 1, "title": "a", "titleUnits": [65]}]})",
+       "Scenario windows[0]: give \"title\" or \"titleUnits\", not both."},
+      {R"({"windows": [{"handle": 1, "visible": "yes"}]})",
+       "Scenario windows[0].visible: expected true or false."},
       {R"({"foreground": 5})", "Scenario foreground: no window has that handle."},
       {R"({"shellLog": "shell.jsonl"})", "Scenario shellLog: expected an absolute path."},
       {R"({"shellLog": 1})", "Scenario shellLog: expected an absolute path."},
       {R"({"thumbnailLog": "thumbnails.jsonl"})", "Scenario thumbnailLog: expected an absolute path."},
-      {R"({"monitors": [{"handle": 1}]})", "Scenario monitors[0]: the keys \"handle\" and \"bounds\" are required."},
+      {R"({"monitors": [{"handle": 1}]})",
+       "Scenario monitors[0]: the keys \"handle\" and \"bounds\" are required."},
       {R"({"monitors": [{"handle": 1, "bounds": [0,0,1,1], "device": "123456789012345678901234567890123"}]})",
        "Scenario monitors[0].device: a device name has at most 32 units."},
       {R"({"pads": [{"index": 4}]})", "Scenario pads[0].index: number out of range."},
-      {R"({"icons": [{"path": "a", "width": 2, "height": 2, "fill": [1, 2, 3]}]})", "Scenario icons[0].fill: expected four bytes"},
+      {R"({"icons": [{"path": "a", "width": 2, "height": 2, "fill": [1, 2, 3]}]})",
+       "Scenario icons[0].fill: expected four bytes"},
       {R"({"icons": [{"path": "a", "pixels": [256]}]})", "Scenario icons[0].pixels[0]: number out of range."},
   };
   for (const Case& c : cases) {
@@ -116,13 +126,18 @@ TEST(ScenarioFile, BadInputGivesAClearError) {
 TEST(DefaultScenario, IsASmallBelievableDesktop) {
   const Scenario s = default_scenario();
   ASSERT_EQ(s.monitors.size(), 2u);
-  EXPECT_EQ(std::count_if(s.monitors.begin(), s.monitors.end(), [](const SimMonitor& m) { return m.info.primary; }), 1);
+  EXPECT_EQ(
+      std::count_if(s.monitors.begin(), s.monitors.end(), [](const SimMonitor& m) { return m.info.primary; }),
+      1);
   EXPECT_GE(s.windows.size(), 6u);
-  EXPECT_GE(std::count_if(s.windows.begin(), s.windows.end(), [](const SimWindow& w) { return w.minimised; }), 2);
+  EXPECT_GE(std::count_if(s.windows.begin(), s.windows.end(), [](const SimWindow& w) { return w.minimised; }),
+            2);
   EXPECT_EQ(std::count_if(s.windows.begin(), s.windows.end(),
                           [](const SimWindow& w) { return (w.ex_style & ex_style::tool_window) != 0; }),
             1);
-  EXPECT_EQ(std::count_if(s.windows.begin(), s.windows.end(), [](const SimWindow& w) { return w.cloaked != 0; }), 1);
+  EXPECT_EQ(
+      std::count_if(s.windows.begin(), s.windows.end(), [](const SimWindow& w) { return w.cloaked != 0; }),
+      1);
   // Windows stand on both monitors.
   for (const auto& monitor : s.monitors) {
     const Rect& b = monitor.info.bounds;
@@ -135,7 +150,8 @@ TEST(DefaultScenario, IsASmallBelievableDesktop) {
   EXPECT_EQ(s.tessal.process_id, s.current_process_id);
   // Every window's process is in the table, so its image can be looked up.
   for (const auto& w : s.windows)
-    EXPECT_TRUE(std::any_of(s.processes.begin(), s.processes.end(), [&](const SimProcess& p) { return p.id == w.process_id; }));
+    EXPECT_TRUE(std::any_of(s.processes.begin(), s.processes.end(),
+                            [&](const SimProcess& p) { return p.id == w.process_id; }));
   // No live thumbnails: a real display has nobody to paint them.
   EXPECT_TRUE(std::all_of(s.windows.begin(), s.windows.end(),
                           [](const SimWindow& w) { return w.refuses_thumbnail; }));

@@ -28,7 +28,6 @@ TEST(OpenShellTarget, LengthBlanksAndTheShellsAnswer) {
   EXPECT_FALSE(calls.back().parameters);
   EXPECT_EQ(calls.back().operation, u"open");
   EXPECT_EQ(calls.back().show, platform::ShellShow::normal);
-  EXPECT_FALSE(calls.back().folder);
 }
 
 TEST(OpenShellTarget, AppsFolderTargetsOpenThroughTheWindowsFoldersExplorer) {
@@ -57,7 +56,8 @@ TEST(RevealQuickPath, FoldersOpenFilesAreSelectedAndTheRestHasNoLocation) {
   EXPECT_TRUE(starts[0].no_window);
   EXPECT_EQ(platform::split_windows_command_line(starts[0].command_line),
             (std::vector<std::u16string>{u"C:\\Windows\\explorer.exe", u"C:\\Users\\Ada\\My Files"}));
-  EXPECT_EQ(starts[1].command_line, u"C:\\Windows\\explorer.exe \"/select,C:\\Users\\Ada\\My Files\\report.txt\"");
+  EXPECT_EQ(starts[1].command_line,
+            u"C:\\Windows\\explorer.exe \"/select,C:\\Users\\Ada\\My Files\\report.txt\"");
 
   desk.desktop->inject_fault({"spawn", std::nullopt, platform::win_error(platform::win_code::access_denied)});
   EXPECT_EQ(reveal_quick_path(services, "C:\\Users\\Ada\\My Files"),
@@ -85,13 +85,14 @@ TEST(LaunchWorkspaceApps, OneMessagePerFailureAndTheOthersStillStart) {
       {"C:\\Broken.lnk", {}},
   };
   const auto messages = launch_workspace_apps(services, apps);
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          "Deleted.exe is not installed at its saved path.",
-                          "build.CMD Batch files can't receive these arguments safely.",
-                          "Projects is not installed at its saved path.",
-                          "An application is not installed at its saved path.",
-                          "Broken.lnk could not be launched: Windows could not open that app, file, or folder.",
-                      }));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "Deleted.exe is not installed at its saved path.",
+                "build.CMD Batch files can't receive these arguments safely.",
+                "Projects is not installed at its saved path.",
+                "An application is not installed at its saved path.",
+                "Broken.lnk could not be launched: Windows could not open that app, file, or folder.",
+            }));
   const auto starts = desk.desktop->starts();
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_EQ(platform::split_windows_command_line(starts[0].command_line),

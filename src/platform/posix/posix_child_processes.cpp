@@ -99,8 +99,8 @@ struct Started {
   int error = 0;
 };
 
-Started start(const std::u16string& executable, const std::vector<std::u16string>& arguments,
-              const std::u16string& working_folder, char** envp, int stdout_fd, int stderr_fd) {
+Started start(const std::u16string& executable, const std::vector<std::u16string>& arguments, char** envp,
+              int stdout_fd, int stderr_fd) {
   SpawnStrings argv;
   argv.storage.push_back(utf8_from_units(executable));
   for (const auto& argument : arguments) argv.storage.push_back(utf8_from_units(argument));
@@ -111,8 +111,6 @@ Started start(const std::u16string& executable, const std::vector<std::u16string
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
   if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
-  std::string folder = utf8_from_units(working_folder);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Its own process group, so that ending it also ends what it started.
@@ -124,10 +122,6 @@ Started start(const std::u16string& executable, const std::vector<std::u16string
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return started;
-}
-
-RunError run_error(RunFailure failure, std::uint32_t code) {
-  return RunError{failure, code, describe_win_error(code)};
 }
 
 void end_child(pid_t pid) {
@@ -142,8 +136,9 @@ void end_child(pid_t pid) {
 
 WinResult<std::uint32_t> PosixChildProcesses::spawn(const std::u16string& executable,
                                                     const std::vector<std::u16string>& arguments,
-                                                    const SpawnOptions& options) {
-  const Started started = start(executable, arguments, options.working_folder, nullptr, -1, -1);
+                                                    const SpawnOptions& /*options*/) {
+  // A Linux child has no console window to hide, so the options change nothing here.
+  const Started started = start(executable, arguments, nullptr, -1, -1);
   if (started.error != 0) return win_error(win_code_of_errno(started.error));
   // Not waited for: a thread of its own reaps it so no zombie is left.
   std::thread([pid = started.pid] {
@@ -157,13 +152,13 @@ WinResult<std::uint32_t> PosixChildProcesses::spawn(const std::u16string& execut
 RunResult PosixChildProcesses::run_and_wait(const RunRequest& request) {
   Fd out_read, out_write, err_read, err_write;
   if (!make_pipe(out_read, out_write) || !make_pipe(err_read, err_write))
-    return run_error(RunFailure::start_failed, win_code_of_errno(errno));
+    return win_error(win_code_of_errno(errno));
   SpawnStrings environment = environment_with(request.extra_environment);
   const Started started =
-      start(request.executable, request.arguments, u"", environment.finish(), out_write.fd, err_write.fd);
+      start(request.executable, request.arguments, environment.finish(), out_write.fd, err_write.fd);
   out_write.reset();
   err_write.reset();
-  if (started.error != 0) return run_error(RunFailure::start_failed, win_code_of_errno(started.error));
+  if (started.error != 0) return win_error(win_code_of_errno(started.error));
 
   const auto deadline = std::chrono::steady_clock::now() + request.time_limit;
   RunOutcome outcome;
@@ -177,7 +172,7 @@ RunResult PosixChildProcesses::run_and_wait(const RunRequest& request) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       end_child(started.pid);
-      return run_error(RunFailure::timed_out, win_code::timeout);
+      return win_error(win_code::timeout);
     }
     pollfd fds[2];
     nfds_t count = 0;
@@ -191,7 +186,7 @@ RunResult PosixChildProcesses::run_and_wait(const RunRequest& request) {
     if (ready < 0) {
       if (errno == EINTR) continue;
       end_child(started.pid);
-      return run_error(RunFailure::wait_failed, win_code_of_errno(errno));
+      return win_error(win_code_of_errno(errno));
     }
     for (nfds_t k = 0; k < count; ++k) {
       if (fds[k].revents == 0) continue;
@@ -208,7 +203,7 @@ RunResult PosixChildProcesses::run_and_wait(const RunRequest& request) {
       buffer.append(chunk, static_cast<std::size_t>(got));
       if (buffer.size() > request.output_limit) {
         end_child(started.pid);
-        return run_error(RunFailure::output_too_large, win_code::not_enough_memory);
+        return win_error(win_code::not_enough_memory);
       }
     }
   }
@@ -217,10 +212,10 @@ RunResult PosixChildProcesses::run_and_wait(const RunRequest& request) {
   while (true) {
     const pid_t done = ::waitpid(started.pid, &status, WNOHANG);
     if (done == started.pid) break;
-    if (done < 0 && errno != EINTR) return run_error(RunFailure::wait_failed, win_code_of_errno(errno));
+    if (done < 0 && errno != EINTR) return win_error(win_code_of_errno(errno));
     if (std::chrono::steady_clock::now() >= deadline) {
       end_child(started.pid);
-      return run_error(RunFailure::timed_out, win_code::timeout);
+      return win_error(win_code::timeout);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -255,7 +255,8 @@ std::filesystem::path default_sim_control_folder(
 }
 
 Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::SimulatedDesktop& desktop,
-                                                                   const std::filesystem::path& dir, Verbs verbs) {
+                                                                   const std::filesystem::path& dir,
+                                                                   Verbs verbs) {
   if (auto made = posix::ensure_private_folder(dir, "The control folder"); !made)
     return std::move(made).take_error();
   auto impl = std::make_unique<Impl>(desktop);
@@ -312,7 +313,8 @@ std::optional<std::string> answer_shortcut_verb(sim::SimulatedDesktop& desktop, 
                 {"wallpaper", utf8_from_units(desktop.desktop_wallpaper())},
                 {"lockScreenImage", utf8_from_units(desktop.lock_screen_image())}}
         .dump();
-  if (verb != "press" && verb != "release" && verb != "hold-elsewhere" && verb != "free-elsewhere") return std::nullopt;
+  if (verb != "press" && verb != "release" && verb != "hold-elsewhere" && verb != "free-elsewhere")
+    return std::nullopt;
   if (!parsed.contains("shortcut") || !parsed["shortcut"].is_string())
     return reply_error("\"" + verb + "\" needs a text \"shortcut\".");
   const std::string text = parsed["shortcut"].get<std::string>();
@@ -378,13 +380,11 @@ std::optional<std::string> answer_registry_verb(sim::SimulatedDesktop& desktop, 
     return json{{"ok", true}}.dump();
   }
   if (verb == "registry-fault") {
-    static const std::vector<std::string> kCalls{"open_key",     "set_text",  "set_binary",
-                                                 "delete_value", "read_text", "read_binary"};
+    static const std::vector<std::string> kCalls{"open_key", "set_text", "set_binary", "delete_value"};
     auto call = text_member(parsed, "call");
     if (!call || std::find(kCalls.begin(), kCalls.end(), *call) == kCalls.end())
       return reply_error(
-          "\"registry-fault\" needs a \"call\": open_key, set_text, set_binary, delete_value, "
-          "read_text or read_binary.");
+          "\"registry-fault\" needs a \"call\": open_key, set_text, set_binary or delete_value.");
     if (!parsed.contains("code") || !parsed["code"].is_number_unsigned() ||
         parsed["code"].get<std::uint64_t>() > 0xFFFFFFFFu)
       return reply_error("\"registry-fault\" needs a Windows error \"code\".");
@@ -423,7 +423,8 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
     auto window = sim::parse_window_json(parsed["window"].dump(), "window");
     if (!window) return reply_error(window.error());
     const std::int64_t handle = window->handle;
-    if (auto opened = desktop.open_window(std::move(window).value()); !opened) return reply_error(opened.error());
+    if (auto opened = desktop.open_window(std::move(window).value()); !opened)
+      return reply_error(opened.error());
     return json{{"ok", true}, {"handle", handle}}.dump();
   }
   if (auto shortcut = answer_shortcut_verb(desktop, verb, parsed)) return *shortcut;
@@ -442,7 +443,8 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   } else if (verb == "focus") {
     done = desktop.focus_window(*handle);
   } else {
-    if (!parsed.contains("title") || !parsed["title"].is_string()) return reply_error("\"retitle\" needs a text \"title\".");
+    if (!parsed.contains("title") || !parsed["title"].is_string())
+      return reply_error("\"retitle\" needs a text \"title\".");
     done = desktop.retitle_window(*handle, sim::utf8_to_utf16(parsed["title"].get<std::string>()));
   }
   if (!done) return reply_error(done.error());

@@ -51,11 +51,6 @@ void add_default_start_menu(Scenario& s) {
   s.known_folders = {{KnownFolder::roaming_app_data, profile + u"\\AppData\\Roaming"},
                      {KnownFolder::local_app_data, profile + u"\\AppData\\Local"},
                      {KnownFolder::temporary, profile + u"\\AppData\\Local\\Temp"},
-                     {KnownFolder::start_menu_programs, kUserStartMenu},
-                     {KnownFolder::common_start_menu_programs, kCommonStartMenu},
-                     {KnownFolder::desktop, profile + u"\\Desktop"},
-                     {KnownFolder::documents, profile + u"\\Documents"},
-                     {KnownFolder::downloads, profile + u"\\Downloads"},
                      {KnownFolder::windows, u"C:\\Windows"},
                      {KnownFolder::system, u"C:\\Windows\\System32"}};
 

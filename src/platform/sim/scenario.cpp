@@ -107,9 +107,9 @@ std::uint64_t ex_style_bits(const json& value, const std::string& where) {
 
 SimWindow window_from(const json& object, const std::string& where) {
   only_keys(object, where,
-            {"handle", "process", "bounds", "exStyle", "owner", "cloaked", "cloakQueryFails", "visible",
-             "minimized", "maximized", "dpi", "title", "titleUnits", "class", "refusesFocus", "elevated",
-             "ignoresClose", "refusesThumbnail"});
+            {"handle", "process", "bounds", "exStyle", "cloaked", "cloakQueryFails", "visible", "minimized",
+             "maximized", "dpi", "title", "titleUnits", "class", "refusesFocus", "elevated", "ignoresClose",
+             "refusesThumbnail"});
   SimWindow window;
   if (!object.contains("handle")) fail(where, "the key \"handle\" is required.");
   window.handle = integer(object["handle"], where + ".handle", std::numeric_limits<std::int64_t>::min(),
@@ -127,9 +127,6 @@ SimWindow window_from(const json& object, const std::string& where) {
       window.bounds = rect(value, at);
     else if (key == "exStyle")
       window.ex_style = ex_style_bits(value, at);
-    else if (key == "owner")
-      window.owner = integer(value, at, std::numeric_limits<std::int64_t>::min(),
-                             std::numeric_limits<std::int64_t>::max());
     else if (key == "cloaked")
       window.cloaked = uint32(value, at);
     else if (key == "cloakQueryFails")
@@ -220,11 +217,6 @@ KnownFolder known_folder_named(const std::string& name, const std::string& where
       {"roamingAppData", KnownFolder::roaming_app_data},
       {"localAppData", KnownFolder::local_app_data},
       {"temporary", KnownFolder::temporary},
-      {"startMenuPrograms", KnownFolder::start_menu_programs},
-      {"commonStartMenuPrograms", KnownFolder::common_start_menu_programs},
-      {"desktop", KnownFolder::desktop},
-      {"documents", KnownFolder::documents},
-      {"downloads", KnownFolder::downloads},
       {"windows", KnownFolder::windows},
       {"system", KnownFolder::system}};
   for (const auto& [text, folder] : names)

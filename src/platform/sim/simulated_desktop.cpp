@@ -452,13 +452,6 @@ std::uint64_t SimulatedDesktop::extended_style(WindowHandle window) {
   return found != nullptr ? found->ex_style : 0;
 }
 
-WindowHandle SimulatedDesktop::owner(WindowHandle window) {
-  std::lock_guard lock(mutex_);
-  if (enter("owner", decimal(window))) return no_window;
-  const SimWindow* found = find(window);
-  return found != nullptr ? found->owner : no_window;
-}
-
 WinResult<std::uint32_t> SimulatedDesktop::cloaked(WindowHandle window) {
   std::lock_guard lock(mutex_);
   if (auto fault = enter("cloaked", decimal(window))) return *fault;
@@ -520,8 +513,7 @@ std::u16string SimulatedDesktop::class_name(WindowHandle window, std::size_t cap
 }
 
 bool SimulatedDesktop::show(WindowHandle window, ShowCommand command) {
-  static constexpr const char* kNames[] = {"restore", "minimise",         "maximise",
-                                           "show",    "show_no_activate", "hide"};
+  static constexpr const char* kNames[] = {"restore", "minimise"};
   std::lock_guard lock(mutex_);
   const auto fault = enter("show", decimal(window) + "," + kNames[static_cast<int>(command)]);
   SimWindow* found = find(window);
@@ -540,19 +532,6 @@ bool SimulatedDesktop::show(WindowHandle window, ShowCommand command) {
     case ShowCommand::minimise:
       found->minimised = true;
       found->visible = true;
-      pass_foreground_on(window);
-      break;
-    case ShowCommand::maximise:
-      found->minimised = false;
-      found->maximised = true;
-      found->visible = true;
-      break;
-    case ShowCommand::show:
-    case ShowCommand::show_no_activate:
-      found->visible = true;
-      break;
-    case ShowCommand::hide:
-      found->visible = false;
       pass_foreground_on(window);
       break;
   }
@@ -644,43 +623,6 @@ WinResult<MonitorInfo> SimulatedDesktop::monitor_info(MonitorHandle monitor) {
     return candidate.info;
   }
   return win_error(win_code::invalid_handle);
-}
-
-MonitorHandle SimulatedDesktop::monitor_from_point(std::int32_t x, std::int32_t y) {
-  std::lock_guard lock(mutex_);
-  if (enter("monitor_from_point", std::to_string(x) + "," + std::to_string(y))) return 0;
-  MonitorHandle best = 0;
-  std::int64_t best_distance = std::numeric_limits<std::int64_t>::max();
-  for (const auto& monitor : current_monitors()) {
-    const std::int64_t distance = distance_squared(monitor.info.bounds, x, y);
-    if (distance < best_distance) {
-      best = monitor.handle;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
-MonitorHandle SimulatedDesktop::monitor_from_window(WindowHandle window) {
-  std::lock_guard lock(mutex_);
-  if (enter("monitor_from_window", decimal(window))) return 0;
-  const SimWindow* found = find(window);
-  const auto monitors = current_monitors();
-  if (found == nullptr || monitors.empty()) return 0;
-  // A minimised window counts where it was restored.
-  const Rect r = found->minimised ? found->bounds : visible_rect(*found);
-  const std::int32_t cx = r.left + (r.right - r.left) / 2;
-  const std::int32_t cy = r.top + (r.bottom - r.top) / 2;
-  MonitorHandle best = monitors.front().handle;
-  std::int64_t best_distance = std::numeric_limits<std::int64_t>::max();
-  for (const auto& monitor : monitors) {
-    const std::int64_t distance = distance_squared(monitor.info.bounds, cx, cy);
-    if (distance < best_distance) {
-      best = monitor.handle;
-      best_distance = distance;
-    }
-  }
-  return best;
 }
 
 // ----- Cursor -----
@@ -889,29 +831,6 @@ WinStatus SimulatedDesktop::delete_value(const KeyId& key, const std::u16string&
   if (found == registry_.end() || found->second.values.erase(folded(name)) == 0)
     return win_error(win_code::file_not_found);
   return {};
-}
-
-WinResult<std::optional<std::u16string>> SimulatedDesktop::read_text(RegistryRoot root,
-                                                                     const std::u16string& key,
-                                                                     const std::u16string& name) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("read_text", narrow(key) + "," + narrow(name))) return *fault;
-  const SimRegistryValue* value = stored_value(root, key, name);
-  if (value == nullptr) return std::optional<std::u16string>{};
-  const auto* text = std::get_if<std::u16string>(&value->data);
-  if (text == nullptr) return win_error(win_code::unsupported_type);
-  return std::optional<std::u16string>{*text};
-}
-
-WinResult<std::optional<std::vector<std::uint8_t>>> SimulatedDesktop::read_binary(
-    RegistryRoot root, const std::u16string& key, const std::u16string& name) {
-  std::lock_guard lock(mutex_);
-  if (auto fault = enter("read_binary", narrow(key) + "," + narrow(name))) return *fault;
-  const SimRegistryValue* value = stored_value(root, key, name);
-  if (value == nullptr) return std::optional<std::vector<std::uint8_t>>{};
-  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value->data);
-  if (bytes == nullptr) return win_error(win_code::unsupported_type);
-  return std::optional<std::vector<std::uint8_t>>{*bytes};
 }
 
 WinResult<std::unique_ptr<RegistryKey>> SimulatedDesktop::open_key(RegistryRoot root,

@@ -37,7 +37,6 @@ struct SimWindow {
   std::uint32_t process_id = 0;
   Rect bounds{100, 100, 900, 700};  // the restored (normal) rectangle
   std::uint64_t ex_style = 0;
-  WindowHandle owner = no_window;
   std::uint32_t cloaked = 0;
   bool cloak_query_fails = false;
   bool visible = true;
@@ -287,7 +286,6 @@ class SimulatedDesktop final : public Windows,
   std::uint32_t owning_process(WindowHandle window) override;
   WinResult<Rect> window_rect(WindowHandle window) override;
   std::uint64_t extended_style(WindowHandle window) override;
-  WindowHandle owner(WindowHandle window) override;
   WinResult<std::uint32_t> cloaked(WindowHandle window) override;
   bool is_visible(WindowHandle window) override;
   bool is_minimised(WindowHandle window) override;
@@ -307,8 +305,6 @@ class SimulatedDesktop final : public Windows,
   // ----- Monitors -----
   MonitorWalk monitors() override;
   WinResult<MonitorInfo> monitor_info(MonitorHandle monitor) override;
-  MonitorHandle monitor_from_point(std::int32_t x, std::int32_t y) override;
-  MonitorHandle monitor_from_window(WindowHandle window) override;
 
   // ----- Cursor -----
   WinResult<Point> cursor_position() override;
@@ -336,11 +332,6 @@ class SimulatedDesktop final : public Windows,
   std::optional<std::u16string> environment_variable(const std::u16string& name) override;
 
   // ----- Registry -----
-  WinResult<std::optional<std::u16string>> read_text(RegistryRoot root, const std::u16string& key,
-                                                     const std::u16string& name) override;
-  WinResult<std::optional<std::vector<std::uint8_t>>> read_binary(RegistryRoot root,
-                                                                  const std::u16string& key,
-                                                                  const std::u16string& name) override;
   WinResult<std::unique_ptr<RegistryKey>> open_key(RegistryRoot root, const std::u16string& key) override;
 
   // ----- Audio endpoint (a fault's code is the HRESULT; 0 succeeds without an object) -----

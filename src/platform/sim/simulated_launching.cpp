@@ -162,12 +162,8 @@ std::optional<RunOutcome> SimulatedDesktop::registry_query(const std::vector<std
 RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   std::unique_lock lock(mutex_);
   auto line = windows_command_line(request.executable, request.arguments);
-  auto failed = [](RunFailure failure, std::uint32_t code) {
-    return RunError{failure, code, describe_win_error(code)};
-  };
-  if (auto fault = enter("run_and_wait", log_text(line ? line.value() : request.executable)))
-    return RunError{RunFailure::start_failed, fault->code, fault->message};
-  if (!line) return failed(RunFailure::start_failed, line.error().code);
+  if (auto fault = enter("run_and_wait", log_text(line ? line.value() : request.executable))) return *fault;
+  if (!line) return std::move(line).take_error();
   SimStart start{request.executable, line.value(), true, true, request.extra_environment, std::nullopt};
   for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
     if (!equal_ignoring_case(request.arguments[i], u"-EncodedCommand")) continue;
@@ -190,16 +186,15 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
     return *registry_query(request.arguments);
   }
   if (known == nullptr) {
-    if (!files_.is_file(request.executable))
-      return failed(RunFailure::start_failed, win_code::file_not_found);
+    if (!files_.is_file(request.executable)) return win_error(win_code::file_not_found);
     return RunOutcome{};
   }
-  if (known->start_error) return failed(RunFailure::start_failed, *known->start_error);
+  if (known->start_error) return win_error(*known->start_error);
   // The model has no clock: a child that never ends is ended at once.
-  if (known->hangs) return failed(RunFailure::timed_out, win_code::timeout);
+  if (known->hangs) return win_error(win_code::timeout);
   if (known->standard_output.size() > request.output_limit ||
       known->standard_error.size() > request.output_limit)
-    return failed(RunFailure::output_too_large, win_code::not_enough_memory);
+    return win_error(win_code::not_enough_memory);
   start_process(request.executable, nullptr);
   return RunOutcome{known->exit_code, known->standard_output, known->standard_error};
 }
