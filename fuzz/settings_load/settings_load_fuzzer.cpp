@@ -4,7 +4,10 @@
 // name; a usable input must be written back as the record that was read.
 //
 // The folder lives in an in-memory file system, so a run costs the parsing and
-// writing rather than the disk's flushes.
+// writing rather than the disk's flushes. The file written back is compared by
+// its bytes with the record's own layout (the settings_roundtrip fuzzer checks
+// that this layout reads back), so most runs, whose input is unusable, parse
+// only once.
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "platform/testing/memory_filesystem.hpp"
 #include "platform/testing/scripted_random_names.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/settings_json_writer.hpp"
 #include "settings/settings_parsing.hpp"
 #include "settings/settings_store.hpp"
 
@@ -35,10 +39,27 @@ std::string read_all(platform::FileSystem& files, const std::filesystem::path& p
   return std::move(bytes).value();
 }
 
+std::string layout_of(const settings::AppSettings& record) {
+  auto text = settings::app_settings_to_pretty_json(record);
+  check(text.ok());
+  return std::move(text).value();
+}
+
+// The defaults and their file, made once: an unusable input always ends in them.
+struct Defaults {
+  settings::AppSettings record = settings::default_settings();
+  std::string text = layout_of(record);
+  Defaults() {
+    auto read = settings::parse_settings(text);
+    check(read.ok() && read.value() == record);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::testing::ScriptedRandomNames names({"fuzzAAAA", "fuzzBBBB"});
+  static const Defaults defaults;
   static platform::testing::ManualClock clock{
       std::chrono::system_clock::time_point(std::chrono::seconds(kNow))};
   platform::testing::MemoryFileSystem files;
@@ -58,20 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const settings::AppSettings held = store->read_settings();
   const auto notice = store->take_recovery_notice();
 
-  auto written = settings::parse_settings(read_all(files, settings_path));
-  check(written.ok());
-  check(written.value() == held);
+  const std::string written = read_all(files, settings_path);
 
   const std::filesystem::path backup = folder / ("settings.corrupt-" + std::to_string(kNow) + ".json");
   std::size_t expected_entries = 1;
   if (notice) {
-    check(held == settings::default_settings());
+    check(held == defaults.record);
+    check(written == defaults.text);
     check(read_all(files, backup) == input);
     expected_entries = 2;
   } else {
     auto read = settings::parse_settings(input);
     check(read.ok());
     check(read.value() == held);
+    check(written == layout_of(held));
   }
   auto entries = files.list_directory(folder);
   check(entries.ok() && entries.value().size() == expected_entries);

@@ -160,6 +160,19 @@ std::vector<Step> script() {
          return removed + " " + outcome(f.list_directory(r)) + " " + outcome(f.remove_all(at(r, "m")));
        },
        "ok ok:[e,mm] ok"},
+      {"names that sort between a folder and what it holds stay apart",
+       [=](FileSystem& f, const Path& r) {
+         (void)f.create_directories(at(r, "n/b/c"));
+         (void)write_file(f, at(r, "n/b/f"), "f");
+         (void)write_file(f, at(r, "n/b-x"), "x");
+         (void)write_file(f, at(r, "n/b.json"), "j");
+         const auto listed =
+             outcome(f.list_directory(at(r, "n/b"))) + " " + outcome(f.list_directory(at(r, "n")));
+         const auto moved = outcome(f.rename(at(r, "n/b"), at(r, "n/z")));
+         return listed + " " + moved + " " + outcome(f.list_directory(at(r, "n"))) + " " +
+                outcome(f.read_file(at(r, "n/b.json"), 10)) + " " + outcome(f.list_directory(at(r, "n/z")));
+       },
+       "ok:[c,f] ok:[b,b-x,b.json] ok ok:[b-x,b.json,z] ok:j ok:[c,f]"},
   };
 }
 

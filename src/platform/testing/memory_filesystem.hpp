@@ -38,13 +38,17 @@ class MemoryFileSystem final : public FileSystem {
     std::shared_ptr<std::string> content;
   };
 
-  std::filesystem::path absolute(const std::filesystem::path& path) const;
-  const Node* find(const std::filesystem::path& key) const;
+  // The absolute, normal form of `path` ("/a/b"), as the entries are keyed.
+  static std::string key_of(const std::filesystem::path& path);
+  const Node* find(const std::string& key) const;
   // 0 when the parent of `key` is an existing folder, else the errno of the failure.
-  int parent_error(const std::filesystem::path& key) const;
+  int parent_error(const std::string& key) const;
+  bool has_children(const std::string& key) const;
 
   std::mutex mutex_;
-  std::map<std::filesystem::path, Node> nodes_;
+  // Keyed by plain strings: every entry below a folder starts with the
+  // folder's key and "/", so a subtree is one range of the map.
+  std::map<std::string, Node, std::less<>> nodes_;
 };
 
 }  // namespace zorvane::platform::testing
