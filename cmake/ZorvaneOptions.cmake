@@ -22,6 +22,9 @@ if(ZORVANE_FUZZ)
   set(ZORVANE_FUZZ_SANITIZERS "address,undefined" CACHE STRING
       "Sanitizers the fuzz targets are built with (comma-separated, may be empty)")
   add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer)
+  # Links the coverage callbacks into every executable (build tools included),
+  # which no sanitizer runtime brings along when the list below is empty.
+  add_link_options(-fsanitize=fuzzer-no-link)
   if(ZORVANE_FUZZ_SANITIZERS)
     add_compile_options(-fsanitize=${ZORVANE_FUZZ_SANITIZERS})
     add_link_options(-fsanitize=${ZORVANE_FUZZ_SANITIZERS})
@@ -54,6 +57,11 @@ function(zorvane_fuzzer name)
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${name} PRIVATE ${F_DEPS} zorvane_flags)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  # "fuzzers" builds every fuzz target and only what they need.
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers fuzz_${name})
 endfunction()
 
 # zorvane_benchmark(<name> SOURCES ... [DEPS ...]) -> Google Benchmark executable bench_<name>.

@@ -1,29 +1,147 @@
 #!/usr/bin/env bash
-# Runs every fuzz_* executable of a build folder for a bounded time, each from
-# its seed corpus in fuzz/corpus/<name>/ when there is one, and writes one JUnit
-# test case per target.  Usage: run-fuzzers.sh <build dir> <seconds> <junit file>
+# Runs the fuzz_* executables of a build folder and writes one JUnit test case
+# per target.
+#
+#   run-fuzzers.sh fuzz <build dir> <corpus dir> <workers> <junit file>
+#     Fuzzes each target for its own time in <workers> libFuzzer workers, from
+#     its seed corpus in fuzz/corpus/<name>/, and keeps what the workers find in
+#     <corpus dir>/<name>/. Prints "<name>: N executions in W workers".
+#   run-fuzzers.sh replay <build dir> <corpus dir> <junit file>
+#     Runs every input of <corpus dir>/<name>/ and of the seed corpus once, for
+#     a build with the sanitizers that the fuzzing build leaves out.
+#
+# An input that crashes a target is kept in <build dir>/fuzz-findings/<name>/.
+#
+#   ZORVANE_FUZZ_SECONDS  seconds of a target without a time of its own (default
+#                         15); the settings targets' times scale with it
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd) seconds=$2 out=$3
-cases=""
-fails=0 count=0
+
+usage() {
+  echo "usage: $0 fuzz <build dir> <corpus dir> <workers> <junit file>" >&2
+  echo "       $0 replay <build dir> <corpus dir> <junit file>" >&2
+  exit 2
+}
+mode=${1:-}
+case $mode in
+fuzz) (($# == 5)) || usage ;;
+replay) (($# == 4)) || usage ;;
+*) usage ;;
+esac
+build=$(cd "$2" && pwd) || exit 2
+mkdir -p "$3" && corpora=$(cd "$3" && pwd) || exit 2
+if [[ $mode == fuzz ]]; then
+  workers=$4 out=$5
+  [[ $workers =~ ^[1-9][0-9]*$ ]] || usage
+else
+  out=$4
+fi
+
+default_seconds=15
+base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
+[[ $base_seconds =~ ^[1-9][0-9]*$ ]] || {
+  echo "ZORVANE_FUZZ_SECONDS must be a positive number of seconds, not '$base_seconds'" >&2
+  exit 2
+}
+# The reader and the load path each pass 10 million executions in a CI run on
+# two CPUs, so in two workers. Measured per worker without sanitizers: the load
+# path 14,000 runs/s or more, the reader 50,000.
+#   settings_load:      10,000,000 / (2 x 14,000/s) = 357 s; 450 s leaves a quarter spare
+#   settings_roundtrip: 10,000,000 / (2 x 50,000/s) = 100 s; 130 s
+# With the other five targets at 15 s the stage fuzzes for 655 s, about 11 minutes.
+declare -A own_seconds=([settings_load]=450 [settings_roundtrip]=130)
+
+seconds_for() {
+  local own=${own_seconds[$1]:-$default_seconds}
+  local scaled=$((own * base_seconds / default_seconds))
+  echo $((scaled > 0 ? scaled : 1))
+}
+
+# 10234567 -> 10,234,567
+grouped() { sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta' <<<"$1"; }
+
+xml_text() {
+  local text=${1//&/&amp;}
+  text=${text//</&lt;}
+  text=${text//>/&gt;}
+  echo "${text//\"/&quot;}"
+}
+
+# Why a run failed, in one line: the sanitizer's or libFuzzer's own summary and
+# where the input was kept.
+failure_reason() {  # <log file>...
+  local summary input
+  summary=$(grep -hE '^SUMMARY: |^==[0-9]+== ?ERROR: |ERROR: libFuzzer|deadly signal' "$@" 2>/dev/null | head -n 1)
+  input=$(grep -hoE 'Test unit written to [^ ]+' "$@" 2>/dev/null |
+    head -n 1 | awk '{print $NF}')
+  echo "${summary:-the fuzzer stopped without a report}${input:+; input kept at $input}"
+}
+
+findings=$build/fuzz-findings
+class=fuzz
+[[ $mode == replay ]] && class=fuzz.replay
+cases="" fails=0 count=0
 while IFS= read -r bin; do
   name=$(basename "$bin")
   name=${name#fuzz_}
-  work=$(mktemp -d)
-  mkdir -p "$work/corpus"
-  [[ -d $root/fuzz/corpus/$name ]] && cp -r "$root/fuzz/corpus/$name/." "$work/corpus/"
-  echo "fuzzing $name for ${seconds}s"
   count=$((count + 1))
-  if (cd "$work" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-    corpus >"$work/log" 2>&1); then
-    grep -E '^stat::number_of_executed_units' "$work/log" || true
-    cases+="<testcase classname=\"fuzz\" name=\"$name\"/>"
+  seeds=$root/fuzz/corpus/$name
+  mkdir -p "$findings/$name"
+  work=$(mktemp -d)
+  failure="" note=""
+  if [[ $mode == fuzz ]]; then
+    seconds=$(seconds_for "$name")
+    corpus=$corpora/$name
+    rm -rf "$corpus" && mkdir -p "$corpus"
+    [[ -d $seeds ]] && cp -r "$seeds/." "$corpus/"
+    echo "fuzzing $name for ${seconds}s in $workers workers"
+    # -jobs with as many workers: each worker runs the whole time and writes its
+    # own final statistics to fuzz-<n>.log, so the executions sum exactly, and
+    # libFuzzer exits non-zero when any worker crashed.
+    (cd "$work" && "$bin" -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$name/" "$corpus" >"$work/main.log" 2>&1)
+    status=$?
+    executions=0
+    for log in "$work"/fuzz-*.log; do
+      [[ -f $log ]] || continue
+      n=$(grep -m1 -E '^stat::number_of_executed_units:' "$log" | awk '{print $2}')
+      executions=$((executions + ${n:-0}))
+    done
+    note="$name: $(grouped "$executions") executions in $workers workers"
+    echo "$note"
+    if ((status != 0)); then
+      failure="crash found while fuzzing: $(failure_reason "$work"/fuzz-*.log "$work/main.log")"
+      for log in "$work"/fuzz-*.log; do
+        grep -qE '^SUMMARY: |ERROR: libFuzzer|deadly signal' "$log" && tail -n 40 "$log"
+      done
+    fi
+    time_attr=$seconds
   else
+    inputs=()
+    [[ -d $corpora/$name ]] && inputs+=("$corpora/$name")
+    [[ -d $seeds ]] && inputs+=("$seeds")
+    total=0
+    ((${#inputs[@]})) && total=$(find "${inputs[@]}" -type f | wc -l)
+    start=$SECONDS
+    (cd "$work" && "$bin" -runs=0 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/$name/" \
+      "${inputs[@]}" >"$work/main.log" 2>&1)
+    status=$?
+    note="$name: $total inputs replayed"
+    echo "$note"
+    if ((status != 0)); then
+      failure="an input crashes it: $(failure_reason "$work/main.log")"
+      tail -n 40 "$work/main.log"
+    fi
+    time_attr=$((SECONDS - start))
+  fi
+  if [[ -n $failure ]]; then
     fails=$((fails + 1))
-    tail -n 40 "$work/log"
-    cases+="<testcase classname=\"fuzz\" name=\"$name\"><failure message=\"fuzzer found a crash\"/></testcase>"
+    echo "FAILED: $name: $failure"
+    cases+="<testcase classname=\"$class\" name=\"$name\" time=\"$time_attr\"><failure message=\"$(xml_text "$failure")\"/><system-out>$(xml_text "$note")</system-out></testcase>"
+  else
+    cases+="<testcase classname=\"$class\" name=\"$name\" time=\"$time_attr\"><system-out>$(xml_text "$note")</system-out></testcase>"
   fi
   rm -rf "$work"
 done < <(find "$build" -maxdepth 4 -type f -name 'fuzz_*' -perm -u+x | sort)
-echo "<testsuite name=\"fuzz\" tests=\"$count\" failures=\"$fails\">$cases</testsuite>" >"$out"
+echo "<testsuite name=\"$class\" tests=\"$count\" failures=\"$fails\">$cases</testsuite>" >"$out"
+((count > 0)) || echo "no fuzz targets in $build" >&2

@@ -2,9 +2,12 @@
 # Installs what is missing, builds, and runs every test: the front end's tests,
 # the native unit tests (warnings as errors), the same tests under Address- and
 # UndefinedBehaviorSanitizer, the ThreadSanitizer tests, the end-to-end tests
-# and the fuzzers for a bounded time. Ends with the line "N passed, N failed".
+# and the fuzzers for a bounded time (each target its own, in up to four
+# workers; every input they find is then run again under AddressSanitizer).
+# Ends with the line "N passed, N failed".
 #
-#   ZORVANE_FUZZ_SECONDS  seconds per fuzz target (default 60)
+#   ZORVANE_FUZZ_SECONDS  seconds per fuzz target without a time of its own
+#                         (default 15); the settings targets' times scale with it
 #   ZORVANE_QUICK=1       only the release build's tests (no sanitizers, no fuzzing)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +31,6 @@ cpu_count() {
 }
 jobs=${ZORVANE_JOBS:-$(cpu_count)}
 echo "using $jobs parallel jobs"
-fuzz_seconds=${ZORVANE_FUZZ_SECONDS:-60}
 junit=$root/build/junit
 rm -rf "$junit"
 mkdir -p "$junit"
@@ -90,12 +92,27 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
     fi
   fi
 
-  stage "fuzzing (${fuzz_seconds}s per target)"
-  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_FUZZ=ON \
-    -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null && cmake --build build/fuzz -j"$jobs"; then
-    "$root/scripts/run-fuzzers.sh" build/fuzz "$fuzz_seconds" "$junit/fuzz.xml"
+  # Fuzzing runs without sanitizers, which would cut the executions by more
+  # than half; every input it keeps is then run once under ASan and UBSan.
+  fuzz_build() {  # <build dir> <sanitizers>
+    CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_FUZZ=ON \
+      -DZORVANE_FUZZ_SANITIZERS="$2" -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null &&
+      cmake --build "$1" -j"$jobs" --target fuzzers
+  }
+  fuzz_workers=$((jobs < 4 ? jobs : 4))
+  stage "fuzzing: coverage only, $fuzz_workers workers per target"
+  rm -rf build/fuzz-corpus
+  if fuzz_build build/fuzz ""; then
+    "$root/scripts/run-fuzzers.sh" fuzz build/fuzz build/fuzz-corpus "$fuzz_workers" "$junit/fuzz.xml"
   else
     stage_failed "fuzz build"
+  fi
+
+  stage "fuzzing: the inputs found and the seeds, once under AddressSanitizer + UndefinedBehaviorSanitizer"
+  if fuzz_build build/fuzz-asan address,undefined; then
+    "$root/scripts/run-fuzzers.sh" replay build/fuzz-asan build/fuzz-corpus "$junit/fuzz-replay.xml"
+  else
+    stage_failed "fuzz build with AddressSanitizer"
   fi
 fi
 
