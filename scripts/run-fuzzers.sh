@@ -44,12 +44,13 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
   exit 2
 }
 # The reader and the load path each pass 10 million executions in a CI run on
-# two CPUs, so in two workers. Measured per worker without sanitizers: the load
-# path 14,000 runs/s or more, the reader 50,000.
-#   settings_load:      10,000,000 / (2 x 14,000/s) = 357 s; 450 s leaves a quarter spare
-#   settings_roundtrip: 10,000,000 / (2 x 50,000/s) = 100 s; 130 s
-# With the other five targets at 15 s the stage fuzzes for 655 s, about 11 minutes.
-declare -A own_seconds=([settings_load]=450 [settings_roundtrip]=130)
+# two CPUs, so in two workers. Measured in two workers without sanitizers over
+# the first minute (the rate falls as the corpus grows): the load path 35,000
+# runs/s, the reader 75,000.
+#   settings_load:      10,000,000 / 35,000/s = 286 s; 420 s leaves a third spare
+#   settings_roundtrip: 10,000,000 / 75,000/s = 133 s; 200 s
+# With the other five targets at 15 s the stage fuzzes for 695 s, under 12 minutes.
+declare -A own_seconds=([settings_load]=420 [settings_roundtrip]=200)
 
 seconds_for() {
   local own=${own_seconds[$1]:-$default_seconds}
