@@ -14,6 +14,8 @@
 #
 #   ZORVANE_FUZZ_SECONDS  seconds of a target without a time of its own (default
 #                         15); the settings targets' times scale with it
+#
+# Exits 0 when every target passed, 1 when one failed, 2 on a usage error.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -146,3 +148,4 @@ while IFS= read -r bin; do
 done < <(find "$build" -maxdepth 4 -type f -name 'fuzz_*' -perm -u+x | sort)
 echo "<testsuite name=\"$class\" tests=\"$count\" failures=\"$fails\">$cases</testsuite>" >"$out"
 ((count > 0)) || echo "no fuzz targets in $build" >&2
+((fails == 0))

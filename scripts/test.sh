@@ -104,6 +104,7 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   rm -rf build/fuzz-corpus
   if fuzz_build build/fuzz ""; then
     "$root/scripts/run-fuzzers.sh" fuzz build/fuzz build/fuzz-corpus "$fuzz_workers" "$junit/fuzz.xml"
+    [[ -f $junit/fuzz.xml ]] || stage_failed "fuzzing wrote no results"
   else
     stage_failed "fuzz build"
   fi
@@ -111,6 +112,7 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   stage "fuzzing: the inputs found and the seeds, once under AddressSanitizer + UndefinedBehaviorSanitizer"
   if fuzz_build build/fuzz-asan address,undefined; then
     "$root/scripts/run-fuzzers.sh" replay build/fuzz-asan build/fuzz-corpus "$junit/fuzz-replay.xml"
+    [[ -f $junit/fuzz-replay.xml ]] || stage_failed "the fuzz corpus replay wrote no results"
   else
     stage_failed "fuzz build with AddressSanitizer"
   fi
