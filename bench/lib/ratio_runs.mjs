@@ -42,8 +42,8 @@ export function figure(name, unit, zorvane, peer, limits) {
 }
 
 // The minimal WebKitGTK program (bench/peers/webkit), driven by its lines.
-export function startPeer(program, display, args = []) {
-  const child = spawn(program, args, { detached: true, stdio: ["pipe", "pipe", "pipe"], env: display.env });
+export function startPeer(program, display, args = [], extraEnv = {}) {
+  const child = spawn(program, args, { detached: true, stdio: ["pipe", "pipe", "pipe"], env: { ...display.env, ...extraEnv } });
   const lines = [];
   let waiters = [];
   let text = "";

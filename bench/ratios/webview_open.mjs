@@ -6,8 +6,16 @@
 // Zorvane is opened by its shortcut on the simulated keyboard and collapsed by
 // "cancel_tessal"; the peer by its "open" and "park" lines. Both figures of an
 // open are each program's own, from its show to the page's answer.
+// Both programs keep Mesa's shader cache in one folder of this run, filled by
+// an unmeasured start and open of each first: a user's autostart finds the
+// cache of earlier runs, and without this the peer (started with the real
+// home) would find a warm cache while Zorvane's fresh profile found none.
 //
 //   node bench/ratios/webview_open.mjs [build folder]
+
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 
 import { figure, buildPaths, startPeer } from "../lib/ratio_runs.mjs";
 import { measureOpens } from "../lib/latency_summary.mjs";
@@ -19,6 +27,8 @@ const BRIDGE_CALLS = 1000;
 const BRIDGE_RUNS = 5;
 const SETTLE_MS = 400;
 
+const shaderCache = mkdtempSync(path.join(tmpdir(), "zorvane-shader-cache-"));
+const cacheEnv = { MESA_SHADER_CACHE_DIR: shaderCache };
 const zDisplay = await startDisplay({ size: "1920x1080" });
 const pDisplay = await startDisplay({ size: "1920x1080" });
 let run;
@@ -77,15 +87,32 @@ async function peerBridge(count) {
   return Number(await peer.next("bridge", 120000));
 }
 
-try {
-  run = await startProgram(program, zDisplay, ["--hidden"], { settings: { tutorialSeen: true, doubleTapPrevious: false } });
+async function startZorvane() {
+  run = await startProgram(program, zDisplay, ["--hidden"], {
+    settings: { tutorialSeen: true, doubleTapPrevious: false },
+    env: cacheEnv,
+  });
   await waitFor("the parked Tessal", async () => (await windowGeometry(zDisplay, "Zorvane"))?.x === -32000, 20000);
   await sleep(500);
-  const zFirst = [await openZorvane()];
+}
 
-  peer = startPeer(peerProgram, pDisplay, ["--hidden"]);
+async function startPeerHidden() {
+  peer = startPeer(peerProgram, pDisplay, ["--hidden"], cacheEnv);
   await peer.next("loaded");
   await sleep(500);
+}
+
+try {
+  await startZorvane();
+  console.error(`first open with an empty shader cache: zorvane ${(await openZorvane()).toFixed(1)} ms`);
+  await run.stop();
+  await startPeerHidden();
+  console.error(`first open with an empty shader cache: peer ${(await openPeer()).toFixed(1)} ms`);
+  await peer.stop();
+
+  await startZorvane();
+  const zFirst = [await openZorvane()];
+  await startPeerHidden();
   const pFirst = [await openPeer()];
   figure("first open 0.5 s after a `--hidden` start (show → ready)", "ms", zFirst, pFirst, { goal: 3 });
 
@@ -115,4 +142,5 @@ try {
   if (run) await run.stop();
   await zDisplay.stop();
   await pDisplay.stop();
+  rmSync(shaderCache, { recursive: true, force: true });
 }

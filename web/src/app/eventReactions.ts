@@ -59,7 +59,7 @@ export function createEventReactions(
         .catch(() => {});
     },
     'tessal-hidden': () => {
-      store.patch({ keyboardTarget: null, windowMode: 'compact', windowVisible: false });
+      store.patch({ keyboardTarget: null, windowMode: 'compact', windowVisible: false, parkedByShell: true });
     },
     'window-mode': (payload) => {
       const mode = payload as 'compact' | 'orbit' | 'tessal' | 'panel';

@@ -17,6 +17,7 @@ export function initialAppState(): AppState {
     controllerReady: false,
     windowFocused: shell ? document.hasFocus() : true,
     windowVisible: !shell,
+    parkedByShell: false,
     windowMode: shell ? 'compact' : 'orbit',
     view: 'tessal',
     settingsTab: 'general',

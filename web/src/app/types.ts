@@ -56,6 +56,8 @@ export interface AppState {
   controllerReady: boolean;
   windowFocused: boolean;
   windowVisible: boolean;
+  /** The shell has parked the window off screen (a hidden start, or a hide). */
+  parkedByShell: boolean;
   windowMode: WindowMode;
   view: View;
   settingsTab: SettingsTab;

@@ -16,6 +16,7 @@ import {
   rootStyle,
 } from './frameText';
 import { LoadingGate } from './LoadingGate';
+import { PaintWarmup, usePaintWarmup } from './PaintWarmup';
 import { ParticleField } from './ParticleField';
 import { Sidebar } from './Sidebar';
 import { frameComponents, type FrameComponents, type FrameModel } from './slots';
@@ -262,10 +263,16 @@ export function ApplicationFrame({ app, components = frameComponents }: FramePro
   const { state } = app;
   const { windowMode, windowVisible, settingsLoaded, settings } = state;
   const dismiss = app.dismissToast;
+  const parked = !windowVisible && windowMode === 'compact';
+  const warmup = usePaintWarmup(parked, state.parkedByShell);
 
-  if (!windowVisible && windowMode === 'compact') {
+  if (parked) {
     // The App stays mounted behind this box, so its controller hook still hears the summon chord.
-    return <div className="background-controller-host" aria-hidden="true" />;
+    return (
+      <div className="background-controller-host" aria-hidden="true">
+        {warmup ? <PaintWarmup /> : null}
+      </div>
+    );
   }
 
   if (windowMode === 'compact' || windowMode === 'orbit') {

@@ -423,6 +423,8 @@ export function RadialLauncher(props: RadialLauncherProps) {
         onPointerCancel={endDrag}
       >
         <div className="radial-outer-glow" aria-hidden="true">
+          <span className="radial-halo radial-halo-green" />
+          <span className="radial-halo radial-halo-purple" />
           <i />
           <b />
         </div>
