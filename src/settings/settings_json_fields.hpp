@@ -6,10 +6,14 @@
 // which JSON value the field accepts and how it is written.
 
 #include <array>
+#include <bitset>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "settings/app_settings.hpp"
 
@@ -132,6 +136,31 @@ constexpr std::optional<std::size_t> field_from_key(std::string_view key) {
     if (Shape<Record>::kKeys[i] == key) return i;
   }
   return std::nullopt;
+}
+
+// Moves the fields that a document did not give from `defaults` into `record`.
+template <JsonRecord Record, std::size_t... I>
+void take_defaults(Record& record, Record& defaults, const std::bitset<sizeof...(I)>& given,
+                   std::index_sequence<I...>) {
+  ((given[I] ? void()
+             : void(record.*std::get<I>(Shape<Record>::kMembers) =
+                        std::move(defaults.*std::get<I>(Shape<Record>::kMembers)))),
+   ...);
+}
+
+// Nearest 32-bit float, ties to even, with overflow to an infinity of the same
+// sign; done by hand because a plain narrowing of an out-of-range double is
+// undefined behaviour.
+inline float narrow_to_float32(double value) {
+  // Halfway between the largest float and 2^128: from here on, rounding gives
+  // an infinity.
+  constexpr double kOverflow = 0x1.ffffffp+127;
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  if (std::fabs(value) >= kOverflow) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return std::signbit(value) ? -kInfinity : kInfinity;
+  }
+  return static_cast<float>(value);
 }
 
 static_assert(std::tuple_size_v<decltype(Shape<AppSettings>::kMembers)> == kAppSettingsFieldCount);

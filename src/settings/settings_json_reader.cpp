@@ -62,21 +62,6 @@ std::optional<std::int64_t> negative_integer(const JsonValue& value) {
   return std::nullopt;
 }
 
-// Nearest 32-bit float, ties to even, with overflow to an infinity of the same
-// sign; done by hand because a plain narrowing of an out-of-range double is
-// undefined behaviour.
-float narrow_to_float32(double value) {
-  // Halfway between the largest float and 2^128: from here on, rounding gives
-  // an infinity.
-  constexpr double kOverflow = 0x1.ffffffp+127;
-  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-  if (std::fabs(value) >= kOverflow) {
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    return std::signbit(value) ? -kInfinity : kInfinity;
-  }
-  return static_cast<float>(value);
-}
-
 template <JsonRecord Record, typename V>
 Result<Record> read_record(V& value);
 
@@ -144,7 +129,7 @@ Status read_into(V& value, float& out) {
   } else if (const auto m = negative_integer(value)) {
     out = static_cast<float>(*m);
   } else if (value.is_number_float()) {
-    out = narrow_to_float32(value.template get<double>());
+    out = json_fields::narrow_to_float32(value.template get<double>());
   } else {
     return wrong_kind(value, expected::kFloat32);
   }
@@ -220,18 +205,6 @@ template <JsonRecord Record, typename V>
 inline constexpr auto kFieldReaders =
     make_field_readers<Record, V>(std::make_index_sequence<kFieldCount<Record>>{});
 
-template <JsonRecord Record, std::size_t I>
-void take_default_field(Record& record, Record& defaults) {
-  constexpr auto member = std::get<I>(Shape<Record>::kMembers);
-  record.*member = std::move(defaults.*member);
-}
-
-template <JsonRecord Record, std::size_t... I>
-void take_defaults(Record& record, Record& defaults, const std::bitset<sizeof...(I)>& given,
-                   std::index_sequence<I...>) {
-  ((given[I] ? void() : take_default_field<Record, I>(record, defaults)), ...);
-}
-
 template <JsonRecord Record, typename V>
 Result<Record> read_keyed(V& value) {
   constexpr std::size_t kCount = kFieldCount<Record>;
@@ -254,7 +227,7 @@ Result<Record> read_keyed(V& value) {
     // One default record for the whole read, and only once every member was read.
     if (!given.all()) {
       AppSettings defaults = default_settings();
-      take_defaults(record, defaults, given, std::make_index_sequence<kCount>{});
+      json_fields::take_defaults(record, defaults, given, std::make_index_sequence<kCount>{});
     }
   }
   return record;

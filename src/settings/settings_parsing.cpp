@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "settings/settings_json_direct_reader.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_validation.hpp"
 
@@ -48,7 +49,7 @@ void migrate_settings_value(JsonValue& value) {
   document["version"] = kSchemaVersion;
 }
 
-Result<AppSettings> parse_settings(std::string_view bytes) {
+Result<AppSettings> read_settings_document(std::string_view bytes) {
   auto parsed = parse_json_value(bytes);
   if (!parsed) return make_error(std::string(kSettingsMalformedMessage));
   JsonValue value = std::move(parsed).value();
@@ -58,6 +59,13 @@ Result<AppSettings> parse_settings(std::string_view bytes) {
   }
   auto record = app_settings_from_json_value(std::move(value));
   if (!record) return make_error(std::string(kSettingsInvalidMessage));
+  return record;
+}
+
+Result<AppSettings> parse_settings(std::string_view bytes) {
+  if (auto record = read_current_settings_directly(bytes)) return validate_settings(std::move(*record));
+  auto record = read_settings_document(bytes);
+  if (!record) return record;
   return validate_settings(std::move(record).value());
 }
 

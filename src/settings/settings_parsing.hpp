@@ -28,6 +28,12 @@ inline constexpr std::string_view kSettingsTooNewMessage = "settings were create
 // Current (4) and newer (5 or more) documents are left as they are.
 void migrate_settings_value(JsonValue& value);
 
+// The record before validation, or one of the three messages above, read
+// through the value model: every document takes this path unless the direct
+// reader (settings_json_direct_reader.hpp) can read it alone, and that reader
+// must give the same record wherever it does.
+Result<AppSettings> read_settings_document(std::string_view bytes);
+
 // The validated record, or one of the three messages above, or the message of
 // validate_settings.
 Result<AppSettings> parse_settings(std::string_view bytes);
