@@ -72,37 +72,40 @@ void append_float32(std::string& out, float value) {
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
   const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
   const std::size_t e_pos = scientific.find('e');
-  std::string digits;
+  // The significant digits without the point; a float has at most nine.
+  std::array<char, 16> digit_buffer{};
+  std::size_t count = 0;
   for (const char c : scientific.substr(0, e_pos)) {
-    if (c != '.') digits += c;
+    if (c != '.') digit_buffer[count++] = c;
   }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (count > 1 && digit_buffer[count - 1] == '0') --count;
+  const std::string_view digits(digit_buffer.data(), count);
   int exponent = 0;
   const std::string_view exponent_text = scientific.substr(e_pos + 1);
   const char* exponent_begin = exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0);
   std::from_chars(exponent_begin, exponent_text.data() + exponent_text.size(), exponent);
 
-  const auto count = static_cast<int>(digits.size());
+  const auto digit_count = static_cast<int>(count);
   if (exponent >= -6 && exponent <= 12) {
     if (exponent < 0) {
       out += "0.";
       out.append(static_cast<std::size_t>(-exponent - 1), '0');
       out += digits;
-    } else if (count <= exponent + 1) {
+    } else if (digit_count <= exponent + 1) {
       out += digits;
-      out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+      out.append(static_cast<std::size_t>(exponent + 1 - digit_count), '0');
       out += ".0";
     } else {
-      out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+      out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
       out += '.';
-      out.append(digits, static_cast<std::size_t>(exponent + 1));
+      out += digits.substr(static_cast<std::size_t>(exponent + 1));
     }
     return;
   }
   out += digits.front();
   if (count > 1) {
     out += '.';
-    out.append(digits, 1);
+    out += digits.substr(1);
   }
   out += 'e';
   out += exponent < 0 ? '-' : '+';

@@ -1,10 +1,13 @@
 #include "settings/settings_json_writer.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,11 +22,66 @@ namespace {
 using json_fields::JsonRecord;
 using json_fields::Shape;
 
+// Counts the bytes a write would produce, taking every string as needing no
+// escape, so that the text can be written into one buffer reserved up front.
+class SizeCount {
+ public:
+  void put(char) { ++size_; }
+  void put(std::string_view text) { size_ += text.size(); }
+  void put_spaces(std::size_t count) { size_ += count; }
+  void put_string(std::string_view text) { size_ += text.size() + 2; }
+  // The longest forms: "-1.2345678e-38", "-2147483648", "4294967295".
+  void put_float(float) { size_ += 16; }
+  void put_unsigned(std::uint64_t) { size_ += 10; }
+  void put_signed(std::int64_t) { size_ += 11; }
+
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+class TextOutput {
+ public:
+  explicit TextOutput(std::size_t expected_size) { text_.reserve(expected_size); }
+
+  void put(char c) { text_ += c; }
+  void put(std::string_view text) { text_.append(text); }
+  void put_spaces(std::size_t count) { text_.append(count, ' '); }
+  void put_string(std::string_view text) { append_json_string(text_, text); }
+  void put_float(float value) { append_float32(text_, value); }
+  void put_unsigned(std::uint64_t value) { append_unsigned(text_, value); }
+  void put_signed(std::int64_t value) { append_signed(text_, value); }
+
+  std::string take() && { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// Whether a key can be written between quotes as it stands.
+constexpr bool needs_no_escape(std::string_view key) {
+  for (const char c : key) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+template <JsonRecord Record>
+constexpr bool keys_need_no_escape() {
+  for (const std::string_view key : Shape<Record>::kKeys) {
+    if (!needs_no_escape(key)) return false;
+  }
+  return true;
+}
+
+static_assert(keys_need_no_escape<AppSettings>() && keys_need_no_escape<Workspace>() &&
+              keys_need_no_escape<WorkspaceApp>() && keys_need_no_escape<FortniteSettings>());
+
+template <typename Output>
 class SettingsJsonWriter {
  public:
-  explicit SettingsJsonWriter(bool indented) : indented_(indented) { out_.reserve(128); }
-
-  std::string take() && { return std::move(out_); }
+  SettingsJsonWriter(Output& out, bool indented) : out_(out), indented_(indented) {}
 
   template <JsonRecord Record>
   void write(const Record& record) {
@@ -33,41 +91,43 @@ class SettingsJsonWriter {
  private:
   template <JsonRecord Record, std::size_t... I>
   void write_fields(const Record& record, std::index_sequence<I...>) {
-    out_ += '{';
+    out_.put('{');
     ++depth_;
-    (write_member(I == 0, Shape<Record>::kKeys[I], record.*std::get<I>(Shape<Record>::kMembers)), ...);
+    (write_field(I == 0, Shape<Record>::kKeys[I], record.*std::get<I>(Shape<Record>::kMembers)), ...);
     --depth_;
     new_line();
-    out_ += '}';
+    out_.put('}');
   }
 
+  // A record's own keys need no escaping (checked above).
   template <typename T>
-  void write_member(bool first, std::string_view key, const T& value) {
-    if (!first) out_ += ',';
+  void write_field(bool first, std::string_view key, const T& value) {
+    if (!first) out_.put(',');
     new_line();
-    append_json_string(out_, key);
-    out_ += indented_ ? ": " : ":";
+    out_.put('"');
+    out_.put(key);
+    out_.put(indented_ ? std::string_view("\": ") : std::string_view("\":"));
     write(value);
   }
 
   template <typename T>
   void write_element(bool first, const T& value) {
-    if (!first) out_ += ',';
+    if (!first) out_.put(',');
     new_line();
     write(value);
   }
 
-  void write(bool value) { out_ += value ? "true" : "false"; }
-  void write(std::uint32_t value) { append_unsigned(out_, value); }
-  void write(float value) { append_float32(out_, value); }
-  void write(const std::string& value) { append_json_string(out_, value); }
+  void write(bool value) { out_.put(value ? std::string_view("true") : std::string_view("false")); }
+  void write(std::uint32_t value) { out_.put_unsigned(value); }
+  void write(float value) { out_.put_float(value); }
+  void write(const std::string& value) { out_.put_string(value); }
 
   template <typename T>
   void write(const std::optional<T>& value) {
     if (!value) {
-      out_ += "null";
+      out_.put("null");
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
-      append_signed(out_, *value);
+      out_.put_signed(*value);
     } else {
       write(*value);
     }
@@ -76,10 +136,10 @@ class SettingsJsonWriter {
   template <typename T>
   void write(const std::vector<T>& values) {
     if (values.empty()) {
-      out_ += "[]";
+      out_.put("[]");
       return;
     }
-    out_ += '[';
+    out_.put('[');
     ++depth_;
     bool first = true;
     for (const T& value : values) {
@@ -88,41 +148,47 @@ class SettingsJsonWriter {
     }
     --depth_;
     new_line();
-    out_ += ']';
+    out_.put(']');
   }
 
   void write(const ShortcutMap& entries) {
     if (entries.empty()) {
-      out_ += "{}";
+      out_.put("{}");
       return;
     }
-    out_ += '{';
+    out_.put('{');
     ++depth_;
     bool first = true;
     for (const auto& [key, value] : entries) {
-      write_member(first, key, value);
+      if (!first) out_.put(',');
       first = false;
+      new_line();
+      out_.put_string(key);
+      out_.put(indented_ ? std::string_view(": ") : std::string_view(":"));
+      out_.put_string(value);
     }
     --depth_;
     new_line();
-    out_ += '}';
+    out_.put('}');
   }
 
   void new_line() {
     if (!indented_) return;
-    out_ += '\n';
-    out_.append(2 * depth_, ' ');
+    out_.put('\n');
+    out_.put_spaces(2 * depth_);
   }
 
-  std::string out_;
+  Output& out_;
   std::size_t depth_ = 0;
   bool indented_;
 };
 
 std::string write_settings(const AppSettings& settings, bool indented) {
-  SettingsJsonWriter writer(indented);
-  writer.write(settings);
-  return std::move(writer).take();
+  SizeCount count;
+  SettingsJsonWriter<SizeCount>(count, indented).write(settings);
+  TextOutput out(count.size());
+  SettingsJsonWriter<TextOutput>(out, indented).write(settings);
+  return std::move(out).take();
 }
 
 }  // namespace
