@@ -4,65 +4,104 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace zorvane::json {
 
-void append_json_string(std::string& out, std::string_view text) {
+namespace {
+
+// How many bytes each byte adds when written inside a JSON string: none for
+// bytes that stand for themselves, one for a two-character escape, five for
+// "\u00XX".
+constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = 5;
+  for (const char c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'}) table[static_cast<unsigned char>(c)] = 1;
+  return table;
+}();
+
+}  // namespace
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (const char c : text) size += kEscapeExtra[static_cast<unsigned char>(c)];
+  return size;
+}
+
+char* write_json_string(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
+  *out++ = '"';
   // Runs of bytes that need no escape are copied whole; most texts are one run.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text.data() + run, i - run);
+    if (kEscapeExtra[byte] == 0) continue;
+    std::memcpy(out, text.data() + run, i - run);
+    out += i - run;
     run = i + 1;
+    *out++ = '\\';
     switch (byte) {
       case '"':
-        out += "\\\"";
-        break;
       case '\\':
-        out += "\\\\";
+        *out++ = static_cast<char>(byte);
         break;
       case 0x08:
-        out += "\\b";
+        *out++ = 'b';
         break;
       case 0x09:
-        out += "\\t";
+        *out++ = 't';
         break;
       case 0x0A:
-        out += "\\n";
+        *out++ = 'n';
         break;
       case 0x0C:
-        out += "\\f";
+        *out++ = 'f';
         break;
       case 0x0D:
-        out += "\\r";
+        *out++ = 'r';
         break;
       default:
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0F];
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = kHex[byte >> 4];
+        *out++ = kHex[byte & 0x0F];
     }
   }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  std::memcpy(out, text.data() + run, text.size() - run);
+  out += text.size() - run;
+  *out++ = '"';
+  return out;
 }
 
-void append_float32(std::string& out, float value) {
+void append_json_string(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  const std::size_t size = json_string_size(text);
+  out.resize(start + size);
+  write_json_string(out.data() + start, text);
+}
+
+char* write_float32(char* out, float value) {
+  const auto put = [&](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  };
+  const auto put_zeros = [&](std::size_t count) {
+    std::memset(out, '0', count);
+    out += count;
+  };
   if (!std::isfinite(value)) {
-    out += "null";
-    return;
+    put("null");
+    return out;
   }
   if (std::signbit(value)) {
-    out += '-';
+    *out++ = '-';
     value = -value;
   }
   if (value == 0.0f) {
-    out += "0.0";
-    return;
+    put("0.0");
+    return out;
   }
 
   // Scientific form without a precision is the shortest text that round-trips,
@@ -88,28 +127,35 @@ void append_float32(std::string& out, float value) {
   const auto digit_count = static_cast<int>(count);
   if (exponent >= -6 && exponent <= 12) {
     if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
+      put("0.");
+      put_zeros(static_cast<std::size_t>(-exponent - 1));
+      put(digits);
     } else if (digit_count <= exponent + 1) {
-      out += digits;
-      out.append(static_cast<std::size_t>(exponent + 1 - digit_count), '0');
-      out += ".0";
+      put(digits);
+      put_zeros(static_cast<std::size_t>(exponent + 1 - digit_count));
+      put(".0");
     } else {
-      out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
-      out += '.';
-      out += digits.substr(static_cast<std::size_t>(exponent + 1));
+      put(digits.substr(0, static_cast<std::size_t>(exponent + 1)));
+      *out++ = '.';
+      put(digits.substr(static_cast<std::size_t>(exponent + 1)));
     }
-    return;
+    return out;
   }
-  out += digits.front();
+  *out++ = digits.front();
   if (count > 1) {
-    out += '.';
-    out += digits.substr(1);
+    *out++ = '.';
+    put(digits.substr(1));
   }
-  out += 'e';
-  out += exponent < 0 ? '-' : '+';
-  append_unsigned(out, static_cast<std::uint64_t>(std::abs(exponent)));
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  const auto exponent_end = std::to_chars(out, out + 3, std::abs(exponent));
+  return exponent_end.ptr;
+}
+
+void append_float32(std::string& out, float value) {
+  std::array<char, kMaxFloat32TextSize> buffer{};
+  char* end = write_float32(buffer.data(), value);
+  out.append(buffer.data(), end);
 }
 
 void append_unsigned(std::string& out, std::uint64_t value) {

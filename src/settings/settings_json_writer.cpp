@@ -1,7 +1,9 @@
 #include "settings/settings_json_writer.hpp"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,18 +24,20 @@ namespace {
 using json_fields::JsonRecord;
 using json_fields::Shape;
 
-// Counts the bytes a write would produce, taking every string as needing no
-// escape, so that the text can be written into one buffer reserved up front.
+// The longest text of a 64-bit integer: "-9223372036854775808".
+constexpr std::size_t kMaxIntegerTextSize = 20;
+
+// Counts the bytes a write produces at most (exactly, but for numbers), so that
+// the text can be written into one buffer sized up front.
 class SizeCount {
  public:
   void put(char) { ++size_; }
   void put(std::string_view text) { size_ += text.size(); }
   void put_spaces(std::size_t count) { size_ += count; }
-  void put_string(std::string_view text) { size_ += text.size() + 2; }
-  // The longest forms: "-1.2345678e-38", "-2147483648", "4294967295".
-  void put_float(float) { size_ += 16; }
-  void put_unsigned(std::uint64_t) { size_ += 10; }
-  void put_signed(std::int64_t) { size_ += 11; }
+  void put_string(std::string_view text) { size_ += json_string_size(text); }
+  void put_float(float) { size_ += kMaxFloat32TextSize; }
+  void put_unsigned(std::uint64_t) { size_ += kMaxIntegerTextSize; }
+  void put_signed(std::int64_t) { size_ += kMaxIntegerTextSize; }
 
   std::size_t size() const { return size_; }
 
@@ -41,22 +45,37 @@ class SizeCount {
   std::size_t size_ = 0;
 };
 
+// Writes into a buffer of the size that SizeCount gave for the same writes.
 class TextOutput {
  public:
-  explicit TextOutput(std::size_t expected_size) { text_.reserve(expected_size); }
+  explicit TextOutput(std::size_t size) : text_(size, '\0'), next_(text_.data()) {}
 
-  void put(char c) { text_ += c; }
-  void put(std::string_view text) { text_.append(text); }
-  void put_spaces(std::size_t count) { text_.append(count, ' '); }
-  void put_string(std::string_view text) { append_json_string(text_, text); }
-  void put_float(float value) { append_float32(text_, value); }
-  void put_unsigned(std::uint64_t value) { append_unsigned(text_, value); }
-  void put_signed(std::int64_t value) { append_signed(text_, value); }
+  void put(char c) { *next_++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(next_, text.data(), text.size());
+    next_ += text.size();
+  }
+  void put_spaces(std::size_t count) {
+    std::memset(next_, ' ', count);
+    next_ += count;
+  }
+  void put_string(std::string_view text) { next_ = write_json_string(next_, text); }
+  void put_float(float value) { next_ = write_float32(next_, value); }
+  void put_unsigned(std::uint64_t value) {
+    next_ = std::to_chars(next_, next_ + kMaxIntegerTextSize, value).ptr;
+  }
+  void put_signed(std::int64_t value) {
+    next_ = std::to_chars(next_, next_ + kMaxIntegerTextSize, value).ptr;
+  }
 
-  std::string take() && { return std::move(text_); }
+  std::string take() && {
+    text_.resize(static_cast<std::size_t>(next_ - text_.data()));
+    return std::move(text_);
+  }
 
  private:
   std::string text_;
+  char* next_;
 };
 
 // Whether a key can be written between quotes as it stands.
