@@ -166,10 +166,8 @@ class DirectReader {
       }
     }
     double value = 0;
-    const auto [end, error] =
-        std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
     // Out of range includes overflow, which the value model refuses.
-    if (error != std::errc() || end != number.text.data() + number.text.size()) return false;
+    if (!parse_double(number, value)) return false;
     out = json_fields::narrow_to_float32(value);
     return true;
   }
@@ -463,6 +461,27 @@ class DirectReader {
     return result.ec == std::errc() && result.ptr == end;
   }
 
+  // Fails where the number is out of a double's range. An underflow would be
+  // taken by the value model, but leaving it to that model is still right.
+  static bool parse_double(const NumberText& number, double& value) {
+    const char* end = number.text.data() + number.text.size();
+    const auto result = std::from_chars(number.text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+  }
+
+  // The value model refuses a number beyond the range of a double, and takes an
+  // integer beyond 64 bits as one.
+  static bool number_is_finite(const NumberText& number) {
+    std::int64_t signed_value = 0;
+    std::uint64_t unsigned_value = 0;
+    if (number.integer &&
+        (number.negative ? parse_integer(number, signed_value) : parse_integer(number, unsigned_value))) {
+      return true;
+    }
+    double value = 0;
+    return parse_double(number, value);
+  }
+
   // Checks a value that no field takes.
   bool skip_value() {
     switch (peek()) {
@@ -482,7 +501,7 @@ class DirectReader {
         return literal("null");
       default: {
         NumberText number;
-        return read_number(number);
+        return read_number(number) && number_is_finite(number);
       }
     }
   }
