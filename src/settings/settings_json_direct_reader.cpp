@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -32,6 +33,25 @@ constexpr std::array<bool, 256> kPlainStringByte = [] {
 }();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first byte from `p` that does not stand for itself in a string, or `end`;
+// eight bytes are tested at a time, as settings texts are mostly long plain runs.
+const char* skip_plain_bytes(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  // A high bit is set in the result for any byte below n (n at most 0x80).
+  const auto any_below = [](std::uint64_t word, std::uint64_t n) { return (word - kOnes * n) & ~word; };
+  while (end - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t special = any_below(word, 0x20) | any_below(word ^ (kOnes * '"'), 1) |
+                                  any_below(word ^ (kOnes * '\\'), 1) | word;
+    if ((special & kHighBits) != 0) break;
+    p += 8;
+  }
+  while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 
 // The length of the well-formed UTF-8 sequence at `p` (whose first byte is
 // 0x80 or above), or 0: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -326,7 +346,7 @@ class DirectReader {
     const char* run = p_;
     bool escaped = false;
     while (true) {
-      while (p_ != end_ && kPlainStringByte[static_cast<unsigned char>(*p_)]) ++p_;
+      p_ = skip_plain_bytes(p_, end_);
       if (p_ == end_) return false;
       const auto byte = static_cast<unsigned char>(*p_);
       if (byte == '"') {

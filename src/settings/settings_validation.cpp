@@ -70,10 +70,35 @@ void drop_longer_than(std::vector<std::string>& list, std::size_t max_bytes) {
   std::erase_if(list, [&](const std::string& entry) { return entry.size() > max_bytes; });
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// For ASCII text the full lower-case form is the ASCII one, so two entries can
+// be compared letter by letter without making lower-case copies.
+bool ascii_lower_less(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
+}
+
+// Whether sort_and_deduplicate would keep the list as it is: all ASCII, each
+// entry strictly after the one before it, so no neighbour equal up to case. A
+// list the program stored itself is always like this.
+bool already_sorted_and_unique(const std::vector<std::string>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!is_ascii(list[i])) return false;
+    if (i > 0 && !ascii_lower_less(list[i - 1], list[i])) return false;
+  }
+  return true;
+}
+
 // Stable sort by the full lower-case form, then drop every entry that equals the
 // last one kept up to ASCII letter case. The lower-case keys are computed once
 // per entry rather than once per comparison; the order is the same.
 void sort_and_deduplicate(std::vector<std::string>& list) {
+  if (already_sorted_and_unique(list)) return;
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(list.size());
   for (std::string& entry : list) {

@@ -297,6 +297,10 @@ TEST(ValidateSettings, SortsListsStablyByFullLowerCase) {
       // neither neighbour matches the last entry kept, so all three stay.
       {{"aK", "a\xE2\x84\xAA", "ak"}, {"aK", "a\xE2\x84\xAA", "ak"}},
       {{"x", "X", "x", "Y", "y"}, {"x", "Y"}},
+      // In byte order but not in lower-case order: "[" sorts between "Z" and "a".
+      {{"Ab", "[x"}, {"[x", "Ab"}},
+      {{"B", "a"}, {"a", "B"}},
+      {{"[x", "Ab", "b", "C:\\x"}, {"[x", "Ab", "b", "C:\\x"}},  // already in order: kept as it is
   };
   for (const Case& c : cases) {
     const AppSettings s = validated([&](AppSettings& r) {
