@@ -23,9 +23,34 @@ constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
 
 }  // namespace
 
+const char* find_string_special(const char* p, const char* end, bool stop_at_non_ascii) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  // Sets the high bit of the result for any byte below n (n at most 0x80).
+  const auto any_below = [](std::uint64_t word, std::uint64_t n) { return (word - kOnes * n) & ~word; };
+  const std::uint64_t non_ascii_mask = stop_at_non_ascii ? ~std::uint64_t{0} : 0;
+  while (end - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t special = any_below(word, 0x20) | any_below(word ^ (kOnes * '"'), 1) |
+                                  any_below(word ^ (kOnes * '\\'), 1) | (word & non_ascii_mask);
+    if ((special & kHighBits) != 0) break;
+    p += 8;
+  }
+  for (; p != end; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (kEscapeExtra[byte] != 0 || (stop_at_non_ascii && byte >= 0x80)) break;
+  }
+  return p;
+}
+
 std::size_t json_string_size(std::string_view text) {
   std::size_t size = text.size() + 2;
-  for (const char c : text) size += kEscapeExtra[static_cast<unsigned char>(c)];
+  const char* end = text.data() + text.size();
+  for (const char* p = find_string_special(text.data(), end, false); p != end;
+       p = find_string_special(p + 1, end, false)) {
+    size += kEscapeExtra[static_cast<unsigned char>(*p)];
+  }
   return size;
 }
 
@@ -33,13 +58,14 @@ char* write_json_string(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   *out++ = '"';
   // Runs of bytes that need no escape are copied whole; most texts are one run.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (kEscapeExtra[byte] == 0) continue;
-    std::memcpy(out, text.data() + run, i - run);
-    out += i - run;
-    run = i + 1;
+  const char* run = text.data();
+  const char* end = text.data() + text.size();
+  for (const char* p = find_string_special(run, end, false); p != end;
+       p = find_string_special(run, end, false)) {
+    const auto byte = static_cast<unsigned char>(*p);
+    std::memcpy(out, run, static_cast<std::size_t>(p - run));
+    out += p - run;
+    run = p + 1;
     *out++ = '\\';
     switch (byte) {
       case '"':
@@ -69,8 +95,8 @@ char* write_json_string(char* out, std::string_view text) {
         *out++ = kHex[byte & 0x0F];
     }
   }
-  std::memcpy(out, text.data() + run, text.size() - run);
-  out += text.size() - run;
+  std::memcpy(out, run, static_cast<std::size_t>(end - run));
+  out += end - run;
   *out++ = '"';
   return out;
 }

@@ -15,6 +15,10 @@ namespace zorvane::json {
 // mark, the backslash and bytes below 0x20 are escaped; every other byte,
 // including 0x7F and non-ASCII UTF-8, is copied unchanged.
 void append_json_string(std::string& out, std::string_view text);
+// The first byte from `p` that a JSON string must escape (the quotation mark,
+// the backslash, a byte below 0x20), or `end`; with `stop_at_non_ascii` also
+// the first byte of 0x80 or above. Tests eight bytes at a time.
+const char* find_string_special(const char* p, const char* end, bool stop_at_non_ascii);
 // The same into a buffer that has json_string_size(text) bytes free; returns
 // the end of what was written.
 char* write_json_string(char* out, std::string_view text);

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/json_text.hpp"
 #include "json/json_value.hpp"
 #include "settings/settings_json_fields.hpp"
 
@@ -24,34 +24,7 @@ using json_fields::JsonRecord;
 using json_fields::kFieldCount;
 using json_fields::Shape;
 
-// Bytes that stand for themselves inside a JSON string: printable ASCII and
-// DEL, except the quotation mark and the backslash.
-constexpr std::array<bool, 256> kPlainStringByte = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-  return table;
-}();
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The first byte from `p` that does not stand for itself in a string, or `end`;
-// eight bytes are tested at a time, as settings texts are mostly long plain runs.
-const char* skip_plain_bytes(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  // A high bit is set in the result for any byte below n (n at most 0x80).
-  const auto any_below = [](std::uint64_t word, std::uint64_t n) { return (word - kOnes * n) & ~word; };
-  while (end - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    const std::uint64_t special = any_below(word, 0x20) | any_below(word ^ (kOnes * '"'), 1) |
-                                  any_below(word ^ (kOnes * '\\'), 1) | word;
-    if ((special & kHighBits) != 0) break;
-    p += 8;
-  }
-  while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
-  return p;
-}
 
 // The length of the well-formed UTF-8 sequence at `p` (whose first byte is
 // 0x80 or above), or 0: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -346,7 +319,7 @@ class DirectReader {
     const char* run = p_;
     bool escaped = false;
     while (true) {
-      p_ = skip_plain_bytes(p_, end_);
+      p_ = json::find_string_special(p_, end_, /*stop_at_non_ascii=*/true);
       if (p_ == end_) return false;
       const auto byte = static_cast<unsigned char>(*p_);
       if (byte == '"') {

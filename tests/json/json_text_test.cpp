@@ -104,5 +104,29 @@ TEST(JsonText, StringsEscapeOnlyQuoteBackslashAndControlBytes) {
   }
 }
 
+// Long runs are tested several bytes at a time, so each special byte is placed
+// at every position of a text longer than two such steps.
+TEST(JsonText, SpecialBytesAreFoundAtEveryPosition) {
+  const std::string plain = "C:/Program Files/Zorvane";
+  for (const char special : {'"', '\\', '\x00', '\x1f', '\n', '\x80', '\xff'}) {
+    const bool non_ascii = static_cast<unsigned char>(special) >= 0x80;
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+      std::string text = plain;
+      text[at] = special;
+      const char* end = text.data() + text.size();
+      SCOPED_TRACE(at);
+      EXPECT_EQ(find_string_special(text.data(), end, true) - text.data(), static_cast<std::ptrdiff_t>(at));
+      EXPECT_EQ(find_string_special(text.data(), end, false) - text.data(),
+                static_cast<std::ptrdiff_t>(non_ascii ? text.size() : at));
+      if (!non_ascii) {
+        std::string written;
+        append_json_string(written, text);
+        EXPECT_EQ(written.size(), json_string_size(text));
+        EXPECT_EQ(written.substr(1, at), plain.substr(0, at));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvane::json
