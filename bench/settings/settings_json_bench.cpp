@@ -10,6 +10,7 @@
 
 #include "json/json_value.hpp"
 #include "large_settings.hpp"
+#include "settings/settings_json_direct_reader.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_parsing.hpp"
@@ -46,7 +47,10 @@ void BM_LargeDocumentRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeDocumentRoundTrip)->Unit(benchmark::kMicrosecond);
 
-// The stages on their own, to show where the round trip spends its time.
+// The stages on their own, to show where the round trip spends its time: the
+// value model's parse and read (the way of documents the direct reader leaves
+// to it), validation, writing, and the direct read that replaces the first two
+// for a current document.
 void BM_Stages(benchmark::State& state) {
   const AppSettings source = state.range(0) == 0 ? default_settings() : large_record();
   const std::string document = pretty_or_die(source);
@@ -61,6 +65,13 @@ void BM_Stages(benchmark::State& state) {
       state.ResumeTiming();
       auto record = app_settings_from_json_value(std::move(value));
       benchmark::DoNotOptimize(record);
+    } else if (stage == 4) {
+      auto record = read_current_settings_directly(document);
+      if (!record) {
+        state.SkipWithError("the direct reader left the document to the value model");
+        return;
+      }
+      benchmark::DoNotOptimize(record);
     } else if (stage == 2) {
       auto record = validate_settings(source);
       benchmark::DoNotOptimize(record);
@@ -69,10 +80,10 @@ void BM_Stages(benchmark::State& state) {
       benchmark::DoNotOptimize(text);
     }
   }
-  static const char* const kStageNames[] = {"parse", "read", "validate", "write"};
+  static const char* const kStageNames[] = {"parse", "read", "validate", "write", "direct read"};
   state.SetLabel(std::string(state.range(0) == 0 ? "default " : "large ") + kStageNames[stage]);
 }
-BENCHMARK(BM_Stages)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stages)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 
 void BM_LargeRecordCompactWrite(benchmark::State& state) {
   const AppSettings record = large_record();
