@@ -23,27 +23,6 @@ constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
 
 }  // namespace
 
-const char* find_string_special(const char* p, const char* end, bool stop_at_non_ascii) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  // Sets the high bit of the result for any byte below n (n at most 0x80).
-  const auto any_below = [](std::uint64_t word, std::uint64_t n) { return (word - kOnes * n) & ~word; };
-  const std::uint64_t non_ascii_mask = stop_at_non_ascii ? ~std::uint64_t{0} : 0;
-  while (end - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    const std::uint64_t special = any_below(word, 0x20) | any_below(word ^ (kOnes * '"'), 1) |
-                                  any_below(word ^ (kOnes * '\\'), 1) | (word & non_ascii_mask);
-    if ((special & kHighBits) != 0) break;
-    p += 8;
-  }
-  for (; p != end; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (kEscapeExtra[byte] != 0 || (stop_at_non_ascii && byte >= 0x80)) break;
-  }
-  return p;
-}
-
 std::size_t json_string_size(std::string_view text) {
   std::size_t size = text.size() + 2;
   const char* end = text.data() + text.size();
