@@ -47,12 +47,13 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
 }
 # The reader and the load path each pass 10 million executions in a CI run on
 # two CPUs, so in two workers. Measured in two workers without sanitizers over
-# the first minute (the rate falls as the corpus grows): the load path 35,000
-# runs/s, the reader 75,000.
-#   settings_load:      10,000,000 / 35,000/s = 286 s; 420 s leaves a third spare
-#   settings_roundtrip: 10,000,000 / 75,000/s = 133 s; 200 s
-# With the other five targets at 15 s the stage fuzzes for 695 s, under 12 minutes.
-declare -A own_seconds=([settings_load]=420 [settings_roundtrip]=200)
+# the first half minute (the rate falls as the corpus grows): the load path
+# 49,000 runs/s, the reader 65,000 (it also holds the direct reader against the
+# value model on every input).
+#   settings_load:      10,000,000 / 49,000/s = 204 s; 360 s leaves the fall room
+#   settings_roundtrip: 10,000,000 / 65,000/s = 154 s; 300 s
+# With the other five targets at 15 s the stage fuzzes for 735 s, about 12 minutes.
+declare -A own_seconds=([settings_load]=360 [settings_roundtrip]=300)
 
 seconds_for() {
   local own=${own_seconds[$1]:-$default_seconds}
