@@ -92,7 +92,7 @@ std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, Shel
                                                std::string_view path) {
   if (path.empty() || path.size() > kLongestIconPathBytes) return std::nullopt;
   const std::string key = model::to_lower_full(path);
-  if (auto cached = cache.lookup(key)) return *cached;
+  if (auto cached = cache.lookup(key)) return std::move(*cached);
   auto result = load_shell_icon(icons, path);
   cache.store(key, result);
   return result;

@@ -27,9 +27,15 @@ constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
 
 std::string utf8_from_utf16(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  // Titles and paths are mostly ASCII: that leading run is copied unit by unit
+  // into place, without a growth check per byte.
+  std::size_t ascii = 0;
+  while (ascii < units.size() && units[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(units[i]);
+  if (ascii == units.size()) return out;
+  out.reserve(ascii + (units.size() - ascii) * 3);
+  for (std::size_t i = ascii; i < units.size(); ++i) {
     const char16_t unit = units[i];
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {

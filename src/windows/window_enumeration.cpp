@@ -1,6 +1,8 @@
 #include "windows/window_enumeration.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,8 +33,10 @@ std::string read_title(platform::Windows& windows, WindowHandle window) {
   const std::int64_t length = windows.title_length(window);
   if (length < 1 || length > kLongestTitleUnits) return {};
   const std::u16string units = windows.title(window, static_cast<std::size_t>(length) + 1);
-  const std::string decoded = utf8_from_utf16(units);
-  return std::string(model::trim_unicode_white_space(decoded));
+  std::string decoded = utf8_from_utf16(units);
+  const std::string_view trimmed = model::trim_unicode_white_space(decoded);
+  if (trimmed.size() == decoded.size()) return decoded;
+  return std::string(trimmed);
 }
 
 bool is_shell_class(std::u16string_view name) {
@@ -95,7 +99,12 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
   const std::uint32_t own_process = services.processes.current_process_id();
 
   std::vector<WindowEntry> result;
+  result.reserve(collected.handles.size());
+  // Each entry's executable, folded once for the duplicate check and the icon sharing below.
+  std::vector<std::string> folded_executables;
+  folded_executables.reserve(collected.handles.size());
   std::unordered_set<std::string> seen;
+  seen.reserve(collected.handles.size());
   for (const WindowHandle window : collected.handles) {
     if (window == excluded) continue;
     const std::uint32_t process_id = windows.owning_process(window);
@@ -108,7 +117,7 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
     const std::uint64_t style = windows.extended_style(window);
     const auto cloaked = windows.cloaked(window);
     const std::uint32_t cloaked_value = cloaked ? cloaked.value() : 0;
-    const std::string title = read_title(windows, window);
+    std::string title = read_title(windows, window);
     const std::u16string class_name = windows.class_name(window, kClassNameCapacity);
     const bool minimised = windows.is_minimised(window);
     const bool visible = windows.is_visible(window);
@@ -122,23 +131,28 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
     if (!minimised && (width < kSmallestWidth || height < kSmallestHeight)) continue;
     if (is_shell_class(up_to_nul(class_name))) continue;
 
-    const std::string process_path = process_image_path(services.processes, process_id).value_or("");
+    std::string process_path = process_image_path(services.processes, process_id).value_or("");
     std::string executable = path_file_name(process_path);
     if (executable.empty()) executable = "Application";
 
     // Checked before the monitor and icon work, so dropped duplicates cost nothing.
-    std::string key = std::to_string(process_id);
+    std::string folded_executable = model::to_lower_full(executable);
+    const std::string folded_title = model::to_lower_full(title);
+    std::string key;
+    key.reserve(12 + folded_title.size() + folded_executable.size());
+    std::array<char, 10> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), process_id).ptr;
+    key.append(digits.data(), written);
     key.push_back('\0');
-    key += model::to_lower_full(title);
+    key += folded_title;
     key.push_back('\0');
-    key += model::to_lower_full(executable);
+    key += folded_executable;
     if (!seen.insert(std::move(key)).second) continue;
 
     WindowEntry entry;
     entry.hwnd = window_handle_text(window);
-    entry.title = title;
+    entry.title = std::move(title);
     entry.executable = std::move(executable);
-    entry.processPath = process_path;
     entry.processId = process_id;
     if (const MonitorEntry* monitor = monitor_for(monitors, rect.value())) {
       entry.monitorId = monitor->id;
@@ -150,19 +164,25 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
     entry.minimized = minimised;
     entry.maximized = windows.is_maximised(window);
     entry.iconDataUrl = shell_icon_data_url(services.icons, services.icon_cache, process_path);
+    entry.processPath = std::move(process_path);
     entry.zOrder = result.size();
     result.push_back(std::move(entry));
+    folded_executables.push_back(std::move(folded_executable));
   }
 
-  // Entries of one program share an icon: the last entry with one wins.
-  std::unordered_map<std::string, const std::string*> icons_by_program;
-  for (const auto& entry : result) {
-    if (entry.iconDataUrl) icons_by_program[model::to_lower_full(entry.executable)] = &*entry.iconDataUrl;
+  // Entries of one program share an icon: the last entry with one wins. Only
+  // when some entry lacks one is there anything to share.
+  const bool all_have_icons = std::all_of(
+      result.begin(), result.end(), [](const WindowEntry& entry) { return entry.iconDataUrl.has_value(); });
+  if (all_have_icons) return result;
+  std::unordered_map<std::string_view, std::size_t> icons_by_program;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i].iconDataUrl) icons_by_program[folded_executables[i]] = i;
   }
-  for (auto& entry : result) {
-    if (entry.iconDataUrl) continue;
-    const auto found = icons_by_program.find(model::to_lower_full(entry.executable));
-    if (found != icons_by_program.end()) entry.iconDataUrl = *found->second;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i].iconDataUrl) continue;
+    const auto found = icons_by_program.find(folded_executables[i]);
+    if (found != icons_by_program.end()) result[i].iconDataUrl = result[found->second].iconDataUrl;
   }
   return result;
 }

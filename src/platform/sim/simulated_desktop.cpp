@@ -134,15 +134,16 @@ void SimulatedDesktop::clear_faults() {
 std::vector<std::string> SimulatedDesktop::calls() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> joined;
-  joined.reserve(calls_.size());
-  for (const auto& call : calls_) joined.push_back(std::string(call.name) + "(" + call.target + ")");
+  joined.reserve(calls_.ring.size());
+  calls_.each(
+      [&](const LoggedCall& call) { joined.push_back(std::string(call.name) + "(" + call.target + ")"); });
   return joined;
 }
 
 std::size_t SimulatedDesktop::call_count(const std::string& name) const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(
-      std::count_if(calls_.begin(), calls_.end(), [&](const LoggedCall& call) { return name == call.name; }));
+  return static_cast<std::size_t>(std::count_if(calls_.ring.begin(), calls_.ring.end(),
+                                                [&](const LoggedCall& call) { return name == call.name; }));
 }
 
 void SimulatedDesktop::clear_calls() {
@@ -268,12 +269,17 @@ namespace {
 // checked on every use and all are taken again when the list has moved, so a
 // lookup costs no scan unless the list changed.
 template <typename T, typename Key>
-T* slot_lookup(std::vector<T>& items, std::unordered_map<Key, std::size_t>& slots, Key key, Key T::*member) {
+T* slot_lookup(std::vector<T>& items, SimSlotIndex<Key>& index, Key key, Key T::*member) {
+  // A caller asks about one window several times in a row: the last answer is checked first.
+  if (index.last < items.size() && items[index.last].*member == key) return &items[index.last];
+  auto& slots = index.slots;
   const auto at_slot = [&]() -> T* {
     const auto found = slots.find(key);
     if (found == slots.end() || found->second >= items.size()) return nullptr;
     T& candidate = items[found->second];
-    return candidate.*member == key ? &candidate : nullptr;
+    if (candidate.*member != key) return nullptr;
+    index.last = found->second;
+    return &candidate;
   };
   if (T* known = at_slot()) return known;
   slots.clear();
@@ -287,8 +293,7 @@ T* slot_lookup(std::vector<T>& items, std::unordered_map<Key, std::size_t>& slot
 
 std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
                                                 std::size_t* after) {
-  if (calls_.size() == call_log_limit) calls_.pop_front();
-  calls_.push_back(LoggedCall{call, target, std::this_thread::get_id()});
+  calls_.push(LoggedCall{call, target, std::this_thread::get_id()});
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->call != call) continue;
     // A target names the call's first argument alone or all of them.

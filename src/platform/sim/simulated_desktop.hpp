@@ -8,7 +8,6 @@
 // One mutex guards the whole model; calls may come from any thread.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -185,6 +184,13 @@ struct Fault {
 
 using MonitorProvider = std::function<std::vector<SimMonitor>()>;
 using CursorProvider = std::function<std::optional<Point>()>;
+
+// Where each item of a list sat when last looked up by its key, and the last one found.
+template <typename Key>
+struct SimSlotIndex {
+  std::unordered_map<Key, std::size_t> slots;
+  std::size_t last = static_cast<std::size_t>(-1);
+};
 
 class SimulatedDesktop final : public Windows,
                                public Monitors,
@@ -409,10 +415,32 @@ class SimulatedDesktop final : public Windows,
     std::string target;
     std::thread::id thread;
   };
-  std::deque<LoggedCall> calls_;
+  // The latest call_log_limit calls, oldest first from `first`, in storage that
+  // a clear keeps, so that logging a call costs no allocation once warm.
+  struct CallLog {
+    std::vector<LoggedCall> ring;
+    std::size_t first = 0;
+    void push(LoggedCall call) {
+      if (ring.size() < call_log_limit) {
+        ring.push_back(std::move(call));
+        return;
+      }
+      ring[first] = std::move(call);
+      first = (first + 1) % ring.size();
+    }
+    template <typename Visit>
+    void each(Visit visit) const {
+      for (std::size_t i = 0; i < ring.size(); ++i) visit(ring[(first + i) % ring.size()]);
+    }
+    void clear() {
+      ring.clear();
+      first = 0;
+    }
+  };
+  CallLog calls_;
   // Where each window and process sat when last looked up (see slot_lookup).
-  mutable std::unordered_map<WindowHandle, std::size_t> window_slots_;
-  mutable std::unordered_map<std::uint32_t, std::size_t> process_slots_;
+  mutable SimSlotIndex<WindowHandle> window_slots_;
+  mutable SimSlotIndex<std::uint32_t> process_slots_;
   std::vector<SimThumbnail> thumbnails_;
   ThumbnailHandle next_thumbnail_ = 0x7000;
   std::map<IconHandle, OpenIcon> open_icons_;

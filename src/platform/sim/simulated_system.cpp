@@ -39,8 +39,8 @@ const SimulatedDesktop::SimObject* SimulatedDesktop::object(ComObject handle, st
 std::vector<std::thread::id> SimulatedDesktop::call_threads() const {
   std::lock_guard lock(mutex_);
   std::vector<std::thread::id> threads;
-  threads.reserve(calls_.size());
-  for (const auto& call : calls_) threads.push_back(call.thread);
+  threads.reserve(calls_.ring.size());
+  calls_.each([&](const LoggedCall& call) { threads.push_back(call.thread); });
   return threads;
 }
 
