@@ -2,7 +2,9 @@
 // user would (no automation), in turns (Zorvane, peer, Zorvane, ...), each
 // start on a fresh Xvfb display:
 //   cold start → window mapped: from spawning the program until the X server
-//     reports its window viewable;
+//     reports its window viewable. Zorvane creates its window hidden and shows
+//     it once its page reports ready, so the peer runs --show-when-loaded: its
+//     window, too, maps only when its page has loaded;
 //   proportional set size of all processes, idle after one open: the summed
 //     Pss of the program and its WebKit children, 3 s after one open and its
 //     collapse (Zorvane opens itself on a start without --hidden and collapses
@@ -50,7 +52,7 @@ async function zorvaneRound() {
 async function peerRound() {
   const display = await startDisplay({ size: "1920x1080" });
   const started = performance.now();
-  const peer = startPeer(peerProgram, display);
+  const peer = startPeer(peerProgram, display, ["--show-when-loaded"]);
   try {
     await waitFor("the mapped window", () => viewable(display, "Peer"), 20000, 10);
     const mapped = performance.now() - started;

@@ -7,7 +7,9 @@
 //               message handler: "bridge <mean µs per call>"
 //   quit
 // On start it prints "loaded <ms>" once the page's load has finished.
-//   zorvane-peer-webkit [--hidden]
+//   zorvane-peer-webkit [--hidden | --show-when-loaded]
+// --show-when-loaded keeps the window unmapped until its page has loaded, as a
+// program does whose window is created hidden and shown once its page is ready.
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,6 +40,7 @@ typedef struct {
   WebKitWebView* view;
   gint64 started;
   gint64 open_at;
+  gboolean show_when_loaded;
 } Peer;
 
 static void run_script(Peer* peer, const char* script) {
@@ -77,6 +80,7 @@ static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   (void)view;
   Peer* peer = data;
   if (event != WEBKIT_LOAD_FINISHED) return;
+  if (peer->show_when_loaded) gtk_widget_show(GTK_WIDGET(peer->window));
   printf("loaded %.3f\n", (double)(g_get_monotonic_time() - peer->started) / 1000.0);
   fflush(stdout);
 }
@@ -116,6 +120,7 @@ int main(int argc, char** argv) {
   Peer peer = {0};
   peer.started = g_get_monotonic_time();
   gboolean hidden = argc > 1 && strcmp(argv[1], "--hidden") == 0;
+  peer.show_when_loaded = argc > 1 && strcmp(argv[1], "--show-when-loaded") == 0;
   // The same painting choice as the program it is measured against.
   if (!g_file_test("/dev/dri/renderD128", G_FILE_TEST_EXISTS) &&
       g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") == NULL)
@@ -133,7 +138,12 @@ int main(int argc, char** argv) {
   g_signal_connect(peer.view, "load-changed", G_CALLBACK(on_load), &peer);
   gtk_container_add(GTK_CONTAINER(peer.window), GTK_WIDGET(peer.view));
   gtk_window_move(peer.window, hidden ? kParked : kX, hidden ? kParked : kY);
-  gtk_widget_show_all(GTK_WIDGET(peer.window));
+  if (peer.show_when_loaded) {
+    gtk_widget_show(GTK_WIDGET(peer.view));
+    gtk_widget_realize(GTK_WIDGET(peer.window));
+  } else {
+    gtk_widget_show_all(GTK_WIDGET(peer.window));
+  }
   webkit_web_view_load_html(peer.view, kPage, "file:///peer/");
 
   GIOChannel* input = g_io_channel_unix_new(0);
