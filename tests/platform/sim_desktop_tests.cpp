@@ -137,6 +137,21 @@ TEST(SimulatedWindows, CloseRequestsAndMoves) {
   EXPECT_EQ(desktop.z_order().front(), 77);
 }
 
+TEST(SimulatedWindows, AMoveThatRaisesGivesFocusByTheMovedWindowsOwnRule) {
+  // Raising reorders the list, so the focus rule must be read off the moved
+  // window, not off whichever window now holds its old place.
+  Scenario s = small_desktop();
+  s.windows.push_back(app_window(500, 25, u"Notes"));  // just behind the kiosk, which refuses focus
+  SimulatedDesktop desktop(s);
+  Windows& windows = desktop;
+  ASSERT_TRUE(windows.set_position(500, 0, 0, 400, 300, {}).ok());
+  EXPECT_EQ(desktop.z_order().front(), 500);
+  EXPECT_EQ(windows.foreground_window(), 500);
+  ASSERT_TRUE(windows.set_position(400, 0, 0, 400, 300, {}).ok());
+  EXPECT_EQ(desktop.z_order().front(), 400);
+  EXPECT_EQ(windows.foreground_window(), 500);
+}
+
 TEST(SimulatedWindows, TitlesAreRawUnitsCutToTheBuffer) {
   Scenario s = small_desktop();
   s.windows[0].title = std::u16string{u'A', static_cast<char16_t>(0xD800), u'B'};

@@ -602,8 +602,10 @@ WinStatus SimulatedDesktop::set_position(WindowHandle window, std::int32_t x, st
   const std::int32_t new_height = flags.keep_size ? old_height : height;
   bounds.right = bounds.left + new_width;
   bounds.bottom = bounds.top + new_height;
+  // Raising reorders the list under `found`: read its focus rule first.
+  const bool takes_focus = !found->refuses_focus;
   if (!flags.keep_z_order) raise(window);
-  if (!flags.no_activate && !found->refuses_focus) scenario_.foreground = window;
+  if (!flags.no_activate && takes_focus) scenario_.foreground = window;
   return {};
 }
 
