@@ -1,5 +1,6 @@
 // Reads the JSON lines of the bench/ratios/ scripts on stdin and prints them
-// as one table: figure, Zorvane, peer, ratio, goal, met.
+// as one table: figure, Zorvane, peer, ratio, goal, met. A figure without a
+// goal is shown for comparison only.
 
 import { readFileSync } from "node:fs";
 
@@ -28,7 +29,7 @@ for (const row of rows) {
     row.peer === undefined ? "" : `${number(row.peer)} ${row.unit}`,
     Number.isFinite(ratio) ? `${ratio.toFixed(2)}×` : "",
     goals.join(", "),
-    met ? "met" : "not met",
+    goals.length === 0 ? "" : met ? "met" : "not met",
   ]);
 }
 const widths = table[0].map((_, column) => Math.max(...table.map((row) => [...row[column]].length)));

@@ -2,7 +2,10 @@
 // on its own Xvfb display, taken in turns (Zorvane, peer, Zorvane, ...):
 //   the first open 0.5 s after a --hidden start, show → the page's answer;
 //   the open latency, show → "report_tessal_ready", median of 20 opens;
-//   the bridge round trip, mean over 1,000 sequential calls, median of 5 runs.
+//   the bridge round trip, mean over 1,000 sequential calls, median of 5 runs,
+//   taken with both pages at rest (Zorvane with reduced motion, so its wheel
+//   stands still like the peer's page), and again with Zorvane's wheel turning:
+//   its painting shares the page's main thread with the bridge's replies.
 // Zorvane is opened by its shortcut on the simulated keyboard and collapsed by
 // "cancel_tessal"; the peer by its "open" and "park" lines. Both figures of an
 // open are each program's own, from its show to the page's answer.
@@ -87,9 +90,9 @@ async function peerBridge(count) {
   return Number(await peer.next("bridge", 120000));
 }
 
-async function startZorvane() {
+async function startZorvane(settings = {}) {
   run = await startProgram(program, zDisplay, ["--hidden"], {
-    settings: { tutorialSeen: true, doubleTapPrevious: false },
+    settings: { tutorialSeen: true, doubleTapPrevious: false, ...settings },
     env: cacheEnv,
   });
   await waitFor("the parked Tessal", async () => (await windowGeometry(zDisplay, "Zorvane"))?.x === -32000, 20000);
@@ -125,18 +128,30 @@ try {
   figure('show → page\'s "report_tessal_ready" (open latency), median of 20', "ms", zOpens, pOpens, { goal: 1.3 });
 
   // A hidden page is throttled by WebKit: both windows are shown for the calls.
-  await tap();
-  await waitFor("the open", async () => (await lastOpenMs()) !== null, 10000, 5);
-  await sleep(SETTLE_MS);
+  const bridgeRuns = async () => {
+    const zBridge = [];
+    const pBridge = [];
+    for (let i = 0; i < BRIDGE_RUNS; ++i) {
+      zBridge.push(await zorvaneBridge(BRIDGE_CALLS));
+      pBridge.push(await peerBridge(BRIDGE_CALLS));
+    }
+    return [zBridge, pBridge];
+  };
+  const openForBridge = async () => {
+    await tap();
+    await waitFor("the open", async () => (await lastOpenMs()) !== null, 10000, 5);
+    await sleep(SETTLE_MS);
+  };
+  await openForBridge();
   peer.send("open");
   await peer.next("ready");
-  const zBridge = [];
-  const pBridge = [];
-  for (let i = 0; i < BRIDGE_RUNS; ++i) {
-    zBridge.push(await zorvaneBridge(BRIDGE_CALLS));
-    pBridge.push(await peerBridge(BRIDGE_CALLS));
-  }
-  figure("bridge round trip", "µs", zBridge, pBridge, { goal: 1.1 });
+  const turning = await bridgeRuns();
+  await run.stop();
+  run = undefined;
+  await startZorvane({ reducedMotion: true });
+  await openForBridge();
+  figure("bridge round trip, both pages at rest", "µs", ...(await bridgeRuns()), { goal: 1.1 });
+  figure("bridge round trip, Zorvane's wheel turning", "µs", ...turning, {});
 } finally {
   if (peer) await peer.stop();
   if (run) await run.stop();
