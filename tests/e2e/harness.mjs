@@ -51,7 +51,17 @@ function startGroup(command, args, options = {}) {
 }
 
 async function endGroup(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  if (!child) return;
+  if (child.exitCode !== null || child.signalCode !== null) {
+    // The leader has ended by itself; what it started (a web process still
+    // writing its caches into the profile) may not have.
+    try {
+      process.kill(-child.pid, "SIGKILL");
+    } catch {
+      // the whole group is gone
+    }
+    return;
+  }
   try {
     process.kill(-child.pid, "SIGTERM");
   } catch {
@@ -197,7 +207,7 @@ export async function startProgram(program, display, args = [], { settings, env:
   const stop = async () => {
     await endGroup(driver);
     await endGroup(app);
-    rmSync(profile, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
   };
   try {
     await waitFor("WebKitWebDriver", () => WebDriverSession.request(base, "GET", "/status", undefined, 1000), 10000);
