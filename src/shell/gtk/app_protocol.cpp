@@ -1,6 +1,7 @@
 #include "shell/gtk/app_protocol.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace zorvane::shell::gtk {
@@ -102,10 +103,16 @@ std::shared_ptr<PreparedAnswers> PreparedAnswers::start(FindAsset find_asset, st
   auto prepared = std::make_shared<PreparedAnswers>();
   // Detached: the thread holds what it uses, and a window closed before it
   // ends only drops its share.
-  std::thread([prepared, find_asset = std::move(find_asset), policy = std::move(policy),
-               entry_path = std::move(entry_path)] {
-    prepared->prepare(find_asset, policy, entry_path);
-  }).detach();
+  try {
+    std::thread([prepared, find_asset = std::move(find_asset), policy = std::move(policy),
+                 entry_path = std::move(entry_path)] {
+      prepared->prepare(find_asset, policy, entry_path);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread nothing is prepared, and every file is served as it is asked.
+    std::lock_guard lock(prepared->mutex_);
+    prepared->ready_ = true;
+  }
   return prepared;
 }
 
