@@ -116,5 +116,70 @@ TEST(AnswerAppRequest, WithoutAnEntryPageTheAnswerIsNotFound) {
   }
 }
 
+TEST(EntryPageFiles, NamesTheSameOriginFilesOnce) {
+  struct Case {
+    std::string_view html;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {R"(<link rel="icon" href="/branding/logo.png" /><script type="module" crossorigin )"
+       R"(src="/assets/index-A.js"></script><link rel="stylesheet" crossorigin href="/assets/index-B.css">)",
+       {"/assets/index-A.js", "/branding/logo.png", "/assets/index-B.css"}},
+      // Other origins, relative names and empty values are not this page's files.
+      {R"(<script src="https://cdn.example/x.js"></script><script src="//cdn/y.js"></script>)"
+       R"(<img src="local.png"><a href="">)",
+       {}},
+      // A query or fragment names the same file; a repeat is listed once.
+      {R"(<script src="/a.js?v=1"></script><link href="/a.js#x"><img src="/b.png">)", {"/a.js", "/b.png"}},
+      {R"(<script src="/cut.js)", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_page_files(c.html), c.expected) << c.html;
+}
+
+void expect_same_answer(const std::optional<AppResponse>& prepared, const AppResponse& live,
+                        std::string_view path) {
+  ASSERT_TRUE(prepared) << path;
+  EXPECT_EQ(prepared->status, live.status) << path;
+  EXPECT_EQ(prepared->content_type, live.content_type) << path;
+  EXPECT_EQ(prepared->security_policy, live.security_policy) << path;
+  EXPECT_EQ(prepared->body, live.body) << path;
+}
+
+TEST(PreparedAnswers, HandsOutTheEntryPageAndItsFilesOnceEach) {
+  const FindAsset find = table(
+      {
+          {"/index.html",
+           Asset{R"(<script src="/assets/a.js"></script><link href="/assets/gone.css"><img src="/bad.png">)",
+                 "text/html",
+                 {"'sha256-P'"},
+                 {}}},
+          {"/assets/a.js", Asset{"export {}", "text/javascript", {}, {}}},
+          {"/other.js", Asset{"other", "text/javascript", {}, {}}},
+      },
+      {"/bad.png"});
+  // Made on a thread of its own; the first take waits for it.
+  auto prepared = PreparedAnswers::start(find, std::string(kPolicy), "/index.html");
+  // A named file that is not embedded gets the entry page, a damaged one its
+  // failure: the answers the live path gives.
+  for (std::string_view path : {"/index.html", "/assets/a.js", "/assets/gone.css", "/bad.png"})
+    expect_same_answer(prepared->take(path), answer_app_request(find, kPolicy, path), path);
+  // Each once (a reload is served live), and nothing the page does not name.
+  EXPECT_FALSE(prepared->take("/assets/a.js"));
+  EXPECT_FALSE(prepared->take("/index.html"));
+  EXPECT_FALSE(prepared->take("/other.js"));
+}
+
+TEST(PreparedAnswers, ADamagedEntryPageIsPreparedAsItsFailureAlone) {
+  const FindAsset find =
+      table({{"/assets/a.js", Asset{"export {}", "text/javascript", {}, {}}}}, {"/index.html"});
+  PreparedAnswers prepared;
+  prepared.prepare(find, kPolicy, "/index.html");
+  const auto entry = prepared.take("/index.html");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->status, 500);
+  EXPECT_EQ(entry->body, "The embedded file /index.html is damaged.");
+  EXPECT_FALSE(prepared.take("/assets/a.js"));
+}
+
 }  // namespace
 }  // namespace zorvane::shell::gtk

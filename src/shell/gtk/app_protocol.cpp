@@ -1,5 +1,9 @@
 #include "shell/gtk/app_protocol.hpp"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 namespace zorvane::shell::gtk {
 
 namespace {
@@ -74,6 +78,72 @@ AppResponse answer_app_request(const FindAsset& find_asset, std::string_view pol
     response.security_policy = policy_with_hashes(policy, asset->script_hashes, asset->style_hashes);
   response.body = std::move(asset->bytes);
   return response;
+}
+
+std::vector<std::string> entry_page_files(std::string_view html) {
+  std::vector<std::string> files;
+  for (const std::string_view attribute : {std::string_view(" src=\""), std::string_view(" href=\"")}) {
+    for (std::size_t at = html.find(attribute); at != std::string_view::npos;
+         at = html.find(attribute, at + 1)) {
+      const std::size_t start = at + attribute.size();
+      const std::size_t end = html.find('"', start);
+      if (end == std::string_view::npos) break;
+      const std::string_view value = html.substr(start, end - start);
+      // Only paths of this origin; "//host/file" names another one.
+      if (!value.starts_with('/') || value.starts_with("//")) continue;
+      std::string file(value.substr(0, value.find_first_of("?#")));
+      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+    }
+  }
+  return files;
+}
+
+std::shared_ptr<PreparedAnswers> PreparedAnswers::start(FindAsset find_asset, std::string policy,
+                                                        std::string entry_path) {
+  auto prepared = std::make_shared<PreparedAnswers>();
+  // Detached: the thread holds what it uses, and a window closed before it
+  // ends only drops its share.
+  try {
+    std::thread([prepared, find_asset = std::move(find_asset), policy = std::move(policy),
+                 entry_path = std::move(entry_path)] {
+      prepared->prepare(find_asset, policy, entry_path);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread nothing is prepared, and every file is served as it is asked.
+    std::lock_guard lock(prepared->mutex_);
+    prepared->ready_ = true;
+  }
+  return prepared;
+}
+
+void PreparedAnswers::prepare(const FindAsset& find_asset, std::string_view policy,
+                              const std::string& entry_path) {
+  std::map<std::string, AppResponse, std::less<>> answers;
+  AppResponse entry = answer_app_request(find_asset, policy, entry_path);
+  // A failed entry page names nothing; its answer is kept all the same.
+  if (entry.status == 200 && entry.security_policy) {
+    for (std::string& file : entry_page_files(entry.body)) {
+      AppResponse answer = answer_app_request(find_asset, policy, file);
+      answers.emplace(std::move(file), std::move(answer));
+    }
+  }
+  answers.insert_or_assign(entry_path, std::move(entry));
+  {
+    std::lock_guard lock(mutex_);
+    answers_ = std::move(answers);
+    ready_ = true;
+  }
+  done_.notify_all();
+}
+
+std::optional<AppResponse> PreparedAnswers::take(std::string_view path) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return ready_; });
+  auto it = answers_.find(path);
+  if (it == answers_.end()) return std::nullopt;
+  AppResponse answer = std::move(it->second);
+  answers_.erase(it);
+  return answer;
 }
 
 }  // namespace zorvane::shell::gtk

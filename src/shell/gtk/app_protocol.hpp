@@ -3,6 +3,10 @@
 // What the application scheme answers for a request path, kept apart from
 // WebKit so it can be tested without a display.
 
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +32,31 @@ AppResponse answer_app_request(const FindAsset& find_asset, std::string_view pol
 // only where the policy has that directive.
 std::string policy_with_hashes(std::string_view policy, const std::vector<std::string>& script_hashes,
                                const std::vector<std::string>& style_hashes);
+
+// The same-origin files an entry page names in its src and href attributes
+// ("/assets/index.js"), each once: the src values first, then the href ones.
+std::vector<std::string> entry_page_files(std::string_view html);
+
+// The answers for the entry page and the files it names, made on a thread of
+// their own while the page's web process starts, so that the first load is
+// served from memory instead of being decompressed on the main thread.
+class PreparedAnswers {
+ public:
+  static std::shared_ptr<PreparedAnswers> start(FindAsset find_asset, std::string policy,
+                                                std::string entry_path);
+
+  // The prepared answer for the path, handed out once (a reload asks the
+  // assets again); waits for the preparation if it is still running.
+  std::optional<AppResponse> take(std::string_view path);
+
+  // Made on the calling thread; start() runs it on a thread of its own.
+  void prepare(const FindAsset& find_asset, std::string_view policy, const std::string& entry_path);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool ready_ = false;
+  std::map<std::string, AppResponse, std::less<>> answers_;
+};
 
 }  // namespace zorvane::shell::gtk

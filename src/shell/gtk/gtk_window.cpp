@@ -62,36 +62,12 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(WindowOwner& owner, c
 }
 
 void GtkWebWindow::build(bool automation) {
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  // Held until this object goes, so signal handlers can be disconnected even
-  // after GTK destroyed the window.
-  g_object_ref(window_);
-  gtk_window_set_title(window_, config_.title.c_str());
-  gtk_window_set_decorated(window_, config_.decorations);
-  // GTK sizes a window it may not resize by its content's natural size, which
-  // for a web view is the page's. So the window stays resizable for GTK, and
-  // a window the user may not resize has its size pinned by hints instead.
-  gtk_window_set_resizable(window_, TRUE);
-  gtk_window_set_keep_above(window_, config_.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window_, config_.skip_taskbar);
-  gtk_window_set_accept_focus(window_, config_.focusable);
-  gtk_window_set_focus_on_map(window_, config_.focus && config_.focusable);
-  gtk_window_set_deletable(window_, config_.closable);
-  // The minimum bounds the user's resizing only; a window the user cannot
-  // resize takes whatever size the program gives it (the small trigger).
-  if (config_.resizable && (config_.min_width || config_.min_height)) {
-    GdkGeometry geometry{};
-    geometry.min_width = static_cast<int>(config_.min_width.value_or(1));
-    geometry.min_height = static_cast<int>(config_.min_height.value_or(1));
-    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  }
-  if (config_.transparent) {
-    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_window_get_screen(window_));
-    if (visual != nullptr) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
-    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
-  }
-
+  // The entry page and the files it names are made ready while the web
+  // process starts; the scheme handler then serves them from memory.
+  const std::string url = app_url(config_.url);
+  std::string entry_path = url.substr(url.find('/', kAppScheme.size() + 3));
+  entry_path.resize(std::min(entry_path.size(), entry_path.find_first_of("?#")));
+  prepared_ = PreparedAnswers::start(find_asset_, security_policy_, entry_path);
   web_context_ = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(web_context_, std::string(kAppScheme).c_str(), &on_scheme_request,
                                          this, nullptr);
@@ -133,6 +109,40 @@ void GtkWebWindow::build(bool automation) {
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&on_button_press), this);
   if (automation) g_signal_connect(view_, "close", G_CALLBACK(&on_view_close), this);
 
+  // The load starts the page's web process, the longest step of a start; the
+  // window is built while that process comes up.
+  webkit_web_view_load_uri(view_, url.c_str());
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // Held until this object goes, so signal handlers can be disconnected even
+  // after GTK destroyed the window.
+  g_object_ref(window_);
+  gtk_window_set_title(window_, config_.title.c_str());
+  gtk_window_set_decorated(window_, config_.decorations);
+  // GTK sizes a window it may not resize by its content's natural size, which
+  // for a web view is the page's. So the window stays resizable for GTK, and
+  // a window the user may not resize has its size pinned by hints instead.
+  gtk_window_set_resizable(window_, TRUE);
+  gtk_window_set_keep_above(window_, config_.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, config_.skip_taskbar);
+  gtk_window_set_accept_focus(window_, config_.focusable);
+  gtk_window_set_focus_on_map(window_, config_.focus && config_.focusable);
+  gtk_window_set_deletable(window_, config_.closable);
+  // The minimum bounds the user's resizing only; a window the user cannot
+  // resize takes whatever size the program gives it (the small trigger).
+  if (config_.resizable && (config_.min_width || config_.min_height)) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(config_.min_width.value_or(1));
+    geometry.min_height = static_cast<int>(config_.min_height.value_or(1));
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (config_.transparent) {
+    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_window_get_screen(window_));
+    if (visual != nullptr) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+
   const int width = std::max(1, static_cast<int>(std::lround(config_.width)));
   const int height = std::max(1, static_cast<int>(std::lround(config_.height)));
   gtk_window_set_default_size(window_, width, height);
@@ -158,7 +168,6 @@ void GtkWebWindow::build(bool automation) {
   // The native window exists from here on, unmapped until shown.
   gtk_widget_realize(GTK_WIDGET(window_));
   if (config_.visible) (void)show();
-  webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
 }
 
 GtkWebWindow::~GtkWebWindow() {
@@ -206,7 +215,9 @@ void GtkWebWindow::serve(WebKitURISchemeRequest* request) {
   const std::string path = unescaped != nullptr ? unescaped : (raw_path != nullptr ? raw_path : "/");
   g_free(unescaped);
 
-  AppResponse answer = answer_app_request(find_asset_, security_policy_, path);
+  std::optional<AppResponse> prepared = prepared_ ? prepared_->take(path) : std::nullopt;
+  AppResponse answer =
+      prepared ? std::move(*prepared) : answer_app_request(find_asset_, security_policy_, path);
   if (answer.status == 500) std::fprintf(stderr, "zorvane: %s\n", answer.body.c_str());
   const auto length = static_cast<gint64>(answer.body.size());
   auto* body = new std::string(std::move(answer.body));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/backend.hpp"
+#include "shell/gtk/app_protocol.hpp"
 
 namespace zorvane::shell::gtk {
 
@@ -82,6 +83,7 @@ class GtkWebWindow final : public NativeWindow, public std::enable_shared_from_t
   std::string version_;
   std::string security_policy_;
   FindAsset find_asset_;
+  std::shared_ptr<PreparedAnswers> prepared_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   GtkWindow* window_ = nullptr;
