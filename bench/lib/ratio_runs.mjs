@@ -153,17 +153,26 @@ function descendants(pid) {
   return all;
 }
 
-// The summed Pss of `pid` and every process below it (its WebKit children), in MB.
-export function treePssMB(pid) {
-  let kib = 0;
+// The Pss of `pid` and of every process below it (its WebKit children), in MB,
+// each with its name and its anonymous part.
+export function treePss(pid) {
+  const processes = [];
   for (const each of descendants(pid)) {
     try {
-      kib += Number(readFileSync(`/proc/${each}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m)[1]);
+      const rollup = readFileSync(`/proc/${each}/smaps_rollup`, "utf8");
+      const kib = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0);
+      const name = readFileSync(`/proc/${each}/comm`, "utf8").trim();
+      processes.push({ name, pss: kib("Pss") / 1024, anon: kib("Pss_Anon") / 1024 });
     } catch {
       // the process ended
     }
   }
-  return kib / 1024;
+  return processes;
+}
+
+// "name pss (anon a)" for each process of a treePss answer.
+export function pssBreakdown(processes) {
+  return processes.map((each) => `${each.name} ${each.pss.toFixed(1)} (anon ${each.anon.toFixed(1)})`).join(", ");
 }
 
 export { waitFor };

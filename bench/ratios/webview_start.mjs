@@ -14,12 +14,18 @@
 
 import { performance } from "node:perf_hooks";
 
-import { buildPaths, figure, startPeer, startPlain, treePssMB } from "../lib/ratio_runs.mjs";
+import { buildPaths, figure, pssBreakdown, startPeer, startPlain, treePss } from "../lib/ratio_runs.mjs";
 import { simControl, sleep, startDisplay, waitFor, windowGeometry } from "../../tests/e2e/harness.mjs";
 
 const { zorvane: program, peer: peerProgram } = buildPaths();
 const ROUNDS = 5;
 const IDLE_MS = 3000;
+
+// A round's figures, with the Pss of each of its processes for the record.
+function idle(mapped, pid) {
+  const processes = treePss(pid);
+  return { mapped, pss: processes.reduce((sum, each) => sum + each.pss, 0), processes };
+}
 
 const viewable = async (display, title) => (await windowGeometry(display, title))?.mapState === "IsViewable";
 
@@ -42,7 +48,7 @@ async function zorvaneRound() {
     await tap();
     await waitFor("the trigger again", async () => (await windowGeometry(display, "Zorvane"))?.width === 56, 20000);
     await sleep(IDLE_MS);
-    return { mapped, pss: treePssMB(run.app.pid) };
+    return idle(mapped, run.app.pid);
   } finally {
     await run.stop();
     await display.stop();
@@ -61,7 +67,7 @@ async function peerRound() {
     await sleep(1000);
     await peer.park();
     await sleep(IDLE_MS);
-    return { mapped, pss: treePssMB(peer.pid) };
+    return idle(mapped, peer.pid);
   } finally {
     await peer.stop();
     await display.stop();
@@ -73,6 +79,9 @@ const peer = [];
 for (let i = 0; i < ROUNDS; ++i) {
   zorvane.push(await zorvaneRound());
   peer.push(await peerRound());
+}
+for (const [name, rounds] of [["zorvane", zorvane], ["peer", peer]]) {
+  for (const round of rounds) console.log(`${name} Pss by process (MB): ${pssBreakdown(round.processes)}`);
 }
 figure("cold start → window mapped", "ms", zorvane.map((r) => r.mapped), peer.map((r) => r.mapped), { goal: 1.15 });
 figure(

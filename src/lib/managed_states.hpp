@@ -139,6 +139,9 @@ inline constexpr const char* kInitialWindowMode = "compact";
 
 struct WindowModeState {
   Guarded<std::string> mode{kInitialWindowMode};
+  // Counts every mode set, so that work waiting for the Tessal to stay as it
+  // is can see that it did not.
+  std::atomic<std::uint64_t> changes{0};
 };
 
 // The live thumbnails registered per source window; the live-preview commands

@@ -16,6 +16,20 @@ void set_window_mode_state(const shell::App& app, const std::string& mode) {
   auto stored = app.state<WindowModeState>().mode.write();
   if (stored.poisoned()) return;
   *stored = mode;
+  app.state<WindowModeState>().changes.fetch_add(1);
+}
+
+// Long enough for the page's collapse frames to end and their layers to go.
+constexpr std::chrono::milliseconds kMemoryReleaseDelay{1000};
+
+// A Tessal at rest as the trigger or hidden gives back the memory its open
+// painting freed, unless it was opened (or changed) again meanwhile.
+void release_memory_when_settled(const shell::App& app) {
+  const std::uint64_t change = app.state<WindowModeState>().changes.load();
+  (void)app.run_on_main_thread_after(kMemoryReleaseDelay, [weak = app.weak(), change] {
+    const auto alive = weak.lock();
+    if (alive && alive->state<WindowModeState>().changes.load() == change) alive->release_memory();
+  });
 }
 
 std::optional<WindowHandle> read_slot(const Guarded<std::optional<WindowHandle>>& slot) {
@@ -142,6 +156,7 @@ void hide_tessal(const shell::App& app, bool restore) {
   }
   (void)app.emit("tessal-hidden", nullptr);
   if (restore) give_foreground_back(app);
+  release_memory_when_settled(app);
 }
 
 void collapse_dock_internal(const shell::App& app, bool restore) {
@@ -153,6 +168,7 @@ void collapse_dock_internal(const shell::App& app, bool restore) {
   }
   show_mode(app, "compact", false);
   (void)app.emit("dock-compact", nullptr);
+  release_memory_when_settled(app);
   if (!restore || !remembered_window(app)) return;
   give_foreground_back(app);
   place_tessal_from_settings(app, "compact");

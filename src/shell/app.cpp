@@ -24,6 +24,14 @@ std::optional<Window> App::get_webview_window(std::string_view label) const {
 bool App::run_on_main_thread(std::function<void()> task) const {
   return core_->poster().post(std::move(task));
 }
+bool App::run_on_main_thread_after(std::chrono::milliseconds delay, std::function<void()> task) const {
+  return core_->poster().post_after(delay, std::move(task));
+}
+void App::release_memory() const {
+  core_->poster().post([weak = std::weak_ptr<detail::Core>(core_)] {
+    if (auto core = weak.lock()) core->backend().release_memory();
+  });
+}
 bool App::is_main_thread() const { return core_->poster().is_main_thread(); }
 void App::exit(int exit_code) const { core_->exit(exit_code); }
 

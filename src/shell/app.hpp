@@ -4,6 +4,7 @@
 // context, events to the page, and its windows. App and Window are cheap
 // handles that may be copied to and used from any thread.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -97,7 +98,13 @@ class App {
 
   // Any thread: queues the task for the main loop; false when the loop ended.
   bool run_on_main_thread(std::function<void()> task) const;
+  // Any thread: queues the task for the main loop once the delay has passed.
+  bool run_on_main_thread_after(std::chrono::milliseconds delay, std::function<void()> task) const;
   bool is_main_thread() const;
+
+  // Any thread: the page processes give the memory they have freed back to
+  // the system, for a page that has come to rest after heavy painting.
+  void release_memory() const;
 
   // The tray, on the main thread: an item or a separator, the menu of the
   // items in order, then the icon with that menu and its two handlers. Each

@@ -24,6 +24,7 @@
 // - When a window's page starts loading (reload, navigation) the backend calls
 //   page_load_started(), which ends that page's subscriptions.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -112,6 +113,12 @@ class Backend {
   // loop has ended and the task was dropped.
   virtual bool post(std::function<void()> task) = 0;
 
+  // Any thread: queues the task for the loop once the delay has passed (a
+  // backend without a clock may queue it at once). False when the loop has
+  // ended and the task was dropped; a task still waiting when the loop ends
+  // is dropped without running.
+  virtual bool post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+
   // Any thread: whether the caller runs on the loop's thread.
   virtual bool is_main_thread() const = 0;
 
@@ -119,6 +126,11 @@ class Backend {
   // with one JSON argument. A callback the page no longer knows is dropped.
   virtual void call_page_callback(std::string_view label, std::uint64_t callback_id,
                                   const nlohmann::json& argument) = 0;
+
+  // Asks the windows' page processes to give the memory they have freed back
+  // to the system (a page at rest after heavy painting). Nothing to do for a
+  // backend without such processes, or when a process cannot be asked.
+  virtual void release_memory() = 0;
 
   // Shows a native file dialog for the window; done runs on the loop, once.
   virtual void show_file_dialog(std::string_view label, FileDialogKind kind, FileDialogOptions options,

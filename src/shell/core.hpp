@@ -28,6 +28,7 @@ class LoopPoster {
  public:
   explicit LoopPoster(Backend* backend) : backend_(backend) {}
   bool post(std::function<void()> task);
+  bool post_after(std::chrono::milliseconds delay, std::function<void()> task);
   bool is_main_thread() const;
   void detach();
 

@@ -9,6 +9,11 @@ bool LoopPoster::post(std::function<void()> task) {
   return backend_ != nullptr && backend_->post(std::move(task));
 }
 
+bool LoopPoster::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  return backend_ != nullptr && backend_->post_after(delay, std::move(task));
+}
+
 bool LoopPoster::is_main_thread() const {
   std::lock_guard lock(mutex_);
   return backend_ != nullptr && backend_->is_main_thread();

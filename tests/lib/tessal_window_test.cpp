@@ -135,6 +135,27 @@ TEST_F(TessalWindow, CollapseWithTheTriggerHiddenIsAHide) {
                                           "hide_tessal hidden hide-and-restore"));
 }
 
+TEST_F(TessalWindow, AtRestAsTriggerOrHiddenThePageProcessesReleaseMemoryUnlessItOpensFirst) {
+  const std::pair<const char*, void (*)(const shell::App&)> rests[] = {
+      {"collapse", [](const shell::App& app) { collapse_dock_internal(app, false); }},
+      {"hide", [](const shell::App& app) { hide_tessal(app, false); }},
+  };
+  int expected = 0;
+  for (const auto& [name, rest] : rests) {
+    SCOPED_TRACE(name);
+    show_tessal(tessal.app());
+    tessal.clear();
+    rest(tessal.app());
+    tessal.backend().run_pending();
+    EXPECT_EQ(tessal.backend().memory_releases(), ++expected);
+    // Opened again before the page settled: its memory is in use again.
+    rest(tessal.app());
+    show_tessal(tessal.app());
+    tessal.backend().run_pending();
+    EXPECT_EQ(tessal.backend().memory_releases(), expected);
+  }
+}
+
 TEST_F(TessalWindow, ToggleCollapsesAnOpenTessalAndReopensAMinimisedOne) {
   show_tessal(tessal.app());
   tessal.clear();

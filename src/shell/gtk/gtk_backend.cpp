@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "shell/gtk/automation.hpp"
@@ -27,6 +28,12 @@ class GtkBackend final : public Backend, public WindowOwner {
     tray_.reset();
     windows_.clear();
     if (idle_source_ != 0) g_source_remove(idle_source_);
+    std::set<Delayed*> waiting;
+    {
+      std::lock_guard lock(queue_mutex_);
+      waiting.swap(delayed_);
+    }
+    for (Delayed* delayed : waiting) g_source_remove(delayed->source);
     if (loop_ != nullptr) g_main_loop_unref(loop_);
   }
 
@@ -99,7 +106,22 @@ class GtkBackend final : public Backend, public WindowOwner {
     return true;
   }
 
+  bool post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    std::lock_guard lock(queue_mutex_);
+    if (loop_ended_) return false;
+    auto* delayed = new Delayed{this, std::move(task), 0};
+    delayed->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::chrono::milliseconds::rep>(0, delay.count())),
+        &GtkBackend::fire, delayed, [](gpointer data) { delete static_cast<Delayed*>(data); });
+    delayed_.insert(delayed);
+    return true;
+  }
+
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+  void release_memory() override {
+    for (auto& [label, window] : windows_) window->release_memory();
+  }
 
   void call_page_callback(std::string_view label, std::uint64_t callback_id,
                           const nlohmann::json& argument) override {
@@ -161,6 +183,24 @@ class GtkBackend final : public Backend, public WindowOwner {
     idle_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkBackend::drain, this, nullptr);
   }
 
+  // A delayed task joins the queue when its time has come, so it runs in turn
+  // with the tasks posted meanwhile.
+  struct Delayed {
+    GtkBackend* backend;
+    std::function<void()> task;
+    guint source;
+  };
+  static gboolean fire(gpointer data) {
+    auto* delayed = static_cast<Delayed*>(data);
+    GtkBackend* self = delayed->backend;
+    {
+      std::lock_guard lock(self->queue_mutex_);
+      self->delayed_.erase(delayed);
+    }
+    (void)self->post(std::move(delayed->task));
+    return G_SOURCE_REMOVE;
+  }
+
   static gboolean drain(gpointer self_ptr) {
     auto* self = static_cast<GtkBackend*>(self_ptr);
     // Tasks posted while these run wait for the next turn, so the display
@@ -199,6 +239,7 @@ class GtkBackend final : public Backend, public WindowOwner {
   std::deque<std::function<void()>> queue_;
   bool scheduled_ = false;
   guint idle_source_ = 0;
+  std::set<Delayed*> delayed_;
   bool loop_ended_ = false;
   bool quit_requested_ = false;
   int exit_code_ = 0;

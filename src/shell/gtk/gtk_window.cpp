@@ -9,14 +9,19 @@
 #undef Bool
 #endif
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "assets/embedded_assets.hpp"
 #include "json/json_value.hpp"
 #include "shell/gtk/app_protocol.hpp"
+#include "shell/gtk/web_extension/messages.hpp"
 
 namespace zorvane::shell::gtk {
 
@@ -31,6 +36,23 @@ std::string json_text(const nlohmann::json& value) {
 // Logical pixels for a physical length, never below one.
 int logical(std::uint32_t physical, int scale) {
   return std::max(1, static_cast<int>(std::lround(static_cast<double>(physical) / scale)));
+}
+
+// The web process modules' folder beside the binary that holds this code (the
+// program's library, or an executable that links the shell itself); empty
+// when there is none, and the web processes then run without them.
+std::string web_extensions_folder() {
+  std::filesystem::path binary;
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&web_extensions_folder), &info) != 0 &&
+      info.dli_fname != nullptr)
+    binary = info.dli_fname;
+  std::error_code error;
+  // The executable itself may be named as it was started (relative or bare).
+  if (!binary.is_absolute()) binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || binary.empty()) return {};
+  const auto folder = binary.parent_path() / kWebExtensionsFolder;
+  return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
 }
 
 }  // namespace
@@ -69,6 +91,11 @@ void GtkWebWindow::build(bool automation) {
   entry_path.resize(std::min(entry_path.size(), entry_path.find_first_of("?#")));
   prepared_ = PreparedAnswers::start(find_asset_, security_policy_, entry_path);
   web_context_ = webkit_web_context_new();
+  // Before the first load: the web process reads the folder when it starts.
+  if (const std::string folder = web_extensions_folder(); !folder.empty())
+    webkit_web_context_set_web_extensions_directory(web_context_, folder.c_str());
+  report_releases_ = automation;
+  g_signal_connect(web_context_, "user-message-received", G_CALLBACK(&on_context_message), this);
   webkit_web_context_register_uri_scheme(web_context_, std::string(kAppScheme).c_str(), &on_scheme_request,
                                          this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
@@ -305,6 +332,25 @@ void GtkWebWindow::call_page_callback(std::uint64_t callback_id, const nlohmann:
   if (destroyed_) return;
   evaluate("window.__ZORVANE_SHELL_DELIVER__(" + std::to_string(callback_id) + "," + json_text(argument) +
            ")");
+}
+
+void GtkWebWindow::release_memory() {
+  if (destroyed_) return;
+  // Without the module in the web process the message finds no one; that costs nothing.
+  webkit_web_context_send_message_to_all_extensions(web_context_,
+                                                    webkit_user_message_new(kReleaseMemoryMessage, nullptr));
+}
+
+gboolean GtkWebWindow::on_context_message(WebKitWebContext*, WebKitUserMessage* message, gpointer self_ptr) {
+  auto* self = static_cast<GtkWebWindow*>(self_ptr);
+  if (g_strcmp0(webkit_user_message_get_name(message), kMemoryReleasedMessage) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (self->report_releases_ && parameters != nullptr &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64)) {
+    std::fprintf(stderr, "zorvane: the web process gave back %llu KiB of freed memory\n",
+                 static_cast<unsigned long long>(g_variant_get_uint64(parameters) / 1024));
+  }
+  return TRUE;
 }
 
 void GtkWebWindow::evaluate(const std::string& script) {

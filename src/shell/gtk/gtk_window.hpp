@@ -36,6 +36,8 @@ class GtkWebWindow final : public NativeWindow, public std::enable_shared_from_t
 
   GtkWindow* gtk_window() const { return window_; }
   void call_page_callback(std::uint64_t callback_id, const nlohmann::json& argument);
+  // Asks the window's web processes to give their freed heap back.
+  void release_memory();
 
   Status show() override;
   Status unminimize() override;
@@ -71,6 +73,7 @@ class GtkWebWindow final : public NativeWindow, public std::enable_shared_from_t
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_context_message(WebKitWebContext*, WebKitUserMessage* message, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
@@ -91,6 +94,8 @@ class GtkWebWindow final : public NativeWindow, public std::enable_shared_from_t
   WebKitUserContentManager* content_manager_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::uint64_t page_generation_ = 0;
+  // A driven run reports each release of the web process, so a test sees it.
+  bool report_releases_ = false;
   bool destroyed_ = false;
   bool have_position_ = false;
   PhysicalPosition last_position_;

@@ -156,6 +156,20 @@ bool HeadlessBackend::post(std::function<void()> task) {
   return true;
 }
 
+bool HeadlessBackend::post_after(std::chrono::milliseconds, std::function<void()> task) {
+  return post(std::move(task));
+}
+
+void HeadlessBackend::release_memory() {
+  std::lock_guard lock(record_mutex_);
+  ++memory_releases_;
+}
+
+int HeadlessBackend::memory_releases() const {
+  std::lock_guard lock(record_mutex_);
+  return memory_releases_;
+}
+
 bool HeadlessBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
 void HeadlessBackend::call_page_callback(std::string_view label, std::uint64_t callback_id,

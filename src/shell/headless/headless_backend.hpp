@@ -91,9 +91,12 @@ class HeadlessBackend final : public Backend {
   int run(std::function<void()> on_started) override;
   void quit(int exit_code) override;
   bool post(std::function<void()> task) override;
+  // The headless loop keeps no clock: a delayed task is queued at once.
+  bool post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   bool is_main_thread() const override;
   void call_page_callback(std::string_view label, std::uint64_t callback_id,
                           const nlohmann::json& argument) override;
+  void release_memory() override;
   void show_file_dialog(std::string_view label, FileDialogKind kind, FileDialogOptions options,
                         FileDialogDone done) override;
   Result<TrayMenuItem> create_tray_item(TrayMenuItem item) override;
@@ -145,6 +148,8 @@ class HeadlessBackend final : public Backend {
   std::vector<FileDialogRequest> file_dialog_requests() const;
 
   std::optional<int> exit_code() const;
+  // How often the program asked the page processes to give memory back.
+  int memory_releases() const;
 
   HeadlessTray tray() const;
   // Any thread: the user acts on the tray icon or chooses a menu item; the
@@ -174,6 +179,7 @@ class HeadlessBackend final : public Backend {
   std::optional<int> exit_code_;
 
   mutable std::mutex record_mutex_;
+  int memory_releases_ = 0;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::map<std::uint64_t, std::vector<Reply>> replies_;
   std::uint64_t next_call_ = 1;
