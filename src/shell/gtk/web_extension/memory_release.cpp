@@ -15,6 +15,9 @@ namespace {
 
 using namespace zorvane::shell::gtk;
 
+constexpr int kMapThreshold = 32 * 1024 * 1024;
+constexpr int kTrimThreshold = 256 * 1024 * 1024;
+
 std::uint64_t resident_bytes() {
   std::FILE* file = std::fopen("/proc/self/statm", "r");
   if (file == nullptr) return 0;
@@ -41,5 +44,12 @@ gboolean on_message(WebKitWebExtension* extension, WebKitUserMessage* message, g
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  // Every open builds the launcher's layers, tiles and paint buffers anew, most
+  // of them larger than the allocator's default mapping threshold: each one was
+  // mapped, zero-filled by the kernel and unmapped again within the open. Kept
+  // in the heap they are reused from one open to the next; the release above
+  // gives them back once the Tessal rests.
+  mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(&on_message), nullptr);
 }
