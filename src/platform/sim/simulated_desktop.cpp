@@ -273,6 +273,13 @@ template <typename T, typename Key>
 T* slot_lookup(std::vector<T>& items, SimSlotIndex<Key>& index, Key key, Key T::*member) {
   // A caller asks about one window several times in a row: the last answer is checked first.
   if (index.last < items.size() && items[index.last].*member == key) return &items[index.last];
+  // A walk asks about the items in list order: the one after the last answer
+  // comes next. Only while no key is listed twice can it be the first of several.
+  const std::size_t next = index.last + 1;
+  if (index.unique && next < items.size() && items[next].*member == key) {
+    index.last = next;
+    return &items[next];
+  }
   auto& slots = index.slots;
   const auto at_slot = [&]() -> T* {
     const auto found = slots.find(key);
@@ -284,7 +291,10 @@ T* slot_lookup(std::vector<T>& items, SimSlotIndex<Key>& index, Key key, Key T::
   };
   if (T* known = at_slot()) return known;
   slots.clear();
-  for (std::size_t i = 0; i < items.size(); ++i) slots.emplace(items[i].*member, i);
+  index.unique = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!slots.emplace(items[i].*member, i).second) index.unique = false;
+  }
   return at_slot();
 }
 

@@ -190,6 +190,8 @@ template <typename Key>
 struct SimSlotIndex {
   std::unordered_map<Key, std::size_t> slots;
   std::size_t last = static_cast<std::size_t>(-1);
+  // No key was listed twice when the slots were last taken.
+  bool unique = false;
 };
 
 class SimulatedDesktop final : public Windows,
