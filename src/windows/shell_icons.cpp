@@ -5,13 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "model/text_case.hpp"
 #include "windows/icon_png.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::windows {
 
-std::optional<std::optional<std::string>> ShellIconCache::lookup(const std::string& key) const {
+std::optional<std::optional<std::string>> ShellIconCache::lookup(std::string_view key) const {
   auto guard = entries_.read();
   if (guard.poisoned()) return std::nullopt;
   const auto found = guard->map.find(key);
@@ -38,14 +37,14 @@ void drop_least_recently_used(ShellIconCache::Entries& entries, std::size_t coun
 
 }  // namespace
 
-void ShellIconCache::store(const std::string& key, std::optional<std::string> value) {
+void ShellIconCache::store(std::string_view key, std::optional<std::string> value) {
   auto guard = entries_.write();
   if (guard.poisoned()) return;
   auto found = guard->map.find(key);
   if (found == guard->map.end()) {
     if (guard->map.size() >= kShellIconCacheCapacity)
       drop_least_recently_used(*guard, kShellIconCacheEviction);
-    found = guard->map.try_emplace(key).first;
+    found = guard->map.try_emplace(std::string(key)).first;
   }
   found->second.data_url = std::move(value);
   found->second.last_used.store(guard->clock.fetch_add(1, std::memory_order_relaxed) + 1,
@@ -89,13 +88,20 @@ std::optional<std::string> load_shell_icon(platform::ShellIcons& icons, std::str
 }
 
 std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, ShellIconCache& cache,
-                                               std::string_view path) {
+                                               std::string_view path, std::string& key_buffer) {
   if (path.empty() || path.size() > kLongestIconPathBytes) return std::nullopt;
-  const std::string key = model::to_lower_full(path);
-  if (auto cached = cache.lookup(key)) return std::move(*cached);
+  key_buffer.clear();
+  append_lower_full(key_buffer, path);
+  if (auto cached = cache.lookup(key_buffer)) return std::move(*cached);
   auto result = load_shell_icon(icons, path);
-  cache.store(key, result);
+  cache.store(key_buffer, result);
   return result;
+}
+
+std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, ShellIconCache& cache,
+                                               std::string_view path) {
+  std::string key;
+  return shell_icon_data_url(icons, cache, path, key);
 }
 
 std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, std::string_view path) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,13 @@ class ShellIconCache {
     // Stamped on every hit, under the shared lock as well.
     mutable std::atomic<std::uint64_t> last_used{0};
   };
+  // Looked up by view, so that a hit needs no key of its own.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
   struct Entries {
-    std::unordered_map<std::string, Entry> map;
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> map;
     mutable std::atomic<std::uint64_t> clock{0};
 
     void clear() { map.clear(); }
@@ -45,8 +51,8 @@ class ShellIconCache {
 
   // Key present: its stored value (a data URL or none). Outer none: not cached,
   // or the lock is poisoned.
-  std::optional<std::optional<std::string>> lookup(const std::string& key) const;
-  void store(const std::string& key, std::optional<std::string> value);
+  std::optional<std::optional<std::string>> lookup(std::string_view key) const;
+  void store(std::string_view key, std::optional<std::string> value);
   std::size_t size() const;
 
   // The lock itself, for tests that poison it.
@@ -65,6 +71,10 @@ ShellIconCache& process_shell_icon_cache();
 std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, ShellIconCache& cache,
                                                std::string_view path);
 std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, std::string_view path);
+// The same, with the cache key folded into `key_buffer`, which a caller asking
+// for many paths keeps between calls.
+std::optional<std::string> shell_icon_data_url(platform::ShellIcons& icons, ShellIconCache& cache,
+                                               std::string_view path, std::string& key_buffer);
 
 // The icon without the cache: the shell, the pixel read and the PNG encoding.
 std::optional<std::string> load_shell_icon(platform::ShellIcons& icons, std::string_view path);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "model/text_case.hpp"
 #include "windows/monitors.hpp"
@@ -46,6 +46,50 @@ bool is_shell_class(std::u16string_view name) {
   return false;
 }
 
+// The duplicate check's key: the process, then the folded title and executable.
+void build_key(std::string& key, std::uint32_t process_id, std::string_view title,
+               std::string_view folded_executable) {
+  key.clear();
+  std::array<char, 10> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), process_id).ptr;
+  key.append(digits.data(), written);
+  key.push_back('\0');
+  append_lower_full(key, title);
+  key.push_back('\0');
+  key.append(folded_executable);
+}
+
+// The keys of the entries listed so far as an open-addressed table of hashes
+// and entry numbers: adding one costs no allocation, and a hash that matches is
+// confirmed against that entry's own key.
+class SeenKeys {
+ public:
+  explicit SeenKeys(std::size_t most) : slots_(std::bit_ceil(2 * most + 2)) {}
+
+  // False when an entry whose key `same` confirms is there already; otherwise
+  // `entry` is added under `hash`.
+  template <typename Same>
+  bool add(std::size_t hash, std::size_t entry, Same same) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.entry == kEmpty) {
+        slot = {hash, entry};
+        return true;
+      }
+      if (slot.hash == hash && same(slot.entry)) return false;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t entry = kEmpty;
+  };
+  std::vector<Slot> slots_;  // at most half full
+};
+
 const MonitorEntry* monitor_for(const std::vector<MonitorEntry>& monitors, const platform::Rect& rect) {
   // Halves are taken toward zero, in 64 bits so that no extreme rectangle wraps.
   const std::int64_t width = std::int64_t{rect.right} - rect.left;
@@ -74,8 +118,10 @@ std::optional<std::string> process_image_path(platform::Processes& processes, st
 }
 
 std::string path_file_name(std::string_view path) {
-  const auto separator = path.find_last_of("\\/");
-  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+  // A plain backward scan: find_last_of searches its two-character set once per byte.
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/') --start;
+  return std::string(path.substr(start));
 }
 
 bool is_fortnite_running(platform::Processes& processes) {
@@ -103,8 +149,11 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
   // Each entry's executable, folded once for the duplicate check and the icon sharing below.
   std::vector<std::string> folded_executables;
   folded_executables.reserve(collected.handles.size());
-  std::unordered_set<std::string> seen;
-  seen.reserve(collected.handles.size());
+  SeenKeys seen(collected.handles.size());
+  // Kept across windows so that building a key or an icon look-up's key reuses their storage.
+  std::string key;
+  std::string other_key;
+  std::string icon_key;
   for (const WindowHandle window : collected.handles) {
     if (window == excluded) continue;
     const std::uint32_t process_id = windows.owning_process(window);
@@ -137,17 +186,12 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
 
     // Checked before the monitor and icon work, so dropped duplicates cost nothing.
     std::string folded_executable = model::to_lower_full(executable);
-    const std::string folded_title = model::to_lower_full(title);
-    std::string key;
-    key.reserve(12 + folded_title.size() + folded_executable.size());
-    std::array<char, 10> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), process_id).ptr;
-    key.append(digits.data(), written);
-    key.push_back('\0');
-    key += folded_title;
-    key.push_back('\0');
-    key += folded_executable;
-    if (!seen.insert(std::move(key)).second) continue;
+    build_key(key, process_id, title, folded_executable);
+    const auto same_key = [&](std::size_t listed) {
+      build_key(other_key, result[listed].processId, result[listed].title, folded_executables[listed]);
+      return other_key == key;
+    };
+    if (!seen.add(std::hash<std::string_view>{}(key), result.size(), same_key)) continue;
 
     WindowEntry entry;
     entry.hwnd = window_handle_text(window);
@@ -163,7 +207,7 @@ std::vector<WindowEntry> enumerate_windows(const EnumerationServices& services, 
     }
     entry.minimized = minimised;
     entry.maximized = windows.is_maximised(window);
-    entry.iconDataUrl = shell_icon_data_url(services.icons, services.icon_cache, process_path);
+    entry.iconDataUrl = shell_icon_data_url(services.icons, services.icon_cache, process_path, icon_key);
     entry.processPath = std::move(process_path);
     entry.zOrder = result.size();
     result.push_back(std::move(entry));

@@ -402,6 +402,14 @@ TEST(SimulatedServices, ProcessesPadsAndShortcuts) {
   EXPECT_EQ(desktop.image_path(22).error().code, win_code::access_denied);  // protected
   EXPECT_EQ(desktop.image_path(99).error().code, win_code::invalid_parameter);
 
+  // A process id listed twice answers with its first entry, also when a walk in
+  // list order reaches the second one next.
+  Scenario twice = small_desktop();
+  twice.processes = {{30, u"C:\\First.exe"}, {31, u"C:\\Other.exe"}, {30, u"C:\\Second.exe"}};
+  SimulatedDesktop repeated(twice);
+  EXPECT_EQ(repeated.image_path(31).value(), u"C:\\Other.exe");
+  EXPECT_EQ(repeated.image_path(30).value(), u"C:\\First.exe");
+
   EXPECT_EQ(desktop.pad_state(0).error().code, win_code::device_not_connected);
   SimPad pad;
   pad.connected = true;

@@ -135,8 +135,9 @@ std::vector<std::string> SimulatedDesktop::calls() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> joined;
   joined.reserve(calls_.ring.size());
-  calls_.each(
-      [&](const LoggedCall& call) { joined.push_back(std::string(call.name) + "(" + call.target + ")"); });
+  calls_.each([&](const LoggedCall& call) {
+    joined.push_back(std::string(call.name) + "(" + call.target_text() + ")");
+  });
   return joined;
 }
 
@@ -272,6 +273,13 @@ template <typename T, typename Key>
 T* slot_lookup(std::vector<T>& items, SimSlotIndex<Key>& index, Key key, Key T::*member) {
   // A caller asks about one window several times in a row: the last answer is checked first.
   if (index.last < items.size() && items[index.last].*member == key) return &items[index.last];
+  // A walk asks about the items in list order: the one after the last answer
+  // comes next. Only while no key is listed twice can it be the first of several.
+  const std::size_t next = index.last + 1;
+  if (index.unique && next < items.size() && items[next].*member == key) {
+    index.last = next;
+    return &items[next];
+  }
   auto& slots = index.slots;
   const auto at_slot = [&]() -> T* {
     const auto found = slots.find(key);
@@ -283,7 +291,10 @@ T* slot_lookup(std::vector<T>& items, SimSlotIndex<Key>& index, Key key, Key T::
   };
   if (T* known = at_slot()) return known;
   slots.clear();
-  for (std::size_t i = 0; i < items.size(); ++i) slots.emplace(items[i].*member, i);
+  index.unique = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!slots.emplace(items[i].*member, i).second) index.unique = false;
+  }
   return at_slot();
 }
 
@@ -291,9 +302,25 @@ T* slot_lookup(std::vector<T>& items, SimSlotIndex<Key>& index, Key key, Key T::
 
 // ----- internals (mutex held) -----
 
+std::string SimulatedDesktop::LoggedCall::target_text() const { return number ? decimal(*number) : target; }
+
 std::optional<WinError> SimulatedDesktop::enter(const char* call, const std::string& target,
                                                 std::size_t* after) {
-  calls_.push(LoggedCall{call, target, std::this_thread::get_id()});
+  calls_.push(LoggedCall{call, target, std::this_thread::get_id(), std::nullopt});
+  return fault_for(call, target, after);
+}
+
+std::optional<WinError> SimulatedDesktop::enter(const char* call, std::int64_t target, std::size_t* after) {
+  calls_.push(LoggedCall{call, {}, std::this_thread::get_id(), target});
+  // Most runs script no fault for the call: then the number is never written out.
+  const bool scripted =
+      std::any_of(faults_.begin(), faults_.end(), [&](const Fault& fault) { return fault.call == call; });
+  if (!scripted) return std::nullopt;
+  return fault_for(call, decimal(target), after);
+}
+
+std::optional<WinError> SimulatedDesktop::fault_for(const char* call, const std::string& target,
+                                                    std::size_t* after) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->call != call) continue;
     // A target names the call's first argument alone or all of them.
@@ -420,6 +447,7 @@ TopLevelWindows SimulatedDesktop::top_level_windows() {
   TopLevelWindows out;
   std::size_t limit = std::numeric_limits<std::size_t>::max();
   auto failure = enter("top_level_windows", "", &limit);
+  out.handles.reserve(scenario_.windows.size() + 1);
   // The Tessal is a top-level window like any other; it sits above the rest.
   if (scenario_.tessal.handle != no_window && scenario_.tessal.visible)
     out.handles.push_back(scenario_.tessal.handle);
@@ -431,20 +459,20 @@ TopLevelWindows SimulatedDesktop::top_level_windows() {
 
 bool SimulatedDesktop::is_window(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("is_window", decimal(window))) return false;
+  if (enter("is_window", window)) return false;
   return find(window) != nullptr;
 }
 
 std::uint32_t SimulatedDesktop::owning_process(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("owning_process", decimal(window))) return 0;
+  if (enter("owning_process", window)) return 0;
   const SimWindow* found = find(window);
   return found != nullptr ? found->process_id : 0;
 }
 
 WinResult<Rect> SimulatedDesktop::window_rect(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("window_rect", decimal(window))) return *fault;
+  if (auto fault = enter("window_rect", window)) return *fault;
   const SimWindow* found = find(window);
   if (found == nullptr) return win_error(win_code::invalid_window_handle);
   return visible_rect(*found);
@@ -452,14 +480,14 @@ WinResult<Rect> SimulatedDesktop::window_rect(WindowHandle window) {
 
 std::uint64_t SimulatedDesktop::extended_style(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("extended_style", decimal(window))) return 0;
+  if (enter("extended_style", window)) return 0;
   const SimWindow* found = find(window);
   return found != nullptr ? found->ex_style : 0;
 }
 
 WinResult<std::uint32_t> SimulatedDesktop::cloaked(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("cloaked", decimal(window))) return *fault;
+  if (auto fault = enter("cloaked", window)) return *fault;
   const SimWindow* found = find(window);
   if (found == nullptr) return win_error(win_code::invalid_window_handle);
   if (found->cloak_query_fails) return win_error(win_code::invalid_parameter);
@@ -468,42 +496,42 @@ WinResult<std::uint32_t> SimulatedDesktop::cloaked(WindowHandle window) {
 
 bool SimulatedDesktop::is_visible(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("is_visible", decimal(window))) return false;
+  if (enter("is_visible", window)) return false;
   const SimWindow* found = find(window);
   return found != nullptr && found->visible;
 }
 
 bool SimulatedDesktop::is_minimised(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("is_minimised", decimal(window))) return false;
+  if (enter("is_minimised", window)) return false;
   const SimWindow* found = find(window);
   return found != nullptr && found->minimised;
 }
 
 bool SimulatedDesktop::is_maximised(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("is_maximised", decimal(window))) return false;
+  if (enter("is_maximised", window)) return false;
   const SimWindow* found = find(window);
   return found != nullptr && found->maximised && !found->minimised;
 }
 
 std::uint32_t SimulatedDesktop::dpi(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("dpi", decimal(window))) return 0;
+  if (enter("dpi", window)) return 0;
   const SimWindow* found = find(window);
   return found != nullptr ? found->dpi : 0;
 }
 
 std::int64_t SimulatedDesktop::title_length(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (enter("title_length", decimal(window))) return 0;
+  if (enter("title_length", window)) return 0;
   const SimWindow* found = find(window);
   return found != nullptr ? static_cast<std::int64_t>(found->title.size()) : 0;
 }
 
 std::u16string SimulatedDesktop::title(WindowHandle window, std::size_t capacity) {
   std::lock_guard lock(mutex_);
-  if (enter("title", decimal(window))) return {};
+  if (enter("title", window)) return {};
   const SimWindow* found = find(window);
   if (found == nullptr || capacity == 0) return {};
   return found->title.substr(0, capacity - 1);
@@ -511,7 +539,7 @@ std::u16string SimulatedDesktop::title(WindowHandle window, std::size_t capacity
 
 std::u16string SimulatedDesktop::class_name(WindowHandle window, std::size_t capacity) {
   std::lock_guard lock(mutex_);
-  if (enter("class_name", decimal(window))) return {};
+  if (enter("class_name", window)) return {};
   const SimWindow* found = find(window);
   if (found == nullptr || capacity == 0) return {};
   return found->class_name.substr(0, capacity - 1);
@@ -545,7 +573,7 @@ bool SimulatedDesktop::show(WindowHandle window, ShowCommand command) {
 
 WinStatus SimulatedDesktop::bring_to_top(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("bring_to_top", decimal(window))) return *fault;
+  if (auto fault = enter("bring_to_top", window)) return *fault;
   SimWindow* found = find(window);
   if (found == nullptr) return win_error(win_code::invalid_window_handle);
   if (found->elevated) return win_error(win_code::access_denied);
@@ -555,7 +583,7 @@ WinStatus SimulatedDesktop::bring_to_top(WindowHandle window) {
 
 WinStatus SimulatedDesktop::set_foreground(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("set_foreground", decimal(window))) return *fault;
+  if (auto fault = enter("set_foreground", window)) return *fault;
   SimWindow* found = find(window);
   if (found == nullptr) return win_error(win_code::invalid_window_handle);
   if (found->refuses_focus || found->elevated) return win_error(win_code::access_denied);
@@ -572,7 +600,7 @@ WindowHandle SimulatedDesktop::foreground_window() {
 
 WinStatus SimulatedDesktop::post_close(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("post_close", decimal(window))) return *fault;
+  if (auto fault = enter("post_close", window)) return *fault;
   SimWindow* found = find(window);
   if (found == nullptr) return win_error(win_code::invalid_window_handle);
   if (found->elevated) return win_error(win_code::access_denied);
@@ -623,7 +651,7 @@ MonitorWalk SimulatedDesktop::monitors() {
 
 WinResult<MonitorInfo> SimulatedDesktop::monitor_info(MonitorHandle monitor) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("monitor_info", decimal(monitor))) return *fault;
+  if (auto fault = enter("monitor_info", monitor)) return *fault;
   for (const auto& candidate : current_monitors()) {
     if (candidate.handle != monitor) continue;
     if (candidate.info_fails) return win_error(win_code::invalid_parameter);
@@ -669,7 +697,7 @@ WinResult<std::vector<std::uint32_t>> SimulatedDesktop::process_ids(std::size_t 
 
 WinResult<std::u16string> SimulatedDesktop::image_path(std::uint32_t process_id) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("image_path", std::to_string(process_id))) return *fault;
+  if (auto fault = enter("image_path", std::int64_t{process_id})) return *fault;
   const SimProcess* process = slot_lookup(scenario_.processes, process_slots_, process_id, &SimProcess::id);
   if (process == nullptr) return win_error(win_code::invalid_parameter);
   if (!process->image_path) return win_error(win_code::access_denied);
@@ -696,7 +724,7 @@ WinResult<ThumbnailHandle> SimulatedDesktop::register_thumbnail(WindowHandle des
 WinStatus SimulatedDesktop::update_thumbnail(ThumbnailHandle thumbnail,
                                              const ThumbnailProperties& properties) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("update_thumbnail", decimal(thumbnail))) return *fault;
+  if (auto fault = enter("update_thumbnail", thumbnail)) return *fault;
   for (auto& candidate : thumbnails_) {
     if (candidate.handle != thumbnail) continue;
     if (find(candidate.source) == nullptr) return win_error(win_code::invalid_window_handle);
@@ -708,7 +736,7 @@ WinStatus SimulatedDesktop::update_thumbnail(ThumbnailHandle thumbnail,
 
 WinStatus SimulatedDesktop::unregister_thumbnail(ThumbnailHandle thumbnail) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("unregister_thumbnail", decimal(thumbnail))) return *fault;
+  if (auto fault = enter("unregister_thumbnail", thumbnail)) return *fault;
   const auto removed =
       std::erase_if(thumbnails_, [&](const SimThumbnail& t) { return t.handle == thumbnail; });
   if (removed == 0) return win_error(win_code::invalid_handle);
@@ -739,7 +767,7 @@ WinResult<LoadedIcon> SimulatedDesktop::load_file_icon(const std::u16string& pat
 
 WinResult<IconBitmapSize> SimulatedDesktop::colour_bitmap_size(IconHandle icon) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("colour_bitmap_size", decimal(icon))) return *fault;
+  if (auto fault = enter("colour_bitmap_size", icon)) return *fault;
   auto it = open_icons_.find(icon);
   if (it == open_icons_.end()) return win_error(win_code::invalid_handle);
   const SimIcon& data = scenario_.icons[it->second.icon_index];
@@ -750,7 +778,7 @@ WinResult<IconBitmapSize> SimulatedDesktop::colour_bitmap_size(IconHandle icon) 
 WinResult<std::vector<std::uint8_t>> SimulatedDesktop::read_colour_pixels(IconHandle icon, std::int32_t width,
                                                                           std::int32_t height) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("read_colour_pixels", decimal(icon))) return *fault;
+  if (auto fault = enter("read_colour_pixels", icon)) return *fault;
   auto it = open_icons_.find(icon);
   if (it == open_icons_.end()) return win_error(win_code::invalid_handle);
   const SimIcon& data = scenario_.icons[it->second.icon_index];
@@ -766,7 +794,7 @@ WinResult<std::vector<std::uint8_t>> SimulatedDesktop::read_colour_pixels(IconHa
 
 void SimulatedDesktop::release_icon(IconHandle icon) {
   std::lock_guard lock(mutex_);
-  (void)enter("release_icon", decimal(icon));
+  (void)enter("release_icon", icon);
   open_icons_.erase(icon);
 }
 
@@ -1059,7 +1087,7 @@ std::vector<std::string> SimulatedDesktop::registered_shortcuts() const {
 
 WinResult<PadState> SimulatedDesktop::pad_state(std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("pad_state", std::to_string(index))) return *fault;
+  if (auto fault = enter("pad_state", std::int64_t{index})) return *fault;
   if (index >= controller_pad_count) return win_error(win_code::invalid_parameter);
   if (!scenario_.pads[index].connected) return win_error(win_code::device_not_connected);
   return scenario_.pads[index].state;

@@ -190,6 +190,8 @@ template <typename Key>
 struct SimSlotIndex {
   std::unordered_map<Key, std::size_t> slots;
   std::size_t last = static_cast<std::size_t>(-1);
+  // No key was listed twice when the slots were last taken.
+  bool unique = false;
 };
 
 class SimulatedDesktop final : public Windows,
@@ -393,6 +395,9 @@ class SimulatedDesktop final : public Windows,
 
   // Logs the call and answers whether a scripted fault hits it.
   std::optional<WinError> enter(const char* call, const std::string& target, std::size_t* after = nullptr);
+  // The same for a call whose whole target is one number (a handle, a process
+  // id): it is written out only when the log is read or a fault needs it.
+  std::optional<WinError> enter(const char* call, std::int64_t target, std::size_t* after = nullptr);
   SimWindow* find(WindowHandle window);
   const SimWindow* find(WindowHandle window) const;
   std::vector<SimMonitor> current_monitors() const;
@@ -410,11 +415,15 @@ class SimulatedDesktop final : public Windows,
   Scenario scenario_;
   std::vector<Fault> faults_;
   // A call's name (always a literal) and its target, joined only when read.
+  // A numeric target is kept as the number, so logging it costs no formatting.
   struct LoggedCall {
     const char* name;
     std::string target;
     std::thread::id thread;
+    std::optional<std::int64_t> number;
+    std::string target_text() const;
   };
+  std::optional<WinError> fault_for(const char* call, const std::string& target, std::size_t* after);
   // The latest call_log_limit calls, oldest first from `first`, in storage that
   // a clear keeps, so that logging a call costs no allocation once warm.
   struct CallLog {
@@ -426,7 +435,7 @@ class SimulatedDesktop final : public Windows,
         return;
       }
       ring[first] = std::move(call);
-      first = (first + 1) % ring.size();
+      if (++first == ring.size()) first = 0;
     }
     template <typename Visit>
     void each(Visit visit) const {

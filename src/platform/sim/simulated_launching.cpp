@@ -64,6 +64,8 @@ const SimProgram* SimulatedDesktop::program(const std::u16string& path) const {
 std::uint32_t SimulatedDesktop::start_process(const std::u16string& executable, const SimProgram* known) {
   const std::uint32_t id = ++next_process_id_;
   scenario_.processes.push_back(SimProcess{id, known != nullptr ? known->path : executable});
+  // The new id may repeat one the scenario gave: the slots are taken again on the next look-up.
+  process_slots_ = {};
   if (known != nullptr && known->window) {
     SimWindow window = *known->window;
     if (window.handle == no_window) {
