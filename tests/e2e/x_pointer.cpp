@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     }
     pause_ms(100);
     button(display, false);
+  } else if (argc == 4 && std::strcmp(argv[1], "move") == 0) {
+    move(display, std::atoi(argv[2]), std::atoi(argv[3]));
   } else if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "click") == 0) {
     move(display, std::atoi(argv[2]), std::atoi(argv[3]));
     pause_ms(100);

@@ -132,12 +132,30 @@ describe("the launcher over the built-in desktop", () => {
     // The second window of the list, so the switch visibly changes the order (the built-in
     // desktop's last window is an elevated one that refuses the focus).
     const target = listed.windows.filter((window) => titles.includes(window.title))[1];
-    const box = await run.session.execute(
-      `const node = [...document.querySelectorAll('.radial-item')].find((n) => n.getAttribute('aria-label').startsWith(arguments[0]));
-       const r = node.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-      target.title,
+    // The wheel turns until the pointer rests on a tile: point at the tile, wait for the wheel
+    // to stop under it, and click where the tile then stands.
+    const tileCentre = async () => {
+      const box = await run.session.execute(
+        `const node = [...document.querySelectorAll('.radial-item')].find((n) => n.getAttribute('aria-label').startsWith(arguments[0]));
+         const r = node.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+        target.title,
+      );
+      return [String(Math.round(orbit.x + box.x)), String(Math.round(orbit.y + box.y))];
+    };
+    await waitFor(
+      "the pointer resting on the tile",
+      async () => {
+        await x11(display, xPointer, "move", ...(await tileCentre()));
+        return run.session.execute(
+          `return !!document.querySelector('.radial-item-layer.is-paused') &&
+             !!document.querySelector('.radial-item:hover')?.getAttribute('aria-label').startsWith(arguments[0])`,
+          target.title,
+        );
+      },
+      10000,
+      100,
     );
-    await x11(display, xPointer, "click", String(Math.round(orbit.x + box.x)), String(Math.round(orbit.y + box.y)));
+    await x11(display, xPointer, "click", ...(await tileCentre()));
     await expectGeometry("the trigger after the switch", triggerRight);
     await settled();
     await paintedCapture("launcher-trigger.png", triggerRight, 0.05);
