@@ -45,6 +45,9 @@ export const rotationStepDegrees = 0.7;
 
 /** Presses on controls never start a wheel drag. */
 const stopPress = (event: SyntheticEvent) => event.stopPropagation();
+// A press leaves the focus where it is: a tile that took the focus would be selected and move to the
+// first slot, so the release would land where the tile no longer stands and the click be lost.
+const keepFocus = (event: SyntheticEvent) => event.preventDefault();
 
 interface ToolHint {
   label: string;
@@ -447,6 +450,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
                 aria-label={label}
                 title={item.subtitle || item.title}
                 onPointerDown={stopPress}
+                onMouseDown={keepFocus}
                 onPointerEnter={() => setHovered(true)}
                 onPointerLeave={() => setHovered(false)}
                 onFocus={() => {

@@ -193,6 +193,27 @@ describe('step rotation', () => {
   });
 });
 
+describe('tile press', () => {
+  it('a press held on a tile that is not selected activates that tile on release', async () => {
+    const { page } = await openLauncher();
+    const label = await page.$eval('.radial-item[aria-label^="PC Controls"]', (node) => {
+      if (node.classList.contains('selected')) throw new Error('the tile must not start selected');
+      return node.getAttribute('aria-label');
+    });
+    const box = await page.$eval(`.radial-item[aria-label="${label}"]`, (node) => {
+      const r = node.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.mouse.move(box.x, box.y);
+    await page.mouse.down();
+    // A hand holds a press for a tenth of a second or more: the tile must still be under it.
+    await page.waitForTimeout(150);
+    await page.mouse.up();
+    await page.waitForSelector('.radial-pc-controls', { timeout: 3000 });
+    await page.close();
+  });
+});
+
 describe('tools', () => {
   // What each tool does from home in the design preview, by what the page shows afterwards.
   const cases = [
