@@ -81,7 +81,7 @@ for (let i = 0; i < ROUNDS; ++i) {
   peer.push(await peerRound());
 }
 for (const [name, rounds] of [["zorvane", zorvane], ["peer", peer]]) {
-  for (const round of rounds) console.log(`${name} Pss by process (MB): ${pssBreakdown(round.processes)}`);
+  for (const round of rounds) console.error(`${name} Pss by process (MB): ${pssBreakdown(round.processes)}`);
 }
 figure("cold start → window mapped", "ms", zorvane.map((r) => r.mapped), peer.map((r) => r.mapped), { goal: 1.15 });
 figure(
