@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/program_fixture.hpp"
-#include "lib/tessal_window.hpp"
+#include "lib/tessal/tessal_window.hpp"
 
 namespace zorvane::lib {
 namespace {

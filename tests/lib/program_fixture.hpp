@@ -11,7 +11,7 @@
 #include <string>
 
 #include "assets/context_assets.hpp"
-#include "lib/startup.hpp"
+#include "lib/start/startup.hpp"
 #include "lib/temp_dir.hpp"
 #include "manifest/generate_context.hpp"
 #include "platform/sized_thread.hpp"

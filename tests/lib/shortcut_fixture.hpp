@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/shortcut_handler.hpp"
+#include "lib/shortcuts/shortcut_handler.hpp"
 #include "lib/tessal_fixture.hpp"
 #include "platform/posix/posix_filesystem.hpp"
 #include "platform/sim/simulated_desktop.hpp"

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/main_window.hpp"
-#include "lib/managed_states.hpp"
+#include "lib/desktop/window_commands.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/tessal_trace.hpp"
-#include "lib/window_commands.hpp"
+#include "lib/start/managed_states.hpp"
+#include "lib/tessal/main_window.hpp"
+#include "lib/tessal/tessal_trace.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/testing/manual_clock.hpp"
 #include "settings/settings_store.hpp"
