@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "lib/start/startup.hpp"
+#include "app/linux/linux_run.hpp"
 
 extern "C" __attribute__((visibility("default"))) int zorvane_program_main(
     int argc, char** argv, zorvane::platform::HeldSingleInstance* held) {

@@ -1,7 +1,7 @@
 #include "lib/desktop/system_commands.hpp"
 
 #include "lib/desktop/window_commands.hpp"
-#include "platform/posix/posix_clock.hpp"
+#include "settings/settings_store.hpp"
 #include "system/lock_screen_image.hpp"
 #include "system/master_audio.hpp"
 #include "system/wallpaper_image.hpp"
@@ -51,9 +51,10 @@ void add_system_commands(CommandTable& table) {
         const std::string path = call.args.text("path");
         auto desktop = desktop_of(call.app);
         if (!desktop) return std::move(desktop).take_error();
-        static platform::posix::PosixClock system_clock;
         auto* timing = call.app.try_state<LockScreenTiming>();
-        platform::Clock& clock = timing != nullptr && timing->clock ? *timing->clock : system_clock;
+        platform::Clock& clock = timing != nullptr && timing->clock
+                                     ? *timing->clock
+                                     : call.app.state<settings::SettingsStore>().services().clock;
         auto& d = *desktop.value();
         system::LockScreenServices services{d.files, d.session, d.shell_execute, d.child_processes, clock};
         if (timing != nullptr) services.probe_time_limit = timing->probe_time_limit;

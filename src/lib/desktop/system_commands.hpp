@@ -12,7 +12,8 @@
 namespace zorvane::lib {
 
 // The clock that names staged lock-screen images and the policy probe's limit;
-// registered by tests, else the system clock and 15 s.
+// registered by tests, else the clock the rest of the program reads (the
+// settings store's) and 15 s.
 struct LockScreenTiming {
   std::shared_ptr<platform::Clock> clock;
   std::chrono::milliseconds probe_time_limit{15000};

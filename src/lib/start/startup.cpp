@@ -7,7 +7,6 @@
 #include <optional>
 #include <thread>
 
-#include "assets/context_assets.hpp"
 #include "lib/controller/controller_commands.hpp"
 #include "lib/desktop/quick_access_commands.hpp"
 #include "lib/desktop/system_commands.hpp"
@@ -22,22 +21,11 @@
 #include "lib/tray/autostart.hpp"
 #include "lib/updates/update_commands.hpp"
 #include "lib/updates/updater_status.hpp"
-#include "manifest/generate_context.hpp"
-#include "platform/posix/posix_clock.hpp"
-#include "platform/posix/posix_filesystem.hpp"
-#include "platform/posix/posix_random_names.hpp"
-#include "platform/posix/private_folder.hpp"
-#include "platform/sim/scenario.hpp"
-#include "platform/sized_thread.hpp"
 #include "settings/settings_commands.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/builder.hpp"
-#include "shell/headless/headless_backend.hpp"
-#if defined(ZORVANE_HAVE_GTK_SHELL)
-#include "shell/gtk/gtk_backend.hpp"
-#endif
 
 namespace zorvane::lib {
 
@@ -108,16 +96,6 @@ void add_platform_services(shell::Builder& builder, const RunOptions& options,
   builder.add_service(std::make_unique<GlobalShortcutService>());
   builder.add_service(std::move(updater));
 }
-
-}  // namespace
-
-FileServices real_file_services() {
-  return FileServices{std::make_shared<platform::posix::PosixFileSystem>(),
-                      std::make_shared<platform::posix::PosixClock>(),
-                      std::make_shared<platform::posix::PosixRandomNames>()};
-}
-
-namespace {
 
 // The settings commands read their own arguments; their refusals are worded
 // like every other argument error.
@@ -195,54 +173,6 @@ void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
   show_tessal(app);
 }
 
-Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
-    const EnvironmentLookup& environment) {
-  platform::sim::Scenario scenario = platform::sim::default_scenario();
-  if (auto file = environment("ZORVANE_SCENARIO"); file && !file->empty()) {
-    // Read like the settings file: a regular file of at most 1 MiB, so a pipe,
-    // a device or a huge file cannot hang or exhaust the start.
-    constexpr std::size_t kScenarioLimit = 1'048'576;
-    platform::posix::PosixFileSystem files;
-    auto attributes = files.attributes(*file);
-    if (!attributes) {
-      return make_error("The scenario file " + *file + " could not be opened: " + attributes.error().message);
-    }
-    if (attributes->kind != platform::FileKind::regular)
-      return make_error("The scenario file " + *file + " is not a regular file.");
-    auto text = files.read_file(*file, kScenarioLimit + 1);
-    if (!text)
-      return make_error("The scenario file " + *file + " could not be read: " + text.error().message);
-    if (attributes->size > kScenarioLimit || text->size() > kScenarioLimit)
-      return make_error("The scenario file " + *file + " is larger than 1 MiB.");
-    auto parsed = platform::sim::parse_scenario(text.value());
-    if (!parsed) return make_error(*file + ": " + parsed.error());
-    scenario = std::move(parsed).value();
-  }
-  // The local data folder is the real one, as for the log, so files staged
-  // there (the lock-screen image) are real files.
-  if (auto local = known_folders_from_environment(environment).local_app_data)
-    scenario.known_folders[platform::KnownFolder::local_app_data] =
-        platform::sim::utf8_to_utf16(local->string());
-  auto run = std::make_shared<SimulatedRun>();
-  run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(std::move(scenario));
-  const auto folder = environment("ZORVANE_SIM_CONTROL_DIR");
-  run->control_folder = folder && !folder->empty() ? std::filesystem::path(*folder)
-                                                   : platform::default_sim_control_folder(environment);
-  return run;
-}
-
-void open_control_channel(SimulatedRun& run, platform::SimControlChannel::Verbs verbs) {
-  // A desktop a test made by hand has no folder, and so no channel.
-  if (run.control_folder.empty()) return;
-  auto channel = platform::SimControlChannel::open(*run.desktop, run.control_folder, std::move(verbs));
-  if (channel) {
-    run.control = std::move(channel).value();
-  } else {
-    // The program works without the channel; only outside drivers lose it.
-    std::fprintf(stderr, "The simulated desktop's control channel is off: %s\n", channel.error().c_str());
-  }
-}
-
 StartOutcome start_program(RunOptions options) {
   StartOutcome outcome;
 
@@ -282,8 +212,10 @@ StartOutcome start_program(RunOptions options) {
   std::optional<std::filesystem::path> logs = log_folder(folders);
   if (uses_fallback_folder(folders)) {
     (void)options.files.files->create_directories(settings_path.parent_path());
-    if (auto checked = platform::posix::ensure_private_folder(settings_path, "The settings folder");
-        !checked) {
+    const Status checked = options.files.ensure_private_folder
+                               ? options.files.ensure_private_folder(settings_path, "The settings folder")
+                               : Status(make_error("The settings folder cannot be checked."));
+    if (!checked) {
       std::fprintf(stderr, "%s Settings are not read or saved in this run.\n", checked.error().c_str());
       store = std::make_unique<settings::SettingsStore>(file_services,
                                                         settings_path / settings::kSettingsFileName,
@@ -309,7 +241,8 @@ StartOutcome start_program(RunOptions options) {
   auto autostart = std::make_shared<const AutostartRegistration>(std::string(kAutostartEntryName), executable,
                                                                  std::vector<std::string>{"--hidden"});
   // The desktop the window commands act on (the simulated one in a Linux run).
-  std::shared_ptr<SimulatedRun> simulation;
+  std::function<void(shell::App&)> after_setup;
+  std::function<void()> before_restart;
   if (options.make_desktop) {
     auto made = options.make_desktop(options.environment);
     if (!made) {
@@ -317,19 +250,22 @@ StartOutcome start_program(RunOptions options) {
       outcome.exit_code = kFatalExitCode;
       return outcome;
     }
-    simulation = std::move(made).value();
-    builder.manage(DesktopState{simulation, simulation->desktop->desktop()});
+    RunDesktop desktop = std::move(made).value();
+    after_setup = std::move(desktop.after_setup);
+    before_restart = std::move(desktop.before_restart);
+    builder.manage(DesktopState{std::move(desktop.owner), desktop.desktop});
     builder.manage(AfterActivation{collapse_or_hide_after_activation});
   }
   // A restart lets go of what the new process takes over: the single-instance
-  // guard (or the new process would hand over to this dying one) and the
-  // simulated desktop's control channel.
+  // guard (or the new process would hand over to this dying one) and what the
+  // desktop holds (the simulated desktop's control channel).
   auto process = std::make_unique<ProcessService>(
-      ProcessService::Restart{executable, options.arguments, options.start_process, [slot, simulation]() {
+      ProcessService::Restart{executable, options.arguments, options.start_process, [slot, before_restart]() {
                                 slot->release();
-                                if (simulation) simulation->control.reset();
+                                if (before_restart) before_restart();
                               }});
-  auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment);
+  auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment,
+                                      options.https_client);
   std::shared_ptr<const UpdaterRuntime> updater_runtime = updater->runtime();
   auto restart = process->restart_action();
   add_platform_services(builder, options, slot, folder, std::move(process), autostart, std::move(updater));
@@ -337,21 +273,10 @@ StartOutcome start_program(RunOptions options) {
   auto log = std::make_shared<std::unique_ptr<LogService>>();
   SetupOptions setup_options{logs,      options.log_to_stdout, log, options.start_thread,
                              autostart, TrayActions{restart}};
-  builder.setup([setup_options, simulation](shell::App& app) {
+  builder.setup([setup_options, after_setup](shell::App& app) {
     auto done = setup_app(app, setup_options);
-    // Only the first instance gets here, so only it opens the control channel.
-    // The real window stands in for the Tessal, so the model takes its handle.
-    if (done && simulation) {
-      if (simulation->display)
-        simulation->display->set_poster([weak = app.weak()](std::function<void()> task) {
-          return weak.run_on_main_thread(std::move(task));
-        });
-      open_control_channel(*simulation, tray_control_verbs(app.weak()));
-      if (auto window = main_webview_window(app)) {
-        if (auto handle = tessal_native_window(*window))
-          (void)simulation->desktop->set_tessal_handle(handle.value());
-      }
-    }
+    // Only the first instance gets here, so only it takes the desktop's own steps.
+    if (done && after_setup) after_setup(app);
     return done;
   });
   builder.on_window_event([](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
@@ -466,88 +391,4 @@ int run_program(RunOptions options) {
   return code;
 }
 
-#if defined(ZORVANE_HAVE_GTK_SHELL)
-namespace {
-
-platform::Rect rect_of(shell::PhysicalPosition position, shell::PhysicalSize size) {
-  return {position.x, position.y, position.x + static_cast<std::int32_t>(size.width),
-          position.y + static_cast<std::int32_t>(size.height)};
-}
-
-std::vector<platform::sim::SimMonitor> real_display_monitors() {
-  std::vector<platform::sim::SimMonitor> monitors;
-  for (const auto& display : shell::gtk::display_monitors()) {
-    platform::sim::SimMonitor monitor;
-    monitor.handle = static_cast<platform::MonitorHandle>(monitors.size() + 1);
-    monitor.info.bounds = rect_of(display.position, display.size);
-    monitor.info.work_area = rect_of(display.work_position, display.work_size);
-    monitor.info.primary = display.primary;
-    // Named the way Windows names its displays, as the page shows them.
-    const std::string name = "\\\\.\\DISPLAY" + std::to_string(monitors.size() + 1);
-    monitor.info.device_name.assign(name.begin(), name.end());
-    monitors.push_back(std::move(monitor));
-  }
-  return monitors;
-}
-
-std::optional<platform::Point> real_pointer_position() {
-  auto position = shell::gtk::pointer_position();
-  if (!position) return std::nullopt;
-  return platform::Point{position->x, position->y};
-}
-
-}  // namespace
-#endif
-
-RunOptions default_run_options(int argc, char** argv) {
-  RunOptions options;
-  for (int i = 0; i < argc; ++i) options.arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  options.environment = process_environment();
-  options.files = real_file_services();
-  options.make_backend = []() -> Result<std::unique_ptr<shell::Backend>> {
-#if defined(ZORVANE_HAVE_GTK_SHELL)
-    return shell::gtk::make_gtk_backend();
-#else
-    // A build without the GTK shell runs the program without a window.
-    shell::headless::HeadlessBackend::Options backend;
-    backend.return_after_start = false;
-    return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(backend));
-#endif
-  };
-  options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
-  options.run_thread = platform::run_on_sized_thread;
-  options.start_thread = start_detached_thread;
-  options.start_process = spawn_detached_process;
-  options.make_desktop = simulated_desktop_from_environment;
-#if defined(ZORVANE_HAVE_GTK_SHELL)
-  // The Tessal's window is real here, so the monitors it is placed on and the
-  // pointer it follows come from the real display, not from the scenario.
-  // GDK is read on the main thread only: the monitors through a snapshot that
-  // its change signals refresh, the pointer by a query posted to the loop.
-  options.make_desktop = [](const EnvironmentLookup& environment) {
-    auto made = simulated_desktop_from_environment(environment);
-    if (made) {
-      auto display = DisplaySnapshot::create({real_display_monitors, real_pointer_position});
-      shell::gtk::watch_display_monitors([weak = std::weak_ptr<DisplaySnapshot>(display)] {
-        if (auto held = weak.lock()) held->refresh();
-      });
-      display->install(*made.value()->desktop);
-      made.value()->display = std::move(display);
-    }
-    return made;
-  };
-#endif
-  return options;
-}
-
 }  // namespace zorvane::lib
-
-namespace zorvane {
-
-int run(int argc, char** argv, std::unique_ptr<platform::HeldSingleInstance> held) {
-  auto options = lib::default_run_options(argc, argv);
-  options.held_instance = std::move(held);
-  return lib::run_program(std::move(options));
-}
-
-}  // namespace zorvane

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -25,12 +26,11 @@
 #include "lib/start/platform_services.hpp"
 #include "lib/start/project_folders.hpp"
 #include "lib/start/startup_front.hpp"
-#include "lib/tessal/display_snapshot.hpp"
 #include "platform/clock.hpp"
+#include "platform/desktop.hpp"
 #include "platform/filesystem.hpp"
-#include "platform/posix/sim_control_channel.hpp"
+#include "platform/https_client.hpp"
 #include "platform/random_names.hpp"
-#include "platform/sim/simulated_desktop.hpp"
 #include "shell/app.hpp"
 #include "shell/backend.hpp"
 
@@ -50,29 +50,22 @@ struct FileServices {
   std::shared_ptr<platform::FileSystem> files;
   std::shared_ptr<platform::Clock> clock;
   std::shared_ptr<platform::RandomNames> names;
+  // Creates a folder only this user may enter, or accepts one that already is
+  // (the settings' fallback in the shared temporary folder); `what` names it
+  // in the error. Unset, no such folder is trusted.
+  std::function<Status(const std::filesystem::path& folder, std::string_view what)> ensure_private_folder;
 };
-FileServices real_file_services();
 
-// The simulated desktop of a Linux run and its control channel (none when the
-// channel could not be opened: the program runs without it).
-struct SimulatedRun {
-  std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
-  // The real display behind it in a run with a window; none in tests.
-  std::shared_ptr<DisplaySnapshot> display;
-  std::filesystem::path control_folder;
-  std::unique_ptr<platform::SimControlChannel> control;
+// The desktop a run acts on, made by the platform's composition root.
+struct RunDesktop {
+  std::shared_ptr<void> owner;  // keeps the services alive
+  platform::Desktop desktop;
+  // Runs once the first instance's setup step has succeeded.
+  std::function<void(shell::App& app)> after_setup;
+  // Lets go of what a restarted process takes over, before it starts.
+  std::function<void()> before_restart;
 };
-using SimulatedDesktopFactory =
-    std::function<Result<std::shared_ptr<SimulatedRun>>(const EnvironmentLookup&)>;
-
-// Seeds the simulation from the scenario file that ZORVANE_SCENARIO names, or
-// the built-in desktop without it; an unreadable or bad file is an error. The
-// control channel opens once the start is known to be the first instance, in
-// the folder ZORVANE_SIM_CONTROL_DIR names, else the user's usual control
-// folder, both found through the environment lookup.
-Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
-    const EnvironmentLookup& environment);
-void open_control_channel(SimulatedRun& run, platform::SimControlChannel::Verbs verbs = {});
+using DesktopFactory = std::function<Result<RunDesktop>(const EnvironmentLookup&)>;
 
 struct RunOptions {
   std::vector<std::string> arguments;  // the program path first
@@ -93,7 +86,9 @@ struct RunOptions {
   bool log_to_stdout = true;
   // The desktop the window commands act on; unset, they answer that the
   // desktop is unavailable.
-  SimulatedDesktopFactory make_desktop;
+  DesktopFactory make_desktop;
+  // The client the updater reaches the release host with.
+  std::shared_ptr<platform::HttpsClient> https_client;
   // Starts the controller poll thread in the setup step.
   ThreadStarter start_thread;
   // Starts the program again for "Restart"; unset, a restart only ends it.
@@ -102,10 +97,6 @@ struct RunOptions {
   // unset, the running executable's.
   std::optional<std::string> executable_path;
 };
-
-// The options of the real program: the POSIX services, the embedded front end,
-// the GTK shell when it is built (the headless one otherwise).
-RunOptions default_run_options(int argc, char** argv);
 
 struct StartedProgram {
   FileServices files;
@@ -135,8 +126,3 @@ CommandTable core_command_table();
 void on_second_instance(shell::App& app, platform::StartRequest request);
 
 }  // namespace zorvane::lib
-
-namespace zorvane {
-// The program, with the guard its front already holds (none: it takes its own).
-int run(int argc, char** argv, std::unique_ptr<platform::HeldSingleInstance> held = nullptr);
-}  // namespace zorvane

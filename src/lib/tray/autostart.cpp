@@ -6,8 +6,8 @@
 #include "lib/commands/settings_record.hpp"
 #include "lib/desktop/window_commands.hpp"
 #include "lib/start/log_service.hpp"
-#include "platform/sim/scenario.hpp"
 #include "settings/settings_store.hpp"
+#include "windows/utf16_text.hpp"
 
 namespace zorvane::lib {
 
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> enabled_approval_value() {
 
 AutostartRegistration::AutostartRegistration(std::string entry_name, std::string program_path,
                                              std::vector<std::string> arguments)
-    : entry_name_(platform::sim::utf8_to_utf16(entry_name)),
+    : entry_name_(windows::utf16_from_utf8(entry_name)),
       program_path_(std::move(program_path)),
       arguments_(std::move(arguments)) {}
 
@@ -37,7 +37,7 @@ std::u16string AutostartRegistration::entry_text() const {
   // arguments by whoever starts it at sign-in.
   std::string text = "\"" + program_path_ + "\"";
   for (const auto& argument : arguments_) text += " " + argument;
-  return platform::sim::utf8_to_utf16(text);
+  return windows::utf16_from_utf8(text);
 }
 
 Status AutostartRegistration::add(platform::Registry& registry) const {

@@ -130,8 +130,8 @@ void on_tray_icon_event(const shell::App& app, const shell::TrayIconEvent& event
   toggle_tessal(app);
 }
 
-platform::SimControlChannel::Verbs tray_control_verbs(shell::WeakApp app) {
-  platform::SimControlChannel::Verbs verbs;
+platform::ControlVerbs tray_control_verbs(shell::WeakApp app) {
+  platform::ControlVerbs verbs;
   verbs["tray"] = [app](const nlohmann::json&) {
     auto held = app.lock();
     auto tray = held ? held->built_tray() : std::nullopt;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "platform/posix/sim_control_channel.hpp"
+#include "platform/control_verbs.hpp"
 #include "shell/app.hpp"
 #include "shell/tray.hpp"
 
@@ -52,6 +52,6 @@ void on_tray_icon_event(const shell::App& app, const shell::TrayIconEvent& event
 
 // The control channel's tray verbs: "tray" reports the built menu,
 // "tray-icon" and "tray-menu" act on the icon and its menu as the user would.
-platform::SimControlChannel::Verbs tray_control_verbs(shell::WeakApp app);
+platform::ControlVerbs tray_control_verbs(shell::WeakApp app);
 
 }  // namespace zorvane::lib

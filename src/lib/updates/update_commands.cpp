@@ -7,10 +7,9 @@
 #include "lib/start/notifications.hpp"
 #include "lib/start/platform_services.hpp"
 #include "lib/updates/updater_status.hpp"
-#include "platform/posix/curl_https_client.hpp"
-#include "platform/sim/scenario.hpp"
 #include "platform/unicode_units.hpp"
 #include "settings/settings_store.hpp"
+#include "windows/utf16_text.hpp"
 
 namespace zorvane::lib {
 
@@ -135,8 +134,8 @@ InstallerShell desktop_installer_shell(const shell::App& app) {
   shell.start = [owner, execute](const std::string& program, const std::string& parameters) -> Status {
     platform::ShellExecuteCall call;
     call.operation = u"open";
-    call.file = platform::sim::utf8_to_utf16(program);
-    call.parameters = platform::sim::utf8_to_utf16(parameters);
+    call.file = windows::utf16_from_utf8(program);
+    call.parameters = windows::utf16_from_utf8(parameters);
     call.show = platform::ShellShow::normal;
     const std::intptr_t result = execute->execute(call);
     if (result <= platform::kShellExecuteSuccessAbove) {
@@ -149,7 +148,8 @@ InstallerShell desktop_installer_shell(const shell::App& app) {
 
 std::unique_ptr<UpdaterService> make_updater_service(
     const std::vector<std::string>& arguments, const std::string& temp_folder,
-    const std::function<std::optional<std::string>(const char*)>& environment) {
+    const std::function<std::optional<std::string>(const char*)>& environment,
+    std::shared_ptr<platform::HttpsClient> client) {
   std::vector<std::string> program_arguments;
   if (!arguments.empty()) program_arguments.assign(arguments.begin() + 1, arguments.end());
   UpdaterTestOverrides overrides;
@@ -164,8 +164,7 @@ std::unique_ptr<UpdaterService> make_updater_service(
     overrides.progress_log = read("ZORVANE_TEST_UPDATE_PROGRESS_LOG");
   }
   return std::make_unique<UpdaterService>(std::move(program_arguments), temp_folder, std::move(overrides),
-                                          std::make_shared<platform::posix::CurlHttpsClient>(),
-                                          desktop_installer_shell);
+                                          std::move(client), desktop_installer_shell);
 }
 
 void add_update_commands(CommandTable& table, std::shared_ptr<const UpdaterRuntime> runtime) {

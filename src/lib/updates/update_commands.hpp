@@ -68,11 +68,12 @@ class UpdaterService final : public shell::Service {
 InstallerShell desktop_installer_shell(const shell::App& app);
 
 // The updater service of a run: the program's arguments (its own path first),
-// the temporary folder, and the test overrides from the environment where the
-// build allows them.
+// the temporary folder, the test overrides from the environment where the
+// build allows them, and the platform's https client.
 std::unique_ptr<UpdaterService> make_updater_service(
     const std::vector<std::string>& arguments, const std::string& temp_folder,
-    const std::function<std::optional<std::string>(const char*)>& environment);
+    const std::function<std::optional<std::string>(const char*)>& environment,
+    std::shared_ptr<platform::HttpsClient> client);
 
 CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntime& runtime);
 CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime& runtime);

@@ -6,9 +6,9 @@
 #include <charconv>
 #include <memory>
 
-#include "platform/sim/scenario.hpp"
 #include "platform/unicode_units.hpp"
 #include "platform/windows_command_line.hpp"
+#include "windows/utf16_text.hpp"
 
 namespace zorvane::lib {
 
@@ -117,7 +117,7 @@ std::optional<std::uint64_t> announced_total(std::string_view content_length) {
 namespace {
 
 std::string quote_windows_argument(std::string_view argument) {
-  return platform::utf8_from_units(platform::quote_windows_argument(platform::sim::utf8_to_utf16(argument)));
+  return platform::utf8_from_units(platform::quote_windows_argument(windows::utf16_from_utf8(argument)));
 }
 
 std::string joined(const std::vector<std::string>& arguments) {

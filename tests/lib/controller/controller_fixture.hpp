@@ -26,7 +26,7 @@ class ControllerFixture {
     tessal.start([this](RunOptions& options) {
       options.files.clock = clock;
       options.files.files = files;
-      options.make_desktop = simulated_desktop_from_environment;
+      options.make_desktop = app::simulated_desktops();
     });
     // The default desktop connects pad 0; each test connects what it needs.
     pads().set_pad(0, {});
@@ -34,7 +34,7 @@ class ControllerFixture {
 
   shell::App& app() { return tessal.app(); }
   platform::sim::SimulatedDesktop& pads() {
-    return *std::static_pointer_cast<SimulatedRun>(app().state<DesktopState>().owner)->desktop;
+    return *std::static_pointer_cast<app::SimulatedRun>(app().state<DesktopState>().owner)->desktop;
   }
   ControllerRuntime& runtime() { return app().state<ControllerRuntime>(); }
   shell::Reply call(std::string_view command, nlohmann::json args = nlohmann::json::object()) {

@@ -14,14 +14,15 @@ class QuickAccessCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto options = fixture_.options();
-    options.make_desktop = [this](const EnvironmentLookup&) -> Result<std::shared_ptr<SimulatedRun>> {
-      auto run = std::make_shared<SimulatedRun>();
-      auto scenario = platform::sim::default_scenario();
-      scenario.shell_results = {{u"C:\\Refused.lnk", 32}};
-      run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(scenario);
-      desktop_ = run->desktop.get();
-      return run;
-    };
+    options.make_desktop = app::simulated_desktops(
+        [this](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
+          auto run = std::make_shared<app::SimulatedRun>();
+          auto scenario = platform::sim::default_scenario();
+          scenario.shell_results = {{u"C:\\Refused.lnk", 32}};
+          run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(scenario);
+          desktop_ = run->desktop.get();
+          return run;
+        });
     fixture_.start(std::move(options));
     ASSERT_NE(desktop_, nullptr);
   }

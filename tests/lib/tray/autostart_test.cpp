@@ -49,11 +49,12 @@ class AutostartFixture : public ShortcutFixture {
     start([this](RunOptions& options) {
       options.files.files = files;
       options.executable_path = kProgram;
-      options.make_desktop = [this](const EnvironmentLookup&) -> Result<std::shared_ptr<SimulatedRun>> {
-        auto run = std::make_shared<SimulatedRun>();
-        run->desktop = sim;
-        return run;
-      };
+      options.make_desktop = app::simulated_desktops(
+          [this](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
+            auto run = std::make_shared<app::SimulatedRun>();
+            run->desktop = sim;
+            return run;
+          });
     });
   }
   std::optional<SimRegistryValue> run_value() {

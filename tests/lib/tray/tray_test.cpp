@@ -260,11 +260,12 @@ TEST(Tray, AShortcutSwitchedOffInTheTrayOutlivesThePagesStaleSaveAndTheNextStart
   f.program.stop();
   f.sim = std::make_shared<platform::sim::SimulatedDesktop>(shortcut_desktop());
   f.start([&f](RunOptions& options) {
-    options.make_desktop = [&f](const EnvironmentLookup&) -> Result<std::shared_ptr<SimulatedRun>> {
-      auto run = std::make_shared<SimulatedRun>();
-      run->desktop = f.sim;
-      return run;
-    };
+    options.make_desktop =
+        app::simulated_desktops([&f](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
+          auto run = std::make_shared<app::SimulatedRun>();
+          run->desktop = f.sim;
+          return run;
+        });
   });
   EXPECT_THAT(f.sim->registered_shortcuts(), IsEmpty());
 }

@@ -1,7 +1,7 @@
 // The real display's monitors and pointer are read on the main thread only,
 // also when the Tessal is placed from another thread.
 
-#include "lib/tessal/display_snapshot.hpp"
+#include "app/linux/display_snapshot.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,9 @@
 
 namespace zorvane::lib {
 namespace {
+
+using app::DisplayReaders;
+using app::DisplaySnapshot;
 
 struct FakeDisplay {
   std::mutex mutex;
@@ -44,13 +47,13 @@ TEST(DisplaySnapshot, PlacementFromAnotherThreadReadsTheDisplayOnlyOnTheMainLoop
   FakeDisplay display;
   std::shared_ptr<DisplaySnapshot> snapshot;
   auto options = program.options();
-  options.make_desktop = [&](const EnvironmentLookup& environment) {
-    auto made = simulated_desktop_from_environment(environment);
+  options.make_desktop = app::simulated_desktops([&](const EnvironmentLookup& environment) {
+    auto made = app::simulated_desktop_from_environment(environment);
     snapshot = DisplaySnapshot::create(display.readers_of());
     snapshot->install(*made.value()->desktop);
     made.value()->display = snapshot;
     return made;
-  };
+  });
   program.start(std::move(options));
   // A monitor change reported on the main loop moves the next placement.
   display.bounds = {1920, 0, 3840, 1080};

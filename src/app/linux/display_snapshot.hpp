@@ -17,7 +17,7 @@
 
 #include "platform/sim/simulated_desktop.hpp"
 
-namespace zorvane::lib {
+namespace zorvane::app {
 
 struct DisplayReaders {
   // Both run on the main thread only.
@@ -57,4 +57,4 @@ class DisplaySnapshot : public std::enable_shared_from_this<DisplaySnapshot> {
   MainLoopPoster poster_;
 };
 
-}  // namespace zorvane::lib
+}  // namespace zorvane::app

@@ -1,8 +1,8 @@
-#include "lib/tessal/display_snapshot.hpp"
+#include "app/linux/display_snapshot.hpp"
 
 #include <condition_variable>
 
-namespace zorvane::lib {
+namespace zorvane::app {
 
 DisplaySnapshot::DisplaySnapshot(DisplayReaders readers)
     : readers_(std::move(readers)), main_thread_(std::this_thread::get_id()) {}
@@ -67,4 +67,4 @@ void DisplaySnapshot::install(platform::sim::SimulatedDesktop& desktop) {
   desktop.set_cursor_provider([self] { return self->pointer(); });
 }
 
-}  // namespace zorvane::lib
+}  // namespace zorvane::app
