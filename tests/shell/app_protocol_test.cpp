@@ -1,4 +1,4 @@
-#include "shell/gtk/app_protocol.hpp"
+#include "shell/app_protocol.hpp"
 
 #include <gtest/gtest.h>
 
