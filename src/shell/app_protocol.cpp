@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-namespace zorvane::shell::gtk {
+namespace zorvane::shell {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::optional<AppResponse> PreparedAnswers::take(std::string_view path) {
   return answer;
 }
 
-}  // namespace zorvane::shell::gtk
+}  // namespace zorvane::shell

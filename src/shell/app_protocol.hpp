@@ -14,7 +14,7 @@
 
 #include "shell/context.hpp"
 
-namespace zorvane::shell::gtk {
+namespace zorvane::shell {
 
 struct AppResponse {
   int status = 200;
@@ -59,4 +59,4 @@ class PreparedAnswers {
   std::map<std::string, AppResponse, std::less<>> answers_;
 };
 
-}  // namespace zorvane::shell::gtk
+}  // namespace zorvane::shell

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-namespace zorvane::shell::gtk {
+namespace zorvane::shell {
 namespace {
 
 constexpr std::string_view kPolicy =
@@ -182,4 +182,4 @@ TEST(PreparedAnswers, ADamagedEntryPageIsPreparedAsItsFailureAlone) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell::gtk
+}  // namespace zorvane::shell
