@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { invokeCommand } from '../bridge/commands';
 import type { ControllerChordRecorderProps } from '../frame/slots';
 import { controllerChordLabel, controllerChords, defaultControllerChord } from '../input/controllerChords';
+import { trapFocus } from '../input/focusTrap';
 
 export const chordPollMs = 32;
 const menuButton = 9;
@@ -147,7 +148,7 @@ export function ControllerChordRecorder({ current, onApply, onClose }: Controlle
   }
 
   return (
-    <div className="modal-backdrop" role="presentation">
+    <div className="modal-backdrop" role="presentation" ref={trapFocus}>
       <section
         className="modal hotkey-modal controller-recorder"
         role="dialog"
