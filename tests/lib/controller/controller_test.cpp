@@ -167,15 +167,26 @@ TEST_F(Controller, AnArmedTestIsConsumedOnceByTheWebOrTheNativeChord) {
   EXPECT_EQ(diagnostics().at("lastTestResult"), "Passed: menu+dpad-up was detected globally through XInput.");
 }
 
-TEST_F(Controller, PollCaptureTakesTheLowestPadHoldingAWholeChord) {
-  EXPECT_EQ(fixture.call("poll_controller_capture").body, R"({"connected":false,"binding":null})");
+TEST_F(Controller, PollCaptureTakesTheLowestPadHoldingAWholeChordAndEveryHeldButton) {
+  EXPECT_EQ(fixture.call("poll_controller_capture").body,
+            R"({"connected":false,"binding":null,"buttons":[]})");
   fixture.hold(0, button::menu);
   fixture.hold(1, button::menu | button::right_bumper);
   fixture.hold(2, button::menu | button::dpad_up);
   EXPECT_EQ(fixture.call("poll_controller_capture").body,
-            R"({"connected":true,"binding":"menu+right-bumper"})");
+            R"({"connected":true,"binding":"menu+right-bumper","buttons":[5,9,12]})");
+  // The buttons are the web view's standard gamepad numbers, so a pad the web view cannot see
+  // still confirms (A) and cancels (B) in the recorder.
   fixture.hold(1, button::menu | button::a);
-  EXPECT_EQ(fixture.call("poll_controller_capture").body, R"({"connected":true,"binding":"menu+dpad-up"})");
+  fixture.hold(2, button::menu | button::dpad_up | button::b | button::y | button::view);
+  EXPECT_EQ(fixture.call("poll_controller_capture").body,
+            R"({"connected":true,"binding":"menu+dpad-up","buttons":[0,1,3,8,9,12]})");
+  fixture.hold(0, 0);
+  fixture.hold(1, 0);
+  fixture.hold(2, button::x | button::left_bumper | button::left_stick | button::right_stick |
+                      button::dpad_down | button::dpad_left | button::dpad_right);
+  EXPECT_EQ(fixture.call("poll_controller_capture").body,
+            R"({"connected":true,"binding":null,"buttons":[2,4,10,11,13,14,15]})");
 }
 
 TEST_F(Controller, SavingTheChordSwitchesCaptureOffAndRefusesNamesOutsideTheEleven) {
