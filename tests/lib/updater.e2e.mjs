@@ -215,6 +215,54 @@ test("a package signed by another key is refused and the program runs on", async
   }
 });
 
+test("a stalled server holds neither a check nor a download, and never another update command", async () => {
+  const testFeedPath = "/releases/download/updater-test/latest-test.json";
+  // One byte every half second: without bounds of its own, each request would last minutes.
+  const trickle = { chunk_size: 1, pause_ms: 500 };
+  const server = await startServer("trickle", { "/package.exe": { body_file: packageFile, ...trickle } });
+  const feedServer = await startServer("trickle-feed", {
+    [feedPath]: { body: JSON.stringify(feedFor(server.base, key.sign(packageFile))), ...trickle },
+    [testFeedPath]: { body: JSON.stringify(feedFor(server.base, key.sign(packageFile))) },
+  });
+  const { run } = await startWithFeed(program, feedServer, key, {
+    ZORVANE_TEST_UPDATE_FEED_LIMIT_MS: "3000",
+    ZORVANE_TEST_UPDATE_PACE_WINDOW_MS: "3000",
+  });
+  try {
+    // Two stalled checks, then an install with nothing pending: the install answers first.
+    await run.session.execute(`
+      window.__answers = [];
+      const bridge = window.__ZORVANE_SHELL__;
+      const note = (name) => (outcome) => window.__answers.push({ name, error: String(outcome) });
+      bridge.invoke("check_for_update", {}).then(note("check"), note("check"));
+      bridge.invoke("check_for_update", {}).then(note("check"), note("check"));
+      bridge.invoke("install_update", {}).then(note("install"), note("install"));`);
+    let answers = [];
+    const deadline = Date.now() + 20000;
+    while (answers.length < 3 && Date.now() < deadline) {
+      answers = await run.session.execute("return window.__answers");
+      await sleep(50);
+    }
+    assert.deepEqual(answers, [
+      { name: "install", error: "Check for updates before installing." },
+      { name: "check", error: "The update service is unavailable: The answer did not arrive within 3 seconds." },
+      { name: "check", error: "The update service is unavailable: The answer did not arrive within 3 seconds." },
+    ]);
+
+    assert.equal((await run.session.invoke("check_for_update", { channel: "test" })).value.version, "0.4.3");
+    const installed = await run.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__ZORVANE_SHELL__.invoke("install_update", {}).then(done, (error) => done(String(error)));`,
+      [],
+      20000,
+    );
+    assert.equal(installed, "The signed update could not be installed: Fewer than 65536 bytes arrived in 3 seconds.");
+    assert.equal(run.app.exitCode, null);
+  } finally {
+    await run.stop();
+  }
+});
+
 test("a build without the test option keeps its release host and asks the test feed nothing", async (t) => {
   if (!plainProgram || !existsSync(plainProgram)) return t.skip("no program without the test option was built");
   const feedServer = await startServer("plain-feed", { [feedPath]: { body: "{}" } });
