@@ -1,8 +1,11 @@
 // The controller's commands, the summon guard shared by every controller
 // path, the poll loop over the simulated pads, and the diagnostics export.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -285,6 +288,18 @@ TEST_F(Controller, AnExportThatCannotBeWrittenSaysWhyWithTheSystemsText) {
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Diagnostics could not be exported: No space left on device (os error 28)");
   EXPECT_FALSE(fixture.call("export_visibility_diagnostics", nlohmann::json::object()).ok);
+
+  // A pipe or a device is no file to export to, whether or not someone reads it.
+  const auto pipe = tessal().program.root() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::string& path : {pipe.string(), std::string("/dev/null")}) {
+    reply = fixture.call("export_visibility_diagnostics", {{"path", path}});
+    EXPECT_FALSE(reply.ok) << path;
+    EXPECT_EQ(reply.body, "Diagnostics could not be exported: That path is not a regular file.") << path;
+  }
+  ::close(reader);
 }
 
 TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {
