@@ -5,6 +5,12 @@
 // real windows, monitors, shell and devices exactly as the simulation models
 // them. Win32Desktop owns one of each for the Windows composition root.
 
+// A file that included windows.h first has ShellExecute as a macro for
+// ShellExecuteW, which would rename the interface here.
+#ifdef ShellExecute
+#undef ShellExecute
+#endif
+
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -41,8 +41,8 @@ std::string lower(std::string text) {
 
 std::u16string units(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
-std::string system_folder() {
-  auto folder = Win32ShellExecute().known_folder(KnownFolder::system);
+std::string known_folder(KnownFolder which) {
+  auto folder = Win32ShellExecute().known_folder(which);
   return folder ? windows::utf8_from_utf16(*folder) : std::string();
 }
 
@@ -89,7 +89,9 @@ TEST_F(DesktopAdapters, WindowsOfAnotherProcessGiveTheStyleTablesEntries) {
     EXPECT_EQ(e.maximized, e.title == "Maximised") << e.title;
     EXPECT_EQ(e.minimized, e.title == "Narrow minimised") << e.title;
     EXPECT_TRUE(e.iconDataUrl.has_value()) << e.title;
-    if (lower(e.title) == "report.txt - editor") EXPECT_EQ(e.hwnd, std::to_string(higher));
+    if (lower(e.title) == "report.txt - editor") {
+      EXPECT_EQ(e.hwnd, std::to_string(higher));
+    }
   }
 }
 
@@ -123,15 +125,13 @@ TEST_F(DesktopAdapters, NotepadThroughTheWindowCommands) {
   // Centred in the work area, to the pixel the halving leaves.
   EXPECT_LE(std::abs((rect->left + rect->right) - (2 * work.workX + work.workWidth)), 1);
   EXPECT_LE(std::abs((rect->top + rect->bottom) - (2 * work.workY + work.workHeight)), 1);
-  EXPECT_EQ(windows::move_target_to_monitor(windows, desktop_.monitors, entry.hwnd, monitors.size())
-                .error()
-                .message,
-            windows::kMonitorGone);
+  EXPECT_EQ(windows::move_target_to_monitor(windows, desktop_.monitors, entry.hwnd, monitors.size()).error(),
+            windows::action_text::kMonitorGone);
 
   ASSERT_TRUE(windows::close_target(windows, entry.hwnd).ok());
   EXPECT_TRUE(eventually([&] { return !windows.is_window(handle); }));
   EXPECT_TRUE(entries_of(notepad.id()).empty());
-  EXPECT_EQ(windows::close_target(windows, entry.hwnd).error().message, windows::kAlreadyClosed);
+  EXPECT_EQ(windows::close_target(windows, entry.hwnd).error(), windows::action_text::kAlreadyClosed);
 }
 
 TEST_F(DesktopAdapters, MonitorsAndCursorAreTheScreens) {
@@ -153,10 +153,11 @@ TEST_F(DesktopAdapters, MonitorsAndCursorAreTheScreens) {
 
 // The PNG's own header gives its size: it must be the system's icon size.
 TEST_F(DesktopAdapters, IconsOfWinesProgramsArePngsOfTheIconsSize) {
-  const std::string folder = system_folder();
-  ASSERT_FALSE(folder.empty());
-  for (const char* program : {"notepad.exe", "regedit.exe", "winecfg.exe", "cmd.exe"}) {
-    const auto url = windows::shell_icon_data_url(desktop_.shell_icons, cache_, folder + "\\" + program);
+  const std::string system = known_folder(KnownFolder::system);
+  const std::string windows_folder = known_folder(KnownFolder::windows);
+  for (const std::string& program : {system + "\\notepad.exe", windows_folder + "\\regedit.exe",
+                                     system + "\\winecfg.exe", system + "\\cmd.exe"}) {
+    const auto url = windows::shell_icon_data_url(desktop_.shell_icons, cache_, program);
     ASSERT_TRUE(url.has_value()) << program;
     const std::string prefix = "data:image/png;base64,";
     ASSERT_TRUE(url->starts_with(prefix));
@@ -285,7 +286,7 @@ TEST_F(DesktopAdapters, ShellLaunchesPassArgumentsExactly) {
   const auto refused =
       quick_access::open_shell_target(desktop_.shell_execute, windows::utf8_from_utf16(missing.file));
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message, quick_access::kCouldNotOpenText);
+  EXPECT_EQ(refused.error(), quick_access::kCouldNotOpenText);
 }
 
 // What Wine does not implement reaches each command as its own failure text,
@@ -311,23 +312,17 @@ TEST_F(DesktopAdapters, UnimplementedCallsReachTheCommandsAsTheirFailureTexts) {
   EXPECT_EQ(synced->front().reason, "This protected or incompatible window does not expose a DWM preview.");
   EXPECT_EQ(manager.size(), 0u);
 
+  // The test session gives Wine a null ALSA playback device.
   const auto before = system::read_master_audio(desktop_.audio);
-  if (before.ok()) {
-    const std::uint8_t other = before->level == 40 ? 60 : 40;
-    const auto set = system::set_system_volume(desktop_.audio, other);
-    if (!set.ok()) {
-      EXPECT_EQ(set.error().message, "Could not set master volume: Not implemented (0x80004001)");
-      EXPECT_EQ(system::read_master_audio(desktop_.audio)->level, before->level);
-    }
-    const auto muted = system::set_system_muted(desktop_.audio, !before->muted);
-    ASSERT_TRUE(muted.ok()) << muted.error().message;
-    EXPECT_EQ(muted->muted, !before->muted);
-    EXPECT_TRUE(system::set_system_muted(desktop_.audio, before->muted).ok());
-  } else {
-    EXPECT_TRUE(before.error().message.starts_with("No default Windows playback device was found: ") ||
-                before.error().message.starts_with("Windows audio devices are unavailable: "))
-        << before.error().message;
-  }
+  ASSERT_TRUE(before.ok()) << before.error();
+  const auto set = system::set_system_volume(desktop_.audio, before->level == 40 ? 60 : 40);
+  ASSERT_FALSE(set.ok());
+  EXPECT_EQ(set.error(), "Could not set master volume: Not implemented (0x80004001)");
+  EXPECT_EQ(system::read_master_audio(desktop_.audio)->level, before->level);
+  const auto muted = system::set_system_muted(desktop_.audio, !before->muted);
+  ASSERT_TRUE(muted.ok()) << muted.error();
+  EXPECT_EQ(muted->muted, !before->muted);
+  EXPECT_TRUE(system::set_system_muted(desktop_.audio, before->muted).ok());
 
   const auto refused = system::set_winrt_lock_screen_image(desktop_.session, u"C:\\windows\\lock.jpg");
   ASSERT_TRUE(refused.has_value());
