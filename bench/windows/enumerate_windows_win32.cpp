@@ -60,9 +60,10 @@ int main() {
     }
     for (bool warm : {false, true}) {
       const Figures f = measure(desktop, host.id(), warm);
-      std::printf("enumerate_windows %4d windows of another process, %s icon cache: median %.2f ms, fastest %.2f ms"
-                  " (%zu listed)\n",
-                  count, warm ? "warm" : "cold", f.median_ms, f.fastest_ms, f.listed);
+      std::printf(
+          "enumerate_windows %4d windows of another process, %s icon cache: median %.2f ms, fastest %.2f ms"
+          " (%zu listed)\n",
+          count, warm ? "warm" : "cold", f.median_ms, f.fastest_ms, f.listed);
     }
   }
   return 0;
