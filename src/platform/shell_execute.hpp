@@ -3,6 +3,12 @@
 // Opening files, programs and addresses the way the shell does, the folders
 // the shell knows by name, and the user's environment as Windows sees it.
 
+// windows.h makes ShellExecute a macro for ShellExecuteW; in a file that
+// included it first the interface would be renamed.
+#ifdef ShellExecute
+#undef ShellExecute
+#endif
+
 #include <cstdint>
 #include <optional>
 #include <string>

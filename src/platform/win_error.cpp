@@ -34,6 +34,7 @@ const char* known_text(std::uint32_t code) {
 // The system's texts for HRESULTs that are not wrapped Win32 codes.
 const char* known_hresult_text(std::uint32_t hresult) {
   switch (hresult) {
+    case 0x80004001u: return "Not implemented";
     case 0x80004005u: return "Unspecified error";
     case 0x80040154u: return "Class not registered";
     case 0x80004002u: return "No such interface supported";

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop_fixture.hpp"
+#include "enumeration_style_cases.hpp"
 
 namespace zorvane::windows {
 namespace {
@@ -79,6 +80,25 @@ TEST_F(EnumerationTest, ListsExactlyTheEligibleWindowsInZOrder) {
   for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].zOrder, i);
   EXPECT_EQ(listed[0].hwnd, "1");
   EXPECT_EQ(listed[7].processId, 200u);
+}
+
+// The table the real desktop's test opens as windows of a helper process.
+TEST_F(EnumerationTest, StyleTableGivesTheEntriesItNames) {
+  Scenario s = base_scenario();
+  platform::WindowHandle handle = 1;
+  for (const auto& c : enumeration_style_cases()) {
+    auto w = app_window(handle++, 100, c.title, Rect{100, 100, 100 + c.width, 100 + c.height});
+    w.ex_style = c.ex_style;
+    w.visible = c.visible;
+    w.minimised = c.minimised;
+    w.maximised = c.maximised;
+    w.class_name = c.class_name;
+    s.windows.push_back(w);
+  }
+  platform::sim::SimulatedDesktop desktop(s);
+  const auto listed = enumerate(desktop, desktop.tessal_window());
+  EXPECT_EQ(titles(listed), listed_style_titles());
+  for (const auto& e : listed) EXPECT_EQ(e.maximized, e.title == "Maximised") << e.title;
 }
 
 TEST_F(EnumerationTest, FillsEveryFieldOfAnEntry) {
