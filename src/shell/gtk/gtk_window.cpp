@@ -18,7 +18,7 @@
 #include <system_error>
 
 #include "assets/embedded_assets.hpp"
-#include "shell/gtk/app_protocol.hpp"
+#include "shell/app_protocol.hpp"
 #include "shell/gtk/web_extension/messages.hpp"
 #include "shell/page_call.hpp"
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// The bytes a later start hands over to the first one: its request as a
+// bounded frame (a magic, the argument count, each argument and the working
+// folder as length-prefixed text), sent behind the frame's own length. No
+// system call here, so every platform's guard speaks the same frames.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/single_instance.hpp"
+
+namespace zorvane::platform {
+
+inline constexpr std::size_t kMaxStartFrameBytes = 1 << 20;
+
+std::string encode_start_request(const StartRequest& request);
+std::optional<StartRequest> decode_start_request(std::string_view bytes);
+
+// The frame behind its length (four bytes, least significant first), as it travels.
+std::string with_frame_length(std::string_view frame);
+// Takes the length in front of a frame; false while fewer than four bytes are there.
+bool take_frame_length(std::string_view& in, std::uint32_t& length);
+
+}  // namespace zorvane::platform
