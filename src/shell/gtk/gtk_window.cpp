@@ -12,26 +12,21 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "assets/embedded_assets.hpp"
-#include "json/json_value.hpp"
 #include "shell/app_protocol.hpp"
 #include "shell/gtk/web_extension/messages.hpp"
+#include "shell/page_call.hpp"
 
 namespace zorvane::shell::gtk {
 
 namespace {
 
 constexpr const char* kMessageHandler = "zorvane";
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // Logical pixels for a physical length, never below one.
 int logical(std::uint32_t physical, int scale) {
@@ -280,31 +275,15 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascript
 }
 
 void GtkWebWindow::receive(const std::string& message) {
-  const std::size_t space = message.find(' ');
-  std::uint64_t id = 0;
-  const char* first = message.data();
-  const char* last = message.data() + (space == std::string::npos ? 0 : space);
-  const auto [end, error] = std::from_chars(first, last, id);
-  if (space == std::string::npos || error != std::errc() || end != last) return;
+  std::optional<PageCall> call = read_page_call(message);
+  if (!call) return;
   const std::uint64_t generation = page_generation_;
-  std::vector<std::string> repeated;
-  auto parsed = json::parse_json_value(std::string_view(message).substr(space + 1), repeated);
-  if (!parsed || !parsed.value().is_object() || !parsed.value().contains("command") ||
-      !parsed.value()["command"].is_string()) {
-    // Text that is not valid Unicode (a lone surrogate) lands here too.
+  const std::uint64_t id = call->id;
+  if (!call->request) {
     settle(generation, id, Reply{false, std::string(kUnreadableCallText)});
     return;
   }
-  nlohmann::json& call = parsed.value();
-  InvocationRequest request;
-  request.command = call["command"].get<std::string>();
-  request.payload = call.contains("args") ? std::move(call["args"]) : nlohmann::json::object();
-  // The call's own keys are not the command's; only repeats inside its
-  // arguments are handed on, as pointers into them.
-  constexpr std::string_view kArgs = "/args/";
-  for (std::string& pointer : repeated) {
-    if (pointer.starts_with(kArgs)) request.repeated_keys.push_back(pointer.substr(kArgs.size() - 1));
-  }
+  InvocationRequest request = std::move(*call->request);
   request.window_label = config_.label;
   request.webview_label = config_.label;
   const char* uri = webkit_web_view_get_uri(view_);

@@ -1,9 +1,17 @@
 // The page side of the command bridge, added to the top frame before the page's own code.
 (() => {
   "use strict";
-  if (window.__ZORVANE_SHELL__ || !window.webkit || !window.webkit.messageHandlers.zorvane) return;
+  // The top frame's page only: a frame inside it never reaches the shell.
+  if (window.__ZORVANE_SHELL__ || window.top !== window) return;
+  // The transport: WebKitGTK's script message handler, where the shell
+  // answers by calling the entry points below, or WebView2's web message
+  // channel, where the answers come back as messages.
+  const webkitHandler = window.webkit?.messageHandlers?.zorvane;
+  const webview = webkitHandler ? undefined : window.chrome?.webview;
+  if (!webkitHandler && !webview) return;
+  const send = webkitHandler ? (text) => webkitHandler.postMessage(text) : (text) => webview.postMessage(text);
   // "<call id> <JSON of the call>": the id stays readable even when the JSON is not.
-  const post = (id, call) => window.webkit.messageHandlers.zorvane.postMessage(`${id} ${JSON.stringify(call)}`);
+  const post = (id, call) => send(`${id} ${JSON.stringify(call)}`);
   const pending = new Map();
   const callbacks = new Map();
   let nextId = 1;
@@ -45,6 +53,14 @@
     ["__ZORVANE_SHELL_DELIVER__", deliver],
   ]) {
     Object.defineProperty(window, name, { value, writable: false, enumerable: false, configurable: false });
+  }
+  if (webview) {
+    webview.addEventListener("message", (event) => {
+      const message = event.data;
+      if (message === null || typeof message !== "object") return;
+      if (typeof message.settle === "number") settle(message.settle, message.ok === true, message.payload);
+      else if (typeof message.deliver === "number") deliver(message.deliver, message.payload);
+    });
   }
   Object.defineProperty(window, "__ZORVANE_SHELL__", {
     value: Object.freeze({ invoke, registerCallback, unregisterCallback }),
