@@ -74,6 +74,7 @@ TEST(Win32Startup, CommandsPassThePermissionCheckAndEventsReachThePage) {
             {"payload", {{"event", "navigate"}, {"id", listened["payload"]}, {"payload", "settings"}}}}));
 
     app.app->release_memory();
+    testing::pump([&] { return view.memory_releases > 0; });
     EXPECT_EQ(view.memory_releases, 1);
   });
 }

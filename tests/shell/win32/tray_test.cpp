@@ -94,8 +94,9 @@ TEST(Win32Tray, BuildsTheMenuWithItsItemsAndSeparators) {
       info.fMask = MIIM_FTYPE | MIIM_STATE;
       ASSERT_TRUE(::GetMenuItemInfoW(menu, i, TRUE, &info));
       EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, texts[i].empty()) << i;
-      EXPECT_FALSE(info.fState & MFS_DISABLED) << i;
+      // A separator is never enabled; every item is.
       if (!texts[i].empty()) {
+        EXPECT_FALSE(info.fState & MFS_DISABLED) << i;
         EXPECT_EQ(menu_text(menu, i), texts[i]);
       }
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/context_assets.hpp"
 #include "manifest/generate_context.hpp"
 #include "shell/builder.hpp"
 #include "shell/win32/fake_web_view.hpp"
@@ -21,8 +22,9 @@
 
 namespace zorvane::shell::win32::testing {
 
+// The program's own context: its manifest, its embedded pages and its icon.
 inline AppContext real_context() {
-  auto context = manifest::generate_context({});
+  auto context = manifest::generate_context(assets::embedded_assets_for_context());
   if (!context) throw std::runtime_error(context.error());
   return std::move(context).value();
 }
