@@ -159,13 +159,11 @@ WinResult<std::vector<std::wstring>> names_in(const std::wstring& folder) {
                                      FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
-    // "folder\*" of a file says the path is missing; the file is there, it is
-    // just not a folder.
-    if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY) {
-      const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return win_error(win_code::directory_invalid);
-    }
+    // "file\*" fails as a missing path or a bad name, depending on the
+    // system; the file is there, it is just not a folder.
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return win_error(win_code::directory_invalid);
     return system_win_error(code);
   }
   std::vector<std::wstring> names;
@@ -280,8 +278,13 @@ IoResult<std::unique_ptr<WritableFile>> Win32FileSystem::create_file(const std::
 
 IoStatus Win32FileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (has_nul(from.native()) || has_nul(to.native())) return windows_io_error(win_code::invalid_name);
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
-    return last_io_error();
+  // Windows replaces only files: a folder moves without the flag (so it never
+  // takes the place of anything), as the call's documentation asks.
+  const DWORD from_kind = ::GetFileAttributesW(from.c_str());
+  const bool moves_folder =
+      from_kind != INVALID_FILE_ATTRIBUTES && (from_kind & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (moves_folder ? 0 : MOVEFILE_REPLACE_EXISTING);
+  if (::MoveFileExW(from.c_str(), to.c_str(), flags) == 0) return last_io_error();
   return {};
 }
 
