@@ -27,17 +27,14 @@
 
 #include "platform/io_error.hpp"
 #include "platform/posix/private_folder.hpp"
+#include "platform/single_instance_frames.hpp"
 
 namespace zorvane::platform {
 
 namespace {
 
-constexpr std::string_view kFrameMagic = "ZVS1";
-constexpr std::size_t kMaxFrameBytes = 1 << 20;
-constexpr std::uint32_t kMaxArguments = 4096;
-constexpr char kAck = '1';
-constexpr auto kIoTimeout = std::chrono::seconds(3);
-constexpr auto kHandOverDeadline = std::chrono::seconds(10);
+constexpr char kAck = kStartAck;
+constexpr auto kIoTimeout = kStartRequestTimeout;
 // Later starts waiting to be read at once; more push the oldest out.
 constexpr std::size_t kMaxConnections = 64;
 
@@ -72,27 +69,6 @@ class Fd {
  private:
   int fd_ = -1;
 };
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFFu));
-}
-
-bool get_u32(std::string_view& in, std::uint32_t& value) {
-  if (in.size() < 4) return false;
-  value = 0;
-  for (int i = 0; i < 4; ++i)
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-  in.remove_prefix(4);
-  return true;
-}
-
-bool get_text(std::string_view& in, std::string& text) {
-  std::uint32_t length = 0;
-  if (!get_u32(in, length) || length > in.size()) return false;
-  text.assign(in.substr(0, length));
-  in.remove_prefix(length);
-  return true;
-}
 
 std::optional<std::filesystem::path> private_env_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
@@ -236,13 +212,10 @@ class PosixSingleInstanceGuard final : public SingleInstanceGuard {
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
       if (got <= 0) return false;
       connection.bytes.append(chunk, static_cast<std::size_t>(got));
-      if (connection.bytes.size() < 4) continue;
-      std::string_view view(connection.bytes);
-      std::uint32_t length = 0;
-      get_u32(view, length);
-      if (length > kMaxFrameBytes || view.size() > length) return false;
-      if (view.size() < length) continue;
-      serve(connection.fd.get(), view);
+      std::string_view frame;
+      const StartMessage state = read_start_message(connection.bytes, frame);
+      if (state == StartMessage::incomplete) continue;
+      if (state == StartMessage::complete) serve(connection.fd.get(), frame);
       return false;
     }
   }
@@ -278,11 +251,7 @@ HandOver hand_over(const sockaddr_un& address, const StartRequest& request) {
   }
   if (!peer_is_this_user(fd.get())) return HandOver::failed;
   set_io_timeouts(fd.get());
-  std::string frame = encode_start_request(request);
-  std::string message;
-  put_u32(message, static_cast<std::uint32_t>(frame.size()));
-  message += frame;
-  if (!write_all(fd.get(), message)) return HandOver::no_listener;
+  if (!write_all(fd.get(), start_message(request))) return HandOver::no_listener;
   char ack = 0;
   if (!read_exact(fd.get(), &ack, 1) || ack != kAck) return HandOver::no_listener;
   return HandOver::delivered;
@@ -314,72 +283,7 @@ Result<SingleInstanceOutcome> become_first(Fd lock, const std::filesystem::path&
   return outcome;
 }
 
-// Keeps the later starts that arrive before the handler is named. Each is
-// handed on under the lock, so they reach the handler in the order they came.
-class StartRelay {
- public:
-  void deliver(StartRequest request) {
-    std::lock_guard lock(mutex_);
-    if (handler_) {
-      handler_(std::move(request));
-    } else {
-      waiting_.push_back(std::move(request));
-    }
-  }
-
-  void forward_to(SecondStartHandler handler) {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
-    if (!handler_) return;
-    for (auto& request : waiting_) handler_(std::move(request));
-    waiting_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  SecondStartHandler handler_;
-  std::vector<StartRequest> waiting_;
-};
-
-class HeldGuard final : public HeldSingleInstance {
- public:
-  HeldGuard(std::shared_ptr<StartRelay> relay, std::unique_ptr<SingleInstanceGuard> guard)
-      : relay_(std::move(relay)), guard_(std::move(guard)) {}
-  void forward_to(SecondStartHandler handler) override { relay_->forward_to(std::move(handler)); }
-
- private:
-  std::shared_ptr<StartRelay> relay_;
-  std::unique_ptr<SingleInstanceGuard> guard_;
-};
-
 }  // namespace
-
-std::string encode_start_request(const StartRequest& request) {
-  std::string out(kFrameMagic);
-  put_u32(out, static_cast<std::uint32_t>(request.arguments.size()));
-  for (const auto& argument : request.arguments) {
-    put_u32(out, static_cast<std::uint32_t>(argument.size()));
-    out += argument;
-  }
-  put_u32(out, static_cast<std::uint32_t>(request.working_folder.size()));
-  out += request.working_folder;
-  return out;
-}
-
-std::optional<StartRequest> decode_start_request(std::string_view bytes) {
-  if (bytes.size() > kMaxFrameBytes || bytes.substr(0, kFrameMagic.size()) != kFrameMagic)
-    return std::nullopt;
-  bytes.remove_prefix(kFrameMagic.size());
-  std::uint32_t count = 0;
-  if (!get_u32(bytes, count) || count > kMaxArguments) return std::nullopt;
-  StartRequest request;
-  request.arguments.resize(count);
-  for (auto& argument : request.arguments) {
-    if (!get_text(bytes, argument)) return std::nullopt;
-  }
-  if (!get_text(bytes, request.working_folder) || !bytes.empty()) return std::nullopt;
-  return request;
-}
 
 Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOptions& options,
                                                       const StartRequest& this_start,
@@ -418,16 +322,6 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-}
-
-Result<std::unique_ptr<HeldSingleInstance>> hold_single_instance(const SingleInstanceOptions& options,
-                                                                 const StartRequest& this_start) {
-  auto relay = std::make_shared<StartRelay>();
-  auto outcome = acquire_single_instance(
-      options, this_start, [relay](StartRequest request) { relay->deliver(std::move(request)); });
-  if (!outcome) return std::move(outcome).take_error();
-  if (outcome->handed_over()) return std::unique_ptr<HeldSingleInstance>();
-  return std::unique_ptr<HeldSingleInstance>(std::make_unique<HeldGuard>(relay, std::move(outcome->guard)));
 }
 
 }  // namespace zorvane::platform
