@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the front end's tests,
 # the native unit tests (warnings as errors), the same tests under Address- and
-# UndefinedBehaviorSanitizer, the ThreadSanitizer tests, the end-to-end tests
+# UndefinedBehaviorSanitizer, the ThreadSanitizer tests, the end-to-end tests,
+# the Windows cross build with its portable suites under Wine
 # and the fuzzers for a bounded time (each target its own, in up to four
 # workers; every input they find is then run again under AddressSanitizer).
 # Ends with the line "N passed, N failed".
 #
 #   ZORVANE_FUZZ_SECONDS  seconds per fuzz target without a time of its own
 #                         (default 15); the settings targets' times scale with it
-#   ZORVANE_QUICK=1       only the release build's tests (no sanitizers, no fuzzing)
+#   ZORVANE_QUICK=1       only the release build's tests (no Windows build, no
+#                         sanitizers, no fuzzing)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -73,6 +75,27 @@ else
 fi
 
 if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
+  # The libraries are built once per machine (scripts/windows-libs.sh keeps them
+  # outside the clone); the suites run in a fresh Wine session of the stage's own.
+  stage "windows: cross build (warnings as errors) and the portable suites under Wine"
+  stage_start=$SECONDS
+  if windows_libs=$(ZORVANE_JOBS=$jobs "$root/scripts/windows-libs.sh" | tail -n 1) &&
+    echo "windows: libraries ready after $((SECONDS - stage_start)) s" &&
+    cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+      -DZORVANE_WINDOWS_LIBS="$windows_libs" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON >/dev/null &&
+    cmake --build build/windows -j"$jobs"; then
+    echo "windows: built after $((SECONDS - stage_start)) s"
+    if "$root/scripts/wine-session.sh" start build/windows/wine; then
+      run_ctest build/windows windows
+      "$root/scripts/wine-session.sh" stop build/windows/wine
+      echo "windows: stage done after $((SECONDS - stage_start)) s"
+    else
+      stage_failed "starting Wine"
+    fi
+  else
+    stage_failed "Windows build"
+  fi
+
   stage "native: AddressSanitizer + UndefinedBehaviorSanitizer"
   if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
     -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs"; then

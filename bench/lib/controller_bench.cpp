@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "controller/poll_cycle.hpp"
-#include "lib/controller_fixture.hpp"
-#include "lib/controller_poll.hpp"
+#include "lib/controller/controller_fixture.hpp"
+#include "lib/controller/controller_poll.hpp"
 
 namespace zorvane::lib {
 namespace {

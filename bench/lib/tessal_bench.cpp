@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/program_fixture.hpp"
-#include "lib/tessal_window.hpp"
+#include "lib/tessal/tessal_window.hpp"
 
 namespace zorvane::lib {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // Placement then reads the simulated desktop's monitors and cursor.
 void start_on_simulated_desktop(testing::ProgramFixture& fixture) {
   auto options = fixture.options();
-  options.make_desktop = simulated_desktop_from_environment;
+  options.make_desktop = app::simulated_desktops();
   fixture.start(std::move(options));
 }
 

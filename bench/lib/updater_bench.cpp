@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "lib/minisign.hpp"
-#include "lib/update_server.hpp"
-#include "lib/updater.hpp"
+#include "lib/updates/minisign.hpp"
+#include "lib/updates/update_server.hpp"
+#include "lib/updates/updater.hpp"
 #include "platform/posix/curl_https_client.hpp"
 
 namespace zorvane::lib {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/single_instance.hpp"
+#include "platform/single_instance_frames.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lib/minisign.hpp"
-#include "lib/update_feed.hpp"
+#include "lib/updates/minisign.hpp"
+#include "lib/updates/update_feed.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

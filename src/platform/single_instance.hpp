@@ -63,8 +63,4 @@ class HeldSingleInstance : public SingleInstanceGuard {
 Result<std::unique_ptr<HeldSingleInstance>> hold_single_instance(const SingleInstanceOptions& options,
                                                                  const StartRequest& this_start);
 
-// The hand-over message, exposed for tests and fuzzing; a bounded binary frame.
-std::string encode_start_request(const StartRequest& request);
-std::optional<StartRequest> decode_start_request(std::string_view bytes);
-
 }  // namespace zorvane::platform

@@ -1,7 +1,5 @@
 #include "platform/single_instance_frames.hpp"
 
-#include <cstdint>
-
 namespace zorvane::platform {
 
 namespace {
@@ -32,6 +30,24 @@ bool get_text(std::string_view& in, std::string& text) {
 
 }  // namespace
 
+bool take_frame_length(std::string_view& in, std::uint32_t& length) { return get_u32(in, length); }
+
+std::string with_frame_length(std::string_view frame) {
+  std::string message;
+  put_u32(message, static_cast<std::uint32_t>(frame.size()));
+  message += frame;
+  return message;
+}
+
+StartMessage read_start_message(std::string_view bytes, std::string_view& frame) {
+  std::uint32_t length = 0;
+  if (!take_frame_length(bytes, length)) return StartMessage::incomplete;
+  if (length > kMaxStartFrameBytes || bytes.size() > length) return StartMessage::refused;
+  if (bytes.size() < length) return StartMessage::incomplete;
+  frame = bytes;
+  return StartMessage::complete;
+}
+
 std::string encode_start_request(const StartRequest& request) {
   std::string out(kFrameMagic);
   put_u32(out, static_cast<std::uint32_t>(request.arguments.size()));
@@ -57,22 +73,6 @@ std::optional<StartRequest> decode_start_request(std::string_view bytes) {
   }
   if (!get_text(bytes, request.working_folder) || !bytes.empty()) return std::nullopt;
   return request;
-}
-
-std::string start_message(const StartRequest& request) {
-  const std::string frame = encode_start_request(request);
-  std::string message;
-  put_u32(message, static_cast<std::uint32_t>(frame.size()));
-  return message + frame;
-}
-
-StartMessage read_start_message(std::string_view bytes, std::string_view& frame) {
-  std::uint32_t length = 0;
-  if (!get_u32(bytes, length)) return StartMessage::incomplete;
-  if (length > kMaxStartFrameBytes || bytes.size() > length) return StartMessage::refused;
-  if (bytes.size() < length) return StartMessage::incomplete;
-  frame = bytes;
-  return StartMessage::complete;
 }
 
 }  // namespace zorvane::platform

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "system/stb_bmp.hpp"
 
@@ -153,7 +154,7 @@ Result<Picture> decode_jpeg(std::string_view file, std::size_t max_bytes) {
 
 double sinc(double x) {
   if (x == 0.0) return 1.0;
-  const double px = M_PI * x;
+  const double px = std::numbers::pi * x;
   return std::sin(px) / px;
 }
 

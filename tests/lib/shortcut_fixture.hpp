@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/shortcut_handler.hpp"
+#include "lib/shortcuts/shortcut_handler.hpp"
 #include "lib/tessal_fixture.hpp"
 #include "platform/posix/posix_filesystem.hpp"
 #include "platform/sim/simulated_desktop.hpp"
@@ -58,11 +58,12 @@ class ShortcutFixture : public TessalFixture {
     start([this](RunOptions& options) {
       options.files.files = files;
       options.files.clock = clock;
-      options.make_desktop = [this](const EnvironmentLookup&) -> Result<std::shared_ptr<SimulatedRun>> {
-        auto run = std::make_shared<SimulatedRun>();
-        run->desktop = sim;
-        return run;
-      };
+      options.make_desktop = app::simulated_desktops(
+          [this](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
+            auto run = std::make_shared<app::SimulatedRun>();
+            run->desktop = sim;
+            return run;
+          });
     });
     EXPECT_EQ(store().read_settings(), before) << "the settings file was not taken";
     auto listened =

@@ -16,6 +16,7 @@
 
 #include "lib/child_process.hpp"
 #include "lib/temp_dir.hpp"
+#include "platform/single_instance_frames.hpp"
 
 namespace zorvane::platform {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/managed_states.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/tessal_desktop.hpp"
-#include "lib/tessal_trace.hpp"
+#include "lib/start/managed_states.hpp"
+#include "lib/tessal/tessal_desktop.hpp"
+#include "lib/tessal/tessal_trace.hpp"
 #include "settings/settings_store.hpp"
 
 namespace zorvane::lib::testing {

@@ -1,5 +1,5 @@
-// The Windows resource script is only compiled on Windows; here we check that
-// it says what the configuration says.
+// The Windows resource script is written in every build and compiled only on
+// Windows; here we check that it says what the configuration says.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace zorvane::manifest {
 namespace {
 
-std::string read(const std::string& relative) {
-  std::ifstream in(std::string(ZORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -22,7 +22,7 @@ TEST(WindowsResources, MatchTheConfiguration) {
   const auto config = parse_app_config(builtin_manifest_data().app_config);
   ASSERT_TRUE(config);
   const BundleConfig& b = config->bundle;
-  const std::string rc = read("manifest/windows/zorvane.rc");
+  const std::string rc = read(ZORVANE_WINDOWS_RC);
   ASSERT_FALSE(rc.empty());
   for (const std::string& expected : {
            std::string("VALUE \"CompanyName\", \"") + b.company_name + "\"",
@@ -38,9 +38,10 @@ TEST(WindowsResources, MatchTheConfiguration) {
        }) {
     EXPECT_NE(rc.find(expected), std::string::npos) << expected;
   }
-  const std::string manifest = read("manifest/windows/zorvane.exe.manifest");
+  const std::string manifest = read(ZORVANE_WINDOWS_MANIFEST);
   for (const char* expected : {"name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
-                               "type=\"win32\"", "processorArchitecture=\"*\"", "language=\"*\""}) {
+                               "type=\"win32\"", "processorArchitecture=\"*\"", "language=\"*\"",
+                               ">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>"}) {
     EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
   }
 }

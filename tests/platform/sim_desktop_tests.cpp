@@ -295,9 +295,13 @@ TEST(SimulatedThumbnails, RegisterUpdateUnregister) {
   EXPECT_FALSE(thumbnails.unregister_thumbnail(*thumb).ok());
   EXPECT_TRUE(desktop.live_thumbnails().empty());
 
-  // The log holds what happened, failed calls left out.
-  std::ifstream file(log);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The log holds what happened, failed calls left out. The stream closes
+  // before the file goes: Windows removes no file that is open.
+  std::string text;
+  {
+    std::ifstream file(log);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   const std::string handle = std::to_string(*thumb);
   EXPECT_EQ(text, R"({"operation":"register","thumbnail":)" + handle + "}\n" +
                       R"({"operation":"unregister","thumbnail":)" + handle + "}\n");

@@ -49,7 +49,7 @@ TEST(SimulatedRunProgram, ListsTheDefaultDesktopAndFollowsTheControlChannel) {
   testing::ProgramFixture fixture;
   fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
   auto options = fixture.options();
-  options.make_desktop = simulated_desktop_from_environment;
+  options.make_desktop = app::simulated_desktops();
   fixture.start(std::move(options));
 
   // Tool, cloaked and shell windows stay out; minimised ones are listed.
@@ -80,7 +80,7 @@ TEST(SimulatedRunProgram, WithoutAControlFolderTheChannelOpensInTheRunsOwnTempor
   // process's own, so runs side by side never share a socket.
   testing::ProgramFixture fixture;
   auto options = fixture.options();
-  options.make_desktop = simulated_desktop_from_environment;
+  options.make_desktop = app::simulated_desktops();
   fixture.start(std::move(options));
   const auto socket = fixture.root() / "tmp" / ("zorvane-sim-" + std::to_string(::getuid())) / "control.sock";
   ASSERT_TRUE(std::filesystem::exists(socket));
@@ -97,7 +97,7 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
   fixture.environment()["ZORVANE_SCENARIO"] = file.string();
   fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
   auto options = fixture.options();
-  options.make_desktop = simulated_desktop_from_environment;
+  options.make_desktop = app::simulated_desktops();
   fixture.start(std::move(options));
   EXPECT_EQ(listed_titles(fixture), (std::vector<std::string>{"Only one"}));
 
@@ -122,7 +122,7 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
     } else if (c.content != nullptr) {
       std::ofstream(bad) << c.content;
     }
-    auto made = simulated_desktop_from_environment([&](const char* name) -> std::optional<std::string> {
+    auto made = app::simulated_desktop_from_environment([&](const char* name) -> std::optional<std::string> {
       if (std::string(name) == "ZORVANE_SCENARIO") return bad.string();
       return std::nullopt;
     });
@@ -135,7 +135,7 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
   std::ofstream(second.root() / "broken.json") << "{";
   second.environment()["ZORVANE_SCENARIO"] = (second.root() / "broken.json").string();
   auto broken = second.options();
-  broken.make_desktop = simulated_desktop_from_environment;
+  broken.make_desktop = app::simulated_desktops();
   ::testing::internal::CaptureStderr();
   const StartOutcome outcome = start_program(std::move(broken));
   const std::string report = ::testing::internal::GetCapturedStderr();
@@ -163,11 +163,11 @@ TEST(SimulatedRunProgram, ReleasingTheProgramUnregistersItsPreviewsAndClosesItsS
   fixture.environment()["ZORVANE_SCENARIO"] = scenario.string();
   std::shared_ptr<platform::sim::SimulatedDesktop> desktop;
   auto options = fixture.options();
-  options.make_desktop = [&desktop](const EnvironmentLookup& environment) {
-    auto made = simulated_desktop_from_environment(environment);
+  options.make_desktop = app::simulated_desktops([&desktop](const EnvironmentLookup& environment) {
+    auto made = app::simulated_desktop_from_environment(environment);
     if (made) desktop = made.value()->desktop;
     return made;
-  };
+  });
   fixture.start(std::move(options));
   const auto rect = [](const char* hwnd) {
     return nlohmann::json{{"hwnd", hwnd}, {"x", 0},       {"y", 0},

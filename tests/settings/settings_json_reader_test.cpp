@@ -6,9 +6,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/json_value.hpp"
+#include "settings/settings_json_fields.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings_samples.hpp"
 
@@ -201,54 +203,12 @@ TEST(AppSettingsReader, FloatsAreNarrowedToNearest32BitValue) {
 }
 
 std::string positional_defaults(std::size_t extra) {
-  // All 43 fields of the defaults in order, taken from the keyed text.
+  // Every field of the defaults in the order the shared table gives, taken
+  // from the keyed text.
   const JsonValue keyed = parse(*app_settings_to_json(default_settings()));
   JsonValue array = JsonValue::array();
-  for (std::string_view key : {"version",
-                               "hotkey",
-                               "hotkeyEnabled",
-                               "holdToSwitch",
-                               "doubleTapPrevious",
-                               "controllerEnabled",
-                               "controllerHaptics",
-                               "controllerSummon",
-                               "controllerSummonBinding",
-                               "controllerDeadzone",
-                               "controllerRepeatMs",
-                               "soundEnabled",
-                               "soundVolume",
-                               "ambientSound",
-                               "reducedMotion",
-                               "highContrast",
-                               "particleDensity",
-                               "animationQuality",
-                               "animationIntensity",
-                               "theme",
-                               "launchAtStartup",
-                               "openOnCursorMonitor",
-                               "tessalMonitor",
-                               "dockEdge",
-                               "dockSize",
-                               "dockPersistent",
-                               "dockAutoCollapse",
-                               "defaultDockRing",
-                               "triggerHidden",
-                               "triggerLocked",
-                               "triggerX",
-                               "triggerY",
-                               "defaultFilter",
-                               "sortBy",
-                               "favoriteApps",
-                               "favoriteFiles",
-                               "favoriteFolders",
-                               "favoriteShortcuts",
-                               "hiddenApps",
-                               "workspaces",
-                               "tutorialSeen",
-                               "updateChannel",
-                               "fortnite"}) {
+  for (std::string_view key : json_fields::Shape<AppSettings>::kKeys)
     array.push_back(keyed.at(std::string(key)));
-  }
   for (std::size_t i = 0; i < extra; ++i) array.push_back(nullptr);
   return array.dump();
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <numbers>
 
 #include "system/picture_fixture.hpp"
 
@@ -43,7 +44,8 @@ double reference_sample(const Picture& p, std::uint32_t W, std::uint32_t H, std:
   auto kernel = [](double x) {
     if (x == 0) return 1.0;
     if (std::abs(x) >= 3) return 0.0;
-    return 3 * std::sin(M_PI * x) * std::sin(M_PI * x / 3) / (M_PI * M_PI * x * x);
+    constexpr double pi = std::numbers::pi;
+    return 3 * std::sin(pi * x) * std::sin(pi * x / 3) / (pi * pi * x * x);
   };
   auto weights = [&](std::uint32_t in, std::uint32_t out, std::uint32_t i) {
     const double scale = static_cast<double>(out) / in;

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/main_window.hpp"
-#include "lib/managed_states.hpp"
+#include "lib/desktop/window_commands.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/tessal_trace.hpp"
-#include "lib/window_commands.hpp"
+#include "lib/start/managed_states.hpp"
+#include "lib/tessal/main_window.hpp"
+#include "lib/tessal/tessal_trace.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/testing/manual_clock.hpp"
 #include "settings/settings_store.hpp"
@@ -30,13 +30,13 @@ class WindowCommandsTest : public ::testing::Test {
     auto options = fixture_.options();
     clock_->set_seconds_since_epoch(1'700'000'000);
     options.files.clock = clock_;
-    options.make_desktop = [this,
-                            scenario](const EnvironmentLookup&) -> Result<std::shared_ptr<SimulatedRun>> {
-      auto run = std::make_shared<SimulatedRun>();
-      run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(scenario);
-      desktop_ = run->desktop.get();
-      return run;
-    };
+    options.make_desktop = app::simulated_desktops(
+        [this, scenario](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
+          auto run = std::make_shared<app::SimulatedRun>();
+          run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(scenario);
+          desktop_ = run->desktop.get();
+          return run;
+        });
     fixture_.start(std::move(options));
     ASSERT_NE(fixture_.app().try_state<DesktopState>(), nullptr);
     ASSERT_NE(desktop_, nullptr);

@@ -27,17 +27,17 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "platform/control_verbs.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 
 namespace zorvane::platform {
 
 class SimControlChannel {
  public:
-  // A verb of the program's own (the tray lives in the shell, not in the
-  // simulated desktop): answers the whole reply line to its request. Runs on
-  // the channel's thread.
-  using Verb = std::function<std::string(const nlohmann::json& request)>;
-  using Verbs = std::map<std::string, Verb, std::less<>>;
+  // The verbs of the program's own (the tray lives in the shell, not in the
+  // simulated desktop).
+  using Verb = ControlVerb;
+  using Verbs = ControlVerbs;
 
   // Listens at <folder>/control.sock; the folder is created owner-only, or
   // accepted only when it already is a private folder of this user.

@@ -251,7 +251,7 @@ HandOver hand_over(const sockaddr_un& address, const StartRequest& request) {
   }
   if (!peer_is_this_user(fd.get())) return HandOver::failed;
   set_io_timeouts(fd.get());
-  if (!write_all(fd.get(), start_message(request))) return HandOver::no_listener;
+  if (!write_all(fd.get(), with_frame_length(encode_start_request(request)))) return HandOver::no_listener;
   char ack = 0;
   if (!read_exact(fd.get(), &ack, 1) || ack != kAck) return HandOver::no_listener;
   return HandOver::delivered;

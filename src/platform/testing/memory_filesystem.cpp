@@ -18,6 +18,13 @@ std::string parent_of(const std::string& key) {
 
 // True when `text` is already an absolute, normal key: no empty, "." or ".."
 // part and no trailing slash, so it can be used without lexically_normal.
+// Keys name entries the POSIX way, "/a/b" in UTF-8, whatever the system's own
+// path form (Windows' is UTF-16 with either separator).
+std::string generic_utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return {text.begin(), text.end()};
+}
+
 bool is_plain_key(const std::string& text) {
   if (text.empty() || text.front() != '/') return false;
   if (text.size() == 1) return true;
@@ -59,8 +66,8 @@ MemoryFileSystem::MemoryFileSystem() { nodes_.emplace("/", Node{FileKind::direct
 
 std::string MemoryFileSystem::key_of(const std::filesystem::path& path) {
   // Most calls name a plain absolute path; normalising one costs more than the rest of the call.
-  if (is_plain_key(path.native())) return path.native();
-  std::string key = (std::filesystem::path("/") / path).lexically_normal().native();
+  if (std::string key = generic_utf8(path); is_plain_key(key)) return key;
+  std::string key = generic_utf8((std::filesystem::path("/") / path).lexically_normal());
   // "/a/b/" and "/a/b" name one entry.
   if (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;

@@ -141,7 +141,7 @@ HandOver hand_over(const Names& names, const StartRequest& request) {
   ::AllowSetForegroundWindow(server_id);
 
   const auto deadline = SteadyClock::now() + kStartRequestTimeout;
-  std::string message = start_message(request);
+  std::string message = with_frame_length(encode_start_request(request));
   if (!transfer(pipe.get(), true, message.data(), static_cast<DWORD>(message.size()), deadline))
     return HandOver::no_listener;
   char ack = 0;

@@ -20,7 +20,7 @@
 
 #include "assets/embedded_assets.hpp"
 #include "json/json_value.hpp"
-#include "shell/gtk/app_protocol.hpp"
+#include "shell/app_protocol.hpp"
 #include "shell/gtk/web_extension/messages.hpp"
 
 namespace zorvane::shell::gtk {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/app_protocol.hpp"
 #include "shell/backend.hpp"
-#include "shell/gtk/app_protocol.hpp"
 
 namespace zorvane::shell::gtk {
 

@@ -1,7 +1,7 @@
 import { Gamepad2, RotateCcw, X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invokeCommand } from '../bridge/commands';
-import type { ControllerChordRecorderProps } from '../frame/slots';
+import type { ControllerChordRecorderProps } from '../frame/slotProps';
 import { controllerChordLabel, controllerChords, defaultControllerChord } from '../input/controllerChords';
 
 export const chordPollMs = 32;

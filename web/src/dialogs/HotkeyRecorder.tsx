@@ -1,6 +1,6 @@
 import { Keyboard, RotateCcw, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import type { HotkeyRecorderProps } from '../frame/slots';
+import type { HotkeyRecorderProps } from '../frame/slotProps';
 import { captureShortcut, failureText, shortcutApplicable, type CapturedShortcut } from './shortcutText';
 
 const nothingCaptured: CapturedShortcut = { text: '', parts: 0, error: '' };

@@ -1,6 +1,6 @@
 import { ArrowLeft, ArrowRight, Gamepad2, Keyboard, Layers, MousePointer2, Sparkles } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import type { TutorialDialogProps } from '../frame/slots';
+import type { TutorialDialogProps } from '../frame/slotProps';
 
 const logo = '/branding/zorvane-logo.png';
 

@@ -35,7 +35,7 @@ import {
   type SyntheticEvent,
 } from 'react';
 import type { LauncherItem } from '../app/launcherItems';
-import type { RadialLauncherProps } from '../frame/slots';
+import type { RadialLauncherProps } from '../frame/slotProps';
 import { ItemIcon } from './ItemIcon';
 import { canReveal, dragStep, slotPosition, visibleSlots, wheelStep } from './wheelGeometry';
 

@@ -1,7 +1,7 @@
 import { Accessibility, Download, FileDown, FileUp, Gauge, RefreshCw, ShieldCheck } from 'lucide-react';
 import { frontendVersion } from '../version';
 import { ActionRow, SectionTitle, SegmentedSelect } from './controls';
-import type { TabProps } from './SettingsScreen';
+import type { TabProps } from './tabProps';
 import { aboutDiagnosticsCells, releaseNotesText, updaterCardText } from './settingsText';
 
 const channels = [

@@ -1,7 +1,7 @@
 import { Check, Sparkles } from 'lucide-react';
 import { percentText } from './settingsText';
 import { SectionTitle, SegmentedSelect, SliderCard, SwitchStack } from './controls';
-import type { TabProps } from './SettingsScreen';
+import type { TabProps } from './tabProps';
 
 export const themeChoices = [
   { id: 'neon', name: 'Zorvane Neon', description: 'Purple, reactor green, and cinematic black.' },

@@ -1,7 +1,7 @@
 import { AudioLines, Gamepad2, Gauge, Info, Play, Volume2 } from 'lucide-react';
 import { controllerChordLabel } from '../input/controllerChords';
 import { SectionTitle, SliderCard, SwitchStack } from './controls';
-import type { TabProps } from './SettingsScreen';
+import type { TabProps } from './tabProps';
 import { controllerDiagnosticsCells, percentText } from './settingsText';
 
 export function AudioTab(props: TabProps) {

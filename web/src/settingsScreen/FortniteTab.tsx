@@ -1,6 +1,6 @@
 import { Info, Rocket, ShieldCheck } from 'lucide-react';
 import { SwitchStack } from './controls';
-import type { TabProps } from './SettingsScreen';
+import type { TabProps } from './tabProps';
 
 export function FortniteTab({ settings, setFortniteSetting }: TabProps) {
   const { fortnite } = settings;

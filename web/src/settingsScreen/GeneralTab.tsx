@@ -1,6 +1,6 @@
 import { Check, Keyboard, LocateFixed, MonitorCog, Sparkles } from 'lucide-react';
 import { ActionRow, SectionTitle, SegmentedSelect, SwitchStack } from './controls';
-import type { TabProps } from './SettingsScreen';
+import type { TabProps } from './tabProps';
 
 const dockEdges = [
   { value: 'bottom', label: 'Bottom' },

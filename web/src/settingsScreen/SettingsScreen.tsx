@@ -1,25 +1,14 @@
 import { Gamepad2, Info, Keyboard, Palette, Rocket, type LucideIcon } from 'lucide-react';
 import type { ComponentType } from 'react';
 import type { SettingsTab } from '../app/types';
-import type { SettingsScreenProps } from '../frame/slots';
-import type { AppSettings } from '../settings/defaults';
+import type { SettingsScreenProps } from '../frame/slotProps';
 import { frontendVersion } from '../version';
 import { AboutTab } from './AboutTab';
 import { AppearanceTab } from './AppearanceTab';
 import { AudioTab } from './AudioTab';
 import { FortniteTab } from './FortniteTab';
-import type { SwitchRow } from './controls';
 import { GeneralTab } from './GeneralTab';
-
-/** What a tab's content receives: the screen's properties and its two ways of editing the record. */
-export interface TabProps extends SettingsScreenProps {
-  setSetting: <K extends keyof AppSettings>(key: K, value: AppSettings[K]) => void;
-  setFortniteSetting: (partial: Partial<AppSettings['fortnite']>) => void;
-  /** A switch row that shows one on/off field of the record and writes it with `setSetting`. */
-  settingSwitch: (key: BooleanKey, label: string, description: string, disabled?: boolean) => SwitchRow;
-}
-
-type BooleanKey = { [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never }[keyof AppSettings];
+import type { TabProps } from './tabProps';
 
 interface TabRow {
   id: SettingsTab;

@@ -1,6 +1,6 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
-import type { InPlaceProps } from '../frame/slots';
+import type { InPlaceProps } from '../frame/slotProps';
 
 export const guideCards: readonly { keys: string; title: string; text: string }[] = [
   {

@@ -1,6 +1,6 @@
 import { AppWindow, ArrowRightLeft, EyeOff, Minus, Pin, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import type { QuickActionsDialogProps } from '../frame/slots';
+import type { QuickActionsDialogProps } from '../frame/slotProps';
 
 const arrowSteps: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -2, ArrowDown: 2 };
 

@@ -4,7 +4,7 @@ import { samePath, windowPath } from '../bridge/paths';
 import { tessalCardOffset } from '../app/tessalActions';
 import type { TessalFilter } from '../app/types';
 import type { WindowEntry } from '../types';
-import type { InPlaceProps } from '../frame/slots';
+import type { InPlaceProps } from '../frame/slotProps';
 import { TessalCard } from './TessalCard';
 import { countChip, emptyHeading, scanReadout } from './tessalText';
 

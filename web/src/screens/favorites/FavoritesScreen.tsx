@@ -1,5 +1,5 @@
 import { Eye, Keyboard, PinOff, Play, Plus, Radio } from 'lucide-react';
-import type { FavoritesScreenProps } from '../../frame/slots';
+import type { FavoritesScreenProps } from '../../frame/slotProps';
 import { lastPathPart } from '../../bridge/paths';
 import { BindingChip } from './BindingChip';
 import { favoriteName, openWindowOf } from './favoriteCards';

@@ -1,6 +1,6 @@
 import { Check, Delete, Search, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, type KeyboardEvent } from 'react';
-import type { OnScreenKeyboardProps } from '../../frame/slots';
+import type { OnScreenKeyboardProps } from '../../frame/slotProps';
 
 export const onScreenKeyboardRows: readonly (readonly string[])[] = [
   ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'],

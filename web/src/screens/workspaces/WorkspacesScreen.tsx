@@ -2,7 +2,7 @@ import { Boxes, Keyboard, Play, Plus, Trash2, X } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { lastPathPart } from '../../bridge/paths';
 import { BindingChip } from '../favorites/BindingChip';
-import type { WorkspacesScreenProps } from '../../frame/slots';
+import type { WorkspacesScreenProps } from '../../frame/slotProps';
 import type { Workspace } from '../../settings/defaults';
 import type { WindowEntry } from '../../types';
 

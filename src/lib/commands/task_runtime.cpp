@@ -1,0 +1,72 @@
+#include "lib/commands/task_runtime.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "lib/start/log_service.hpp"
+
+namespace zorvane::lib {
+
+// Outlives the runtime while any worker still runs.
+struct TaskRuntime::Shared {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> queue;
+  bool stopping = false;
+};
+
+TaskRuntime::TaskRuntime(std::size_t workers) : shared_(std::make_shared<Shared>()) {
+  if (workers == 0) workers = 1;
+  workers_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([shared = shared_] { work(shared); });
+}
+
+TaskRuntime::~TaskRuntime() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+  }
+  shared_->wake.notify_all();
+  for (auto& worker : workers_) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      worker.detach();
+    } else {
+      worker.join();
+    }
+  }
+}
+
+void TaskRuntime::spawn(std::function<void()> task) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(std::move(task));
+  }
+  shared_->wake.notify_one();
+}
+
+void TaskRuntime::work(const std::shared_ptr<Shared>& shared) noexcept {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+      if (shared->queue.empty()) return;
+      task = std::move(shared->queue.front());
+      shared->queue.pop_front();
+    }
+    try {
+      task();
+    } catch (const std::exception& failure) {
+      log_error(std::string("A background task failed: ") + failure.what());
+    } catch (...) {
+      log_error("A background task failed.");
+    }
+    // Releasing the task here may release the runtime itself.
+    task = nullptr;
+  }
+}
+
+}  // namespace zorvane::lib

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the Tessal needs of the desktop beyond its own window: the foreground
+// window, the cursor, the monitors, handing the foreground to another window
+// and clearing the live previews. Registered as a managed state; without it
+// the Tessal still opens and hides, but is neither placed nor remembers focus.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+#include "lib/start/managed_states.hpp"
+#include "shell/app.hpp"
+
+namespace zorvane::lib {
+
+struct MonitorArea {
+  std::string id;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t work_x = 0;
+  std::int32_t work_y = 0;
+  std::int32_t work_width = 0;
+  std::int32_t work_height = 0;
+  bool primary = false;
+};
+
+struct CursorPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct TessalDesktop {
+  // The current foreground window, or none (a null handle).
+  std::function<std::optional<WindowHandle>()> foreground_window;
+  // None when the cursor cannot be read.
+  std::function<std::optional<CursorPoint>()> cursor_position;
+  // Primary first, then by x, then by y.
+  std::function<std::vector<MonitorArea>()> list_monitors;
+  std::function<Status(WindowHandle)> activate_target_window;
+  std::function<void()> unregister_all_previews;
+};
+
+// The seam managed by a test when there is one, else the program's desktop
+// and preview manager; members stay unset for what is missing.
+TessalDesktop tessal_desktop(const shell::App& app);
+
+}  // namespace zorvane::lib

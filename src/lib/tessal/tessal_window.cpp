@@ -1,0 +1,196 @@
+#include "lib/tessal/tessal_window.hpp"
+
+#include <chrono>
+
+#include "lib/tessal/main_window.hpp"
+#include "lib/tessal/tessal_desktop.hpp"
+#include "lib/tessal/tessal_placement.hpp"
+#include "lib/tessal/tessal_trace.hpp"
+#include "settings/settings_store.hpp"
+
+namespace zorvane::lib {
+
+namespace {
+
+void set_window_mode_state(const shell::App& app, const std::string& mode) {
+  auto stored = app.state<WindowModeState>().mode.write();
+  if (stored.poisoned()) return;
+  *stored = mode;
+  app.state<WindowModeState>().changes.fetch_add(1);
+}
+
+// Long enough for the page's collapse frames to end and their layers to go.
+constexpr std::chrono::milliseconds kMemoryReleaseDelay{1000};
+
+// A Tessal at rest as the trigger or hidden gives back the memory its open
+// painting freed, unless it was opened (or changed) again meanwhile.
+void release_memory_when_settled(const shell::App& app) {
+  const std::uint64_t change = app.state<WindowModeState>().changes.load();
+  (void)app.run_on_main_thread_after(kMemoryReleaseDelay, [weak = app.weak(), change] {
+    const auto alive = weak.lock();
+    if (alive && alive->state<WindowModeState>().changes.load() == change) alive->release_memory();
+  });
+}
+
+std::optional<WindowHandle> read_slot(const Guarded<std::optional<WindowHandle>>& slot) {
+  auto value = slot.read();
+  if (value.poisoned()) return std::nullopt;
+  return *value;
+}
+
+void give_foreground_back(const shell::App& app) {
+  auto target = remembered_window(app);
+  if (!target) return;
+  const auto desktop = tessal_desktop(app);
+  if (desktop.activate_target_window) (void)desktop.activate_target_window(*target);
+}
+
+bool trigger_hidden(const shell::App& app) {
+  return app.state<settings::SettingsStore>().read_settings().trigger_hidden;
+}
+
+}  // namespace
+
+std::string current_window_mode(const shell::App& app) {
+  auto mode = app.state<WindowModeState>().mode.read();
+  if (mode.poisoned()) return "unknown";
+  return *mode;
+}
+
+void remember_foreground_window(const shell::App& app, WindowHandle own_handle) {
+  const auto desktop = tessal_desktop(app);
+  if (!desktop.foreground_window) return;
+  const auto foreground = desktop.foreground_window();
+  if (!foreground || *foreground == 0 || *foreground == own_handle) return;
+  auto& runtime = app.state<WindowRuntime>();
+  {
+    auto previous = runtime.previous_foreground.write();
+    const auto last = read_slot(runtime.last_foreground);
+    if (!previous.poisoned()) *previous = last;
+  }
+  auto last = runtime.last_foreground.write();
+  if (!last.poisoned()) *last = foreground;
+}
+
+std::optional<WindowHandle> remembered_window(const shell::App& app) {
+  return read_slot(app.state<WindowRuntime>().last_foreground);
+}
+
+std::optional<WindowHandle> previous_remembered_window(const shell::App& app) {
+  return read_slot(app.state<WindowRuntime>().previous_foreground);
+}
+
+void unregister_all_previews(const shell::App& app) {
+  const auto desktop = tessal_desktop(app);
+  if (desktop.unregister_all_previews) desktop.unregister_all_previews();
+}
+
+void note_program_position(const shell::App& app, shell::PhysicalPosition position) {
+  auto stored = app.state<WindowRuntime>().program_positions.write();
+  if (stored.poisoned()) return;
+  if (stored->size() >= kRememberedProgramPositions) stored->erase(stored->begin());
+  stored->emplace_back(position.x, position.y);
+}
+
+bool is_program_position(const shell::App& app, shell::PhysicalPosition position) {
+  auto stored = app.state<WindowRuntime>().program_positions.read();
+  if (stored.poisoned()) return false;
+  for (const auto& [x, y] : *stored) {
+    if (x == position.x && y == position.y) return true;
+  }
+  return false;
+}
+
+void forget_program_positions(const shell::App& app) {
+  auto stored = app.state<WindowRuntime>().program_positions.write();
+  if (!stored.poisoned()) stored->clear();
+}
+
+void show_mode(const shell::App& app, const std::string& mode, bool focus) {
+  auto window = main_webview_window(app);
+  if (!window) return;
+  record_visibility_trace(app, mode, "system", "show-mode", "show_mode");
+  const auto settings = app.state<settings::SettingsStore>().read_settings();
+  set_window_mode_state(app, mode);
+  place_tessal_window(app, *window, settings, mode);
+  if (mode != "tessal") unregister_all_previews(app);
+  (void)window->show();
+  (void)window->unminimize();
+  place_tessal_from_settings(app, mode);
+  if (focus) {
+    (void)window->set_focus();
+    auto handle = tessal_native_window(*window);
+    const auto desktop = tessal_desktop(app);
+    if (handle && desktop.activate_target_window) (void)desktop.activate_target_window(handle.value());
+  }
+  (void)app.emit("window-mode", mode);
+}
+
+void show_tessal(const shell::App& app) {
+  if (auto window = main_webview_window(app)) {
+    if (auto handle = tessal_native_window(*window)) remember_foreground_window(app, handle.value());
+  }
+  {
+    auto requested = app.state<PerformanceState>().open_requested_at.write();
+    if (!requested.poisoned()) *requested = std::chrono::steady_clock::now();
+  }
+  const std::string mode = current_window_mode(app);
+  if (mode != "compact") {
+    show_mode(app, mode, true);
+    return;
+  }
+  show_mode(app, "orbit", true);
+  (void)app.emit("tessal-open", nullptr);
+}
+
+void hide_tessal(const shell::App& app, bool restore) {
+  record_visibility_trace(app, "hidden", "system", restore ? "hide-and-restore" : "hide", "hide_tessal");
+  unregister_all_previews(app);
+  set_window_mode_state(app, "compact");
+  if (auto window = main_webview_window(app)) {
+    (void)window->set_size({kParkedSize, kParkedSize});
+    note_program_position(app, {kParkedPosition, kParkedPosition});
+    (void)window->set_position({kParkedPosition, kParkedPosition});
+    (void)window->unminimize();
+    (void)window->show();
+  }
+  (void)app.emit("tessal-hidden", nullptr);
+  if (restore) give_foreground_back(app);
+  release_memory_when_settled(app);
+}
+
+void collapse_dock_internal(const shell::App& app, bool restore) {
+  record_visibility_trace(app, "compact", "system", restore ? "collapse-and-restore" : "collapse",
+                          "collapse_dock_internal");
+  if (trigger_hidden(app)) {
+    hide_tessal(app, restore);
+    return;
+  }
+  show_mode(app, "compact", false);
+  (void)app.emit("dock-compact", nullptr);
+  release_memory_when_settled(app);
+  if (!restore || !remembered_window(app)) return;
+  give_foreground_back(app);
+  place_tessal_from_settings(app, "compact");
+}
+
+void toggle_tessal(const shell::App& app) {
+  auto window = main_webview_window(app);
+  if (!window) return;
+  std::string mode;
+  {
+    auto stored = app.state<WindowModeState>().mode.read();
+    mode = stored.poisoned() ? std::string("compact") : *stored;
+  }
+  const auto visible = window->is_visible();
+  const auto minimized = window->is_minimized();
+  const bool shown = visible.ok() && visible.value();
+  const bool is_minimized = minimized.ok() && minimized.value();
+  if (!shown || is_minimized || mode == "compact") {
+    show_tessal(app);
+    return;
+  }
+  collapse_dock_internal(app, true);
+}
+
+}  // namespace zorvane::lib

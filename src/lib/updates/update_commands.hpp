@@ -1,0 +1,82 @@
+#pragma once
+
+// "check_for_update" and "install_update" on the task runtime, and the updater
+// service that start-up adds: the updater's configuration from the manifest,
+// kept as a managed state for the two commands.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/commands/dispatcher.hpp"
+#include "lib/updates/updater.hpp"
+#include "shell/builder.hpp"
+
+namespace zorvane::lib {
+
+// The shell of the application the installation runs in.
+using InstallerShellFactory = std::function<InstallerShell(const shell::App& app)>;
+
+// What the updater service leaves for the commands.
+struct UpdaterRuntime {
+  UpdaterConfig config;
+  // Both feeds are paths under this address.
+  std::string repository;
+  std::shared_ptr<platform::HttpsClient> client;
+  InstallerShellFactory installer_shell;
+  // A test build's record of every progress event, one JSON line each, kept
+  // on disk for a test that reads it after the program has ended.
+  std::optional<std::string> progress_log;
+};
+
+// Run-time settings a test build reads from its environment; a build without
+// the test option ignores them.
+struct UpdaterTestOverrides {
+  std::optional<std::string> repository;      // ZORVANE_TEST_UPDATE_BASE
+  std::optional<std::string> pubkey;          // ZORVANE_TEST_UPDATE_PUBKEY
+  std::optional<std::string> authority_file;  // ZORVANE_TEST_UPDATE_AUTHORITY
+  std::optional<std::string> progress_log;    // ZORVANE_TEST_UPDATE_PROGRESS_LOG
+};
+
+// True in a build made with the updater's test option.
+bool updater_test_overrides_allowed();
+
+class UpdaterService final : public shell::Service {
+ public:
+  UpdaterService(std::vector<std::string> program_arguments, std::string temp_folder,
+                 UpdaterTestOverrides overrides, std::shared_ptr<platform::HttpsClient> client,
+                 InstallerShellFactory installer_shell);
+  std::string_view name() const override;
+  // Reads the manifest's updater configuration into the runtime.
+  Status initialize(shell::App& app) override;
+  // Filled by initialize(); the commands hold it from the start.
+  const std::shared_ptr<UpdaterRuntime>& runtime() const { return runtime_; }
+
+ private:
+  std::vector<std::string> program_arguments_;
+  std::string temp_folder_;
+  UpdaterTestOverrides overrides_;
+  std::shared_ptr<platform::HttpsClient> client_;
+  InstallerShellFactory installer_shell_;
+  std::shared_ptr<UpdaterRuntime> runtime_ = std::make_shared<UpdaterRuntime>();
+};
+
+// The running program's shell: the installer starts through the desktop's
+// shell "open" with a normal window, msiexec.exe from its system folder.
+InstallerShell desktop_installer_shell(const shell::App& app);
+
+// The updater service of a run: the program's arguments (its own path first),
+// the temporary folder, the test overrides from the environment where the
+// build allows them, and the platform's https client.
+std::unique_ptr<UpdaterService> make_updater_service(
+    const std::vector<std::string>& arguments, const std::string& temp_folder,
+    const std::function<std::optional<std::string>(const char*)>& environment,
+    std::shared_ptr<platform::HttpsClient> client);
+
+CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntime& runtime);
+CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime& runtime);
+void add_update_commands(CommandTable& table, std::shared_ptr<const UpdaterRuntime> runtime);
+
+}  // namespace zorvane::lib

@@ -1,0 +1,61 @@
+#include "lib/commands/task_runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace zorvane::lib {
+namespace {
+
+TEST(TaskRuntime, AThrowingTaskEndsOnlyItselfAndLaterTasksStillRun) {
+  TaskRuntime runtime(1);
+  runtime.spawn([] { throw std::runtime_error("the feed could not be read"); });
+  runtime.spawn([] { throw 42; });
+  std::promise<std::thread::id> ran;
+  runtime.spawn([&] { ran.set_value(std::this_thread::get_id()); });
+  auto future = ran.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_NE(future.get(), std::this_thread::get_id());
+}
+
+TEST(TaskRuntime, QueuedTasksFinishBeforeTheRuntimeIsGone) {
+  std::atomic<int> done{0};
+  {
+    TaskRuntime runtime(2);
+    for (int i = 0; i < 50; ++i) runtime.spawn([&] { ++done; });
+  }
+  EXPECT_EQ(done.load(), 50);
+}
+
+// The last reference to the runtime's owner can sit in a task; releasing it on
+// the worker must neither deadlock nor touch freed memory.
+TEST(TaskRuntime, ATaskMayReleaseTheLastReferenceToTheRuntime) {
+  struct Signal {
+    std::promise<void>* done = nullptr;
+    ~Signal() {
+      if (done != nullptr) done->set_value();
+    }
+  };
+  // The runtime is destroyed before the signal (reverse order of members).
+  struct Owner {
+    Signal signal;
+    TaskRuntime runtime{1};
+  };
+  std::promise<void> released;
+  auto owner = std::make_shared<Owner>();
+  owner->signal.done = &released;
+  std::promise<void> go;
+  auto started = go.get_future().share();
+  owner->runtime.spawn([keep = owner, started] { started.wait(); });
+  owner.reset();
+  go.set_value();
+  EXPECT_EQ(released.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace zorvane::lib

@@ -1,0 +1,302 @@
+#include "lib/start/startup.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "lib/program_fixture.hpp"
+#include "lib/start/managed_states.hpp"
+#include "settings/settings_store.hpp"
+#include "shell/state.hpp"
+
+namespace zorvane::lib {
+namespace {
+
+using testing::ProgramFixture;
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Startup, SettingsFileLandsInTheRoamingFolderWhenBothKnownFoldersExist) {
+  ProgramFixture fixture;
+  fixture.start();
+  EXPECT_TRUE(std::filesystem::is_regular_file(fixture.settings_file()));
+  EXPECT_EQ(fixture.app().state<settings::SettingsStore>().path(), fixture.settings_file());
+}
+
+TEST(Startup, SettingsFallBackToTheTemporaryFolderWithoutALocalFolder) {
+  ProgramFixture fixture;
+  fixture.environment().erase("XDG_DATA_HOME");
+  fixture.environment().erase("HOME");
+  StartOutcome outcome = start_program(fixture.options());
+  ASSERT_TRUE(outcome.program.has_value());
+  const auto expected = fixture.root() / "tmp" / "Zorvane" / "settings.json";
+  EXPECT_EQ(outcome.program->app.state<settings::SettingsStore>().path(), expected);
+  EXPECT_TRUE(std::filesystem::is_regular_file(expected));
+  EXPECT_FALSE(std::filesystem::exists(fixture.root() / "config" / "Halvorn"));
+}
+
+TEST(Startup, RegistersTheFourteenStatesInOrderWithTheirInitialValues) {
+  ProgramFixture fixture;
+  fixture.start();
+  const std::vector<std::string> expected = {
+      "zorvane::settings::SettingsStore",     "zorvane::lib::HotkeyState",
+      "zorvane::lib::SecondaryHotkeys",       "zorvane::lib::SecondaryHotkeyTiming",
+      "zorvane::lib::PendingUpdate",          "zorvane::lib::HotkeyTiming",
+      "zorvane::lib::ControllerCaptureState", "zorvane::lib::ControllerRuntime",
+      "zorvane::lib::VisibilityTraceState",   "zorvane::lib::LaunchMode",
+      "zorvane::lib::WindowModeState",        "zorvane::lib::PreviewManager",
+      "zorvane::lib::WindowRuntime",          "zorvane::lib::PerformanceState",
+  };
+  EXPECT_EQ(fixture.app().state_registration_order(), expected);
+
+  auto& app = fixture.app();
+  EXPECT_EQ(*app.state<HotkeyState>().registered.read(), std::nullopt);
+  EXPECT_TRUE(app.state<SecondaryHotkeys>().bindings.read()->empty());
+  EXPECT_TRUE(app.state<SecondaryHotkeyTiming>().last_accepted.read()->empty());
+  EXPECT_EQ(*app.state<PendingUpdate>().update.read(), std::nullopt);
+  EXPECT_EQ(*app.state<HotkeyTiming>().last_press.read(), std::nullopt);
+  EXPECT_FALSE(app.state<ControllerCaptureState>().active.load());
+  auto& controller = app.state<ControllerRuntime>();
+  EXPECT_EQ(*controller.status.read(), default_controller_status());
+  EXPECT_EQ(controller.status.read()->controller_name, "No controller detected");
+  EXPECT_EQ(controller.status.read()->backend, "None");
+  EXPECT_TRUE(controller.status.read()->neutral);
+  EXPECT_FALSE(controller.status.read()->latched);
+  EXPECT_EQ(*controller.web_controller_name.read(), std::nullopt);
+  EXPECT_EQ(*controller.last_controller_toggle.read(), std::nullopt);
+  EXPECT_FALSE(controller.test_armed.load());
+  auto& trace = app.state<VisibilityTraceState>();
+  EXPECT_TRUE(trace.entries.read()->entries().empty());
+  EXPECT_GE(trace.entries.read()->capacity(), kVisibilityTraceCapacity);
+  EXPECT_FALSE(trace.dwm_preview_active.load());
+  EXPECT_FALSE(app.state<LaunchMode>().start_hidden);
+  EXPECT_EQ(*app.state<WindowModeState>().mode.read(), "compact");
+  EXPECT_TRUE(app.state<PreviewManager>().thumbnails.read()->empty());
+  EXPECT_EQ(*app.state<WindowRuntime>().last_foreground.read(), std::nullopt);
+  EXPECT_EQ(*app.state<WindowRuntime>().previous_foreground.read(), std::nullopt);
+  auto& performance = app.state<PerformanceState>();
+  EXPECT_EQ(*performance.open_requested_at.read(), std::nullopt);
+  EXPECT_EQ(*performance.last_open_ms.read(), std::nullopt);
+  EXPECT_EQ(*performance.last_enumeration_ms.read(), std::nullopt);
+}
+
+TEST(Startup, HiddenSwitchAnywhereSetsTheLaunchMode) {
+  ProgramFixture fixture({"zorvane", "--verbose", "--HIDDEN"});
+  fixture.start();
+  EXPECT_TRUE(fixture.app().state<LaunchMode>().start_hidden);
+}
+
+TEST(Startup, TheTraceRingKeepsTheNewest256WithoutGrowing) {
+  VisibilityTraceRing ring;
+  const auto capacity = ring.capacity();
+  for (int i = 0; i < 300; ++i) {
+    VisibilityTraceEntry entry;
+    entry.timestamp_ms = static_cast<std::uint64_t>(i);
+    ring.push(entry);
+  }
+  ASSERT_EQ(ring.entries().size(), kVisibilityTraceCapacity);
+  EXPECT_EQ(ring.entries().front().timestamp_ms, 44u);
+  EXPECT_EQ(ring.entries().back().timestamp_ms, 299u);
+  EXPECT_EQ(ring.capacity(), capacity);
+}
+
+TEST(Startup, TheContextIsMadeOnAThreadWithAnEightMebibyteStack) {
+  ProgramFixture fixture;
+  auto options = fixture.options();
+  std::size_t stack = 0;
+  bool other_thread = false;
+  const auto main_thread = pthread_self();
+  options.create_context = [&] {
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    other_thread = !pthread_equal(main_thread, pthread_self());
+    return manifest::generate_context(manifest::EmbeddedAssets{});
+  };
+  fixture.start(std::move(options));
+  EXPECT_TRUE(other_thread);
+  EXPECT_EQ(stack, kContextThreadStackBytes);
+}
+
+TEST(StartupFatal, AContextThreadThatCannotBeCreatedEndsWith101) {
+  ProgramFixture fixture;
+  auto options = fixture.options();
+  options.run_thread = [](std::size_t, const std::string&, std::function<void()>) -> Status {
+    return make_error("Resource temporarily unavailable (os error 11)");
+  };
+  ::testing::internal::CaptureStderr();
+  StartOutcome outcome = start_program(std::move(options));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(outcome.program.has_value());
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_EQ(printed,
+            "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n");
+}
+
+TEST(StartupFatal, ABuildThatFailsEndsWith101) {
+  ProgramFixture fixture;
+  auto options = fixture.options();
+  // The guard's folder is not private, so the first service refuses to start.
+  std::filesystem::create_directories(fixture.root() / "shared");
+  std::filesystem::permissions(fixture.root() / "shared", std::filesystem::perms::all);
+  options.instance_folder = fixture.root() / "shared";
+  ::testing::internal::CaptureStderr();
+  StartOutcome outcome = start_program(std::move(options));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_EQ(printed.rfind("Zorvane failed to start: ", 0), 0u) << printed;
+  EXPECT_NE(printed.find("is not a private folder of this user"), std::string::npos) << printed;
+}
+
+TEST(StartupFatal, AShellWithoutItsDisplayEndsWith101) {
+  ProgramFixture fixture;
+  auto options = fixture.options();
+  options.make_backend = []() -> Result<std::unique_ptr<shell::Backend>> {
+    return make_error("cannot open the display (is DISPLAY set?)");
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_program(std::move(options)), 101);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Zorvane failed to start: cannot open the display (is DISPLAY set?)\n");
+}
+
+TEST(StartupFatal, WhatEscapesTheRunningProgramIsReportedAndEndsWith101) {
+  const std::vector<std::pair<std::function<void()>, std::string>> throwers{
+      {[] { throw std::runtime_error("the loop broke"); }, "Zorvane failed: the loop broke\n"},
+      {[] { throw 42; }, "Zorvane failed with an unknown error.\n"}};
+  for (const auto& [thrower, printed] : throwers) {
+    ProgramFixture fixture;
+    auto options = fixture.options();
+    // The setup step runs inside the loop and starts the controller's thread.
+    options.start_thread = [&thrower](std::function<void()>) -> Status {
+      thrower();
+      return {};
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_program(std::move(options)), 101);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), printed);
+  }
+}
+
+TEST(StartupFatalDeathTest, AFailedContextEndsTheProcessWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ProgramFixture fixture;
+  auto failing = [&fixture](bool throws) {
+    auto options = fixture.options();
+    options.create_context = [throws]() -> Result<shell::AppContext> {
+      if (throws) throw std::runtime_error("broken manifest data");
+      return make_error("the version text does not parse");
+    };
+    (void)start_program(std::move(options));
+  };
+  EXPECT_EXIT(failing(false), ::testing::ExitedWithCode(101),
+              "creating the generated application context failed: the version text does not parse");
+  EXPECT_EXIT(failing(true), ::testing::ExitedWithCode(101),
+              "creating the generated application context failed: broken manifest data");
+}
+
+TEST(StartupSecondStart, HandsOverEndsWithZeroAndTheFirstRunsItsCallbackOnTheMainThread) {
+  ProgramFixture fixture;
+  auto options = fixture.options();
+  std::atomic<int> calls{0};
+  std::atomic<bool> on_main{false};
+  std::vector<std::string> arguments;
+  options.on_second_instance = [&](shell::App& app, platform::StartRequest request) {
+    on_main = app.is_main_thread();
+    arguments = request.arguments;
+    ++calls;
+  };
+  fixture.start(std::move(options));
+
+  ProgramFixture second({"zorvane", "--hidden"});
+  auto second_options = second.options();
+  second_options.environment = fixture.options().environment;
+  second_options.instance_folder = fixture.root() / "instance";
+  StartOutcome outcome = start_program(std::move(second_options));
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_FALSE(outcome.program.has_value());
+  ASSERT_TRUE(fixture.backend().run_until([&] { return calls.load() == 1; }));
+  EXPECT_TRUE(on_main.load());
+  EXPECT_EQ(arguments, (std::vector<std::string>{"zorvane", "--hidden"}));
+}
+
+TEST(StartupSecondStart, HandsOverWithoutTouchingTheSettingsOrTheDisplay) {
+  ProgramFixture fixture;
+  std::atomic<int> calls{0};
+  auto options = fixture.options();
+  options.on_second_instance = [&](shell::App&, platform::StartRequest) { ++calls; };
+  fixture.start(std::move(options));
+  // Damaged on purpose: a start that read the settings would back it up and rewrite it.
+  std::ofstream(fixture.settings_file(), std::ios::trunc) << "{ not json";
+  const auto written = std::filesystem::last_write_time(fixture.settings_file());
+  const auto folder = fixture.settings_file().parent_path();
+  const auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+
+  auto second = fixture.options();
+  bool display_asked = false;
+  second.make_backend = [&]() -> Result<std::unique_ptr<shell::Backend>> {
+    display_asked = true;
+    return make_error("cannot open the display (is DISPLAY set?)");
+  };
+  EXPECT_EQ(run_program(std::move(second)), 0);
+  EXPECT_FALSE(display_asked);
+  ASSERT_TRUE(fixture.backend().run_until([&] { return calls.load() == 1; }));
+  EXPECT_EQ(read_all(fixture.settings_file()), "{ not json");
+  EXPECT_EQ(std::filesystem::last_write_time(fixture.settings_file()), written);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);
+}
+
+TEST(StartupSetup, TheSetupStepOpensTheLogInTheLocalFolder) {
+  ProgramFixture fixture;
+  fixture.start();
+  EXPECT_TRUE(std::filesystem::is_regular_file(fixture.log_file()));
+  log_warning("a warning from the running program");
+  EXPECT_NE(read_all(fixture.log_file()).find("a warning from the running program"), std::string::npos);
+}
+
+TEST(StartupSetup, WithoutALocalFolderTheLogJoinsTheSettingsInTheFallbackFolderOwnerOnly) {
+  ProgramFixture fixture;
+  fixture.environment().erase("XDG_DATA_HOME");
+  fixture.environment().erase("HOME");
+  fixture.start();
+  const auto log = fixture.root() / "tmp" / "Zorvane" / "logs" / "Zorvane.log";
+  ASSERT_TRUE(std::filesystem::is_regular_file(log));
+  EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(
+      std::filesystem::status(log.parent_path().parent_path()).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
+}
+
+TEST(StartupSetup, AFallbackFolderOthersCanEnterIsNeverReadOrWritten) {
+  ProgramFixture fixture;
+  fixture.environment().erase("XDG_DATA_HOME");
+  fixture.environment().erase("HOME");
+  const auto folder = fixture.root() / "tmp" / "Zorvane";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  const std::string planted = R"({"version": 4, "theme": "Neon"})";
+  std::ofstream(folder / "settings.json") << planted;
+  ::testing::internal::CaptureStderr();
+  StartOutcome outcome = start_program(fixture.options());
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome.program.has_value());
+  auto& store = outcome.program->app.state<settings::SettingsStore>();
+  EXPECT_EQ(store.read_settings(), settings::default_settings());
+  EXPECT_EQ(store.take_recovery_notice(), std::nullopt);
+  EXPECT_FALSE(store.store_settings(settings::default_settings()).ok());
+  EXPECT_EQ(read_all(folder / "settings.json"), planted);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_NE(printed.find("is not a private folder of this user"), std::string::npos) << printed;
+}
+
+}  // namespace
+}  // namespace zorvane::lib
