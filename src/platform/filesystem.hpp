@@ -42,7 +42,7 @@ class FileSystem {
   // Reads at most max_bytes of a regular file. Anything else (a folder, a pipe,
   // a device) is refused without blocking, so a caller can bound what it reads.
   virtual IoResult<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) = 0;
-  // Fails with EEXIST when anything exists at the path.
+  // Fails with "already exists" (EEXIST, or 183 on Windows) when anything exists at the path.
   virtual IoStatus create_directory(const std::filesystem::path& path) = 0;
   // Creates the folder and every missing folder above it.
   virtual IoStatus create_directories(const std::filesystem::path& path) = 0;

@@ -6,8 +6,25 @@
 
 namespace zorvane::platform {
 
-bool IoError::not_found() const noexcept { return code == ENOENT; }
-bool IoError::already_exists() const noexcept { return code == EEXIST; }
+namespace {
+
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS.
+constexpr int kWindowsFileNotFound = 2;
+constexpr int kWindowsPathNotFound = 3;
+constexpr int kWindowsFileExists = 80;
+constexpr int kWindowsAlreadyExists = 183;
+
+}  // namespace
+
+bool IoError::not_found() const noexcept {
+  if (codes == IoCodes::windows) return code == kWindowsFileNotFound || code == kWindowsPathNotFound;
+  return code == ENOENT;
+}
+
+bool IoError::already_exists() const noexcept {
+  if (codes == IoCodes::windows) return code == kWindowsFileExists || code == kWindowsAlreadyExists;
+  return code == EEXIST;
+}
 
 std::string describe_os_error(int code) {
   return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";

@@ -14,10 +14,15 @@
 
 namespace zorvane::platform {
 
+// Which numbering an error's code follows: errno values, or the Windows error
+// codes the Windows file system answers with.
+enum class IoCodes { posix, windows };
+
 struct IoError {
   int code = 0;
   // The system's text followed by " (os error N)".
   std::string message;
+  IoCodes codes = IoCodes::posix;
 
   bool not_found() const noexcept;
   bool already_exists() const noexcept;

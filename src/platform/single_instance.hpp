@@ -34,6 +34,8 @@ struct SingleInstanceOptions {
   std::string identifier;
   // The folder that holds the lock and the socket; by default a private folder of
   // the user ($XDG_RUNTIME_DIR, else a 0700 folder in the temporary folder).
+  // Linux only: Windows names its mutex and pipe after the identifier and the
+  // user's SID instead.
   std::optional<std::filesystem::path> folder;
 };
 

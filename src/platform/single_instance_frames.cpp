@@ -39,6 +39,15 @@ std::string with_frame_length(std::string_view frame) {
   return message;
 }
 
+StartMessage read_start_message(std::string_view bytes, std::string_view& frame) {
+  std::uint32_t length = 0;
+  if (!take_frame_length(bytes, length)) return StartMessage::incomplete;
+  if (length > kMaxStartFrameBytes || bytes.size() > length) return StartMessage::refused;
+  if (bytes.size() < length) return StartMessage::incomplete;
+  frame = bytes;
+  return StartMessage::complete;
+}
+
 std::string encode_start_request(const StartRequest& request) {
   std::string out(kFrameMagic);
   put_u32(out, static_cast<std::uint32_t>(request.arguments.size()));

@@ -1,5 +1,8 @@
 #include "app/linux/linux_run.hpp"
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "app/linux/simulated_run.hpp"
 #include "assets/context_assets.hpp"
 #include "manifest/generate_context.hpp"
+#include "platform/io_error.hpp"
 #include "platform/posix/curl_https_client.hpp"
 #include "platform/posix/posix_clock.hpp"
 #include "platform/posix/posix_filesystem.hpp"
@@ -18,12 +22,31 @@
 #include "shell/gtk/gtk_backend.hpp"
 #endif
 
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
 namespace zorvane::app {
 
+namespace {
+
+// The restart's new process, started with posix_spawn and this process's environment.
+Status spawn_detached_process(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int code = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (code != 0) return make_error(platform::describe_os_error(code));
+  return {};
+}
+
+}  // namespace
+
 lib::FileServices real_file_services() {
-  return lib::FileServices{
-      std::make_shared<platform::posix::PosixFileSystem>(), std::make_shared<platform::posix::PosixClock>(),
-      std::make_shared<platform::posix::PosixRandomNames>(), platform::posix::ensure_private_folder};
+  return lib::FileServices{std::make_shared<platform::posix::PosixFileSystem>(),
+                           std::make_shared<platform::posix::PosixClock>(),
+                           std::make_shared<platform::posix::PosixRandomNames>(),
+                           platform::posix::ensure_private_folder, platform::posix::narrow_file_to_owner};
 }
 
 #if defined(ZORVANE_HAVE_GTK_SHELL)
@@ -77,7 +100,7 @@ lib::RunOptions default_run_options(int argc, char** argv) {
   options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
   options.run_thread = platform::run_on_sized_thread;
   options.start_thread = lib::start_detached_thread;
-  options.start_process = lib::spawn_detached_process;
+  options.start_process = spawn_detached_process;
   options.https_client = std::make_shared<platform::posix::CurlHttpsClient>();
   options.make_desktop = simulated_desktops();
 #if defined(ZORVANE_HAVE_GTK_SHELL)

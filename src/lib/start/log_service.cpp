@@ -1,13 +1,10 @@
 #include "lib/start/log_service.hpp"
 
-#include <fcntl.h>
 #include <spdlog/details/file_helper.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <system_error>
@@ -18,26 +15,17 @@ namespace {
 
 constexpr const char* kLoggerName = "zorvane";
 
-// The log tells what the user did, so only the user may read it: the file is
-// created owner-only, and one left by an older build is narrowed.
-void restrict_to_owner(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;  // the sink's own open reports the failure
-  (void)::fchmod(fd, 0600);
-  ::close(fd);
-}
-
 // A file sink with a hard size limit and a single generation.
 class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  CappedFileSink(std::filesystem::path path, std::size_t max_bytes)
-      : path_(std::move(path)), max_bytes_(max_bytes) {
+  CappedFileSink(std::filesystem::path path, std::size_t max_bytes, FileNarrower narrow)
+      : path_(std::move(path)), max_bytes_(max_bytes), narrow_(std::move(narrow)) {
     std::error_code ignored;
     const auto existing = std::filesystem::file_size(path_, ignored);
     const bool full = !ignored && existing >= max_bytes_;
     if (full) std::filesystem::remove(path_, ignored);
-    restrict_to_owner(path_);
-    file_.open(path_.string(), false);
+    restrict_to_owner();
+    file_.open(path_.native(), false);
     size_ = file_.size();
   }
 
@@ -61,17 +49,24 @@ class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override { file_.flush(); }
 
  private:
+  // The log tells what the user did, so only the user may read it. The sink
+  // opens the file by its native (on Windows wide) name, so any folder works.
+  void restrict_to_owner() {
+    if (narrow_) narrow_(path_);
+  }
+
   void restart() {
     file_.close();
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
-    restrict_to_owner(path_);
-    file_.open(path_.string(), true);
+    restrict_to_owner();
+    file_.open(path_.native(), true);
     size_ = 0;
   }
 
   std::filesystem::path path_;
   std::size_t max_bytes_;
+  FileNarrower narrow_;
   std::size_t size_ = 0;
   spdlog::details::file_helper file_;
 };
@@ -93,7 +88,7 @@ Result<std::unique_ptr<LogService>> LogService::open(const LogOptions& options) 
     auto file = options.folder / kLogFileName;
     std::vector<spdlog::sink_ptr> sinks;
     if (options.to_stdout) sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    sinks.push_back(std::make_shared<CappedFileSink>(file, options.max_bytes));
+    sinks.push_back(std::make_shared<CappedFileSink>(file, options.max_bytes, options.narrow_file));
     auto logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
     logger->set_level(spdlog::level::warn);
     logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");

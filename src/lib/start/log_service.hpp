@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -21,10 +22,15 @@ namespace zorvane::lib {
 inline constexpr std::size_t kLogMaxBytes = 512'000;
 inline constexpr const char* kLogFileName = "Zorvane.log";
 
+// Makes a file only its owner may read, creating it empty when missing, before
+// the log writes to it. None where the log's folder already keeps others out.
+using FileNarrower = std::function<void(const std::filesystem::path& file)>;
+
 struct LogOptions {
   std::filesystem::path folder;
   std::size_t max_bytes = kLogMaxBytes;
   bool to_stdout = true;
+  FileNarrower narrow_file{};
 };
 
 class LogService {

@@ -1,8 +1,5 @@
 #include "lib/start/platform_services.hpp"
 
-#include <spawn.h>
-#include <sys/types.h>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -11,8 +8,6 @@
 #include "lib/shortcuts/shortcut_handler.hpp"
 #include "lib/start/log_service.hpp"
 #include "platform/io_error.hpp"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace zorvane::lib {
 
@@ -103,17 +98,6 @@ void SingleInstanceSlot::deliver(const std::shared_ptr<Target>& target, const sh
 
 Status GlobalShortcutService::initialize(shell::App& app) {
   install_global_shortcut_handler(app);
-  return {};
-}
-
-Status spawn_detached_process(const std::string& executable, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int code = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (code != 0) return make_error(platform::describe_os_error(code));
   return {};
 }
 

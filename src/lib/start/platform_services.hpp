@@ -125,9 +125,6 @@ class ProcessService final : public shell::Service {
   std::shared_ptr<Restart> restart_;
 };
 
-// posix_spawn with this process's environment.
-Status spawn_detached_process(const std::string& executable, const std::vector<std::string>& arguments);
-
 // Installs the global-shortcut handler with the desktop's shortcut service.
 class GlobalShortcutService final : public shell::Service {
  public:

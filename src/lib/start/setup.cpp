@@ -13,6 +13,7 @@ Status open_log(const SetupOptions& options) {
   LogOptions log_options;
   log_options.folder = *options.log_folder;
   log_options.to_stdout = options.log_to_stdout;
+  log_options.narrow_file = options.narrow_log_file;
   auto opened = LogService::open(log_options);
   if (!opened) return std::move(opened).take_error();
   (*opened)->install_as_process_log();

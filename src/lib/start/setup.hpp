@@ -28,6 +28,8 @@ struct SetupOptions {
   // The start-with-Windows entry to refresh; unset, nothing is refreshed.
   std::shared_ptr<const AutostartRegistration> autostart;
   TrayActions tray;
+  // Narrows the log's file to its owner (see LogOptions).
+  FileNarrower narrow_log_file{};
 };
 
 inline constexpr std::string_view kTrayUnavailable =

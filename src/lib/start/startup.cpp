@@ -36,6 +36,19 @@ void fatal_report(const std::string& text) {
   std::fflush(stderr);
 }
 
+// A start that fails once the log's folder is known says why in the log too,
+// opening it when the setup step has not: there the user finds it later.
+void record_start_failure(const std::string& text, const std::unique_ptr<LogService>& open_log,
+                          const std::optional<std::filesystem::path>& folder, const FileNarrower& narrow) {
+  if (open_log) {
+    open_log->error(text);
+    return;
+  }
+  if (!folder) return;
+  auto opened = LogService::open(LogOptions{*folder, kLogMaxBytes, false, narrow});
+  if (opened) (*opened)->error(text);
+}
+
 std::vector<const char*> argument_pointers(const std::vector<std::string>& arguments) {
   std::vector<const char*> pointers;
   pointers.reserve(arguments.size());
@@ -199,7 +212,8 @@ StartOutcome start_program(RunOptions options) {
   }
 
   // 2b. The folders.
-  const KnownFolders folders = known_folders_from_environment(options.environment);
+  const KnownFolders folders =
+      options.known_folders ? *options.known_folders : known_folders_from_environment(options.environment);
 
   // 3. The settings store; nothing here stops the start. A fallback folder in
   // the shared temporary folder that is not this user's own is never read:
@@ -229,6 +243,8 @@ StartOutcome start_program(RunOptions options) {
   auto backend = options.make_backend();
   if (!backend) {
     fatal_report("Zorvane failed to start: " + backend.error());
+    record_start_failure("Zorvane failed to start: " + backend.error(), nullptr, logs,
+                         options.files.narrow_file_to_owner);
     outcome.exit_code = kFatalExitCode;
     return outcome;
   }
@@ -263,15 +279,21 @@ StartOutcome start_program(RunOptions options) {
                                 slot->release();
                                 if (before_restart) before_restart();
                               }});
-  auto updater = make_updater_service(options.arguments, folders.temp.string(), options.environment,
-                                      options.https_client);
+  auto updater = make_updater_service(
+      options.arguments, {folders.temp.string(), options.files.names, options.files.ensure_private_folder},
+      options.environment, options.https_client);
   std::shared_ptr<const UpdaterRuntime> updater_runtime = updater->runtime();
   auto restart = process->restart_action();
   add_platform_services(builder, options, slot, folder, std::move(process), autostart, std::move(updater));
 
   auto log = std::make_shared<std::unique_ptr<LogService>>();
-  SetupOptions setup_options{logs,      options.log_to_stdout, log, options.start_thread,
-                             autostart, TrayActions{restart}};
+  SetupOptions setup_options{logs,
+                             options.log_to_stdout,
+                             log,
+                             options.start_thread,
+                             autostart,
+                             TrayActions{restart},
+                             options.files.narrow_file_to_owner};
   builder.setup([setup_options, after_setup](shell::App& app) {
     auto done = setup_app(app, setup_options);
     // Only the first instance gets here, so only it takes the desktop's own steps.
@@ -331,6 +353,8 @@ StartOutcome start_program(RunOptions options) {
   auto built = builder.build(std::move(*context));
   if (!built) {
     fatal_report("Zorvane failed to start: " + built.error());
+    record_start_failure("Zorvane failed to start: " + built.error(), *log, logs,
+                         options.files.narrow_file_to_owner);
     outcome.exit_code = kFatalExitCode;
     return outcome;
   }

@@ -56,6 +56,9 @@ struct FileServices {
   // (the settings' fallback in the shared temporary folder); `what` names it
   // in the error. Unset, no such folder is trusted.
   std::function<Status(const std::filesystem::path& folder, std::string_view what)> ensure_private_folder;
+  // Narrows the log's file to its owner; unset where the log's folder already
+  // keeps everyone else out.
+  std::function<void(const std::filesystem::path& file)> narrow_file_to_owner{};
 };
 
 // The desktop a run acts on, made by the platform's composition root.
@@ -98,6 +101,9 @@ struct RunOptions {
   // The program's full path for restarts and the start-with-Windows entry;
   // unset, the running executable's.
   std::optional<std::string> executable_path;
+  // The roaming, local and temporary folders; unset, the XDG folders the
+  // environment names.
+  std::optional<KnownFolders> known_folders;
 };
 
 struct StartedProgram {

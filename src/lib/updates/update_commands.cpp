@@ -14,11 +14,11 @@
 
 namespace zorvane::lib {
 
-UpdaterService::UpdaterService(std::vector<std::string> program_arguments, std::string temp_folder,
+UpdaterService::UpdaterService(std::vector<std::string> program_arguments, InstallFolders folders,
                                UpdaterTestOverrides overrides, std::shared_ptr<platform::HttpsClient> client,
                                InstallerShellFactory installer_shell)
     : program_arguments_(std::move(program_arguments)),
-      temp_folder_(std::move(temp_folder)),
+      folders_(std::move(folders)),
       overrides_(updater_test_overrides_allowed() ? std::move(overrides) : UpdaterTestOverrides{}),
       client_(std::move(client)),
       installer_shell_(std::move(installer_shell)) {}
@@ -31,7 +31,9 @@ Status UpdaterService::initialize(shell::App& app) {
   runtime->config.product_name = config.product_name;
   runtime->config.current_version = config.version;
   runtime->config.program_arguments = program_arguments_;
-  runtime->config.temp_folder = temp_folder_;
+  runtime->config.temp_folder = folders_.temp_folder;
+  runtime->config.names = folders_.names;
+  runtime->config.make_private_folder = folders_.make_private_folder;
   if (auto plugin = config.plugins.find("updater"); plugin != config.plugins.end()) {
     const auto& updater = plugin->second;
     if (auto key = updater.find("pubkey"); key != updater.end() && key->is_string()) {
@@ -171,7 +173,7 @@ InstallerShell desktop_installer_shell(const shell::App& app) {
 }
 
 std::unique_ptr<UpdaterService> make_updater_service(
-    const std::vector<std::string>& arguments, const std::string& temp_folder,
+    const std::vector<std::string>& arguments, UpdaterService::InstallFolders folders,
     const std::function<std::optional<std::string>(const char*)>& environment,
     std::shared_ptr<platform::HttpsClient> client) {
   std::vector<std::string> program_arguments;
@@ -197,8 +199,8 @@ std::unique_ptr<UpdaterService> make_updater_service(
     overrides.feed_time_limit = milliseconds("ZORVANE_TEST_UPDATE_FEED_LIMIT_MS");
     overrides.download_pace_window = milliseconds("ZORVANE_TEST_UPDATE_PACE_WINDOW_MS");
   }
-  return std::make_unique<UpdaterService>(std::move(program_arguments), temp_folder, std::move(overrides),
-                                          std::move(client), desktop_installer_shell);
+  return std::make_unique<UpdaterService>(std::move(program_arguments), std::move(folders),
+                                          std::move(overrides), std::move(client), desktop_installer_shell);
 }
 
 void add_update_commands(CommandTable& table, std::shared_ptr<const UpdaterRuntime> runtime) {

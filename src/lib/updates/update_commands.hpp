@@ -52,7 +52,13 @@ bool updater_test_overrides_allowed();
 
 class UpdaterService final : public shell::Service {
  public:
-  UpdaterService(std::vector<std::string> program_arguments, std::string temp_folder,
+  // The folders each installation is put in: their names and how they are made.
+  struct InstallFolders {
+    std::string temp_folder;
+    std::shared_ptr<platform::RandomNames> names;
+    std::function<Status(const std::filesystem::path& folder, std::string_view what)> make_private_folder;
+  };
+  UpdaterService(std::vector<std::string> program_arguments, InstallFolders folders,
                  UpdaterTestOverrides overrides, std::shared_ptr<platform::HttpsClient> client,
                  InstallerShellFactory installer_shell);
   std::string_view name() const override;
@@ -63,7 +69,7 @@ class UpdaterService final : public shell::Service {
 
  private:
   std::vector<std::string> program_arguments_;
-  std::string temp_folder_;
+  InstallFolders folders_;
   UpdaterTestOverrides overrides_;
   std::shared_ptr<platform::HttpsClient> client_;
   InstallerShellFactory installer_shell_;
@@ -78,7 +84,7 @@ InstallerShell desktop_installer_shell(const shell::App& app);
 // the temporary folder, the test overrides from the environment where the
 // build allows them, and the platform's https client.
 std::unique_ptr<UpdaterService> make_updater_service(
-    const std::vector<std::string>& arguments, const std::string& temp_folder,
+    const std::vector<std::string>& arguments, UpdaterService::InstallFolders folders,
     const std::function<std::optional<std::string>(const char*)>& environment,
     std::shared_ptr<platform::HttpsClient> client);
 

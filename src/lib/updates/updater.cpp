@@ -1,9 +1,7 @@
 #include "lib/updates/updater.hpp"
 
 #include <fmt/format.h>
-#include <stdlib.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,12 +126,13 @@ Status Updater::verify(std::string_view package, const UpdateRecord& record) con
 Status Updater::install(std::string package, const UpdateRecord& record, const InstallerShell& shell) const {
   auto installer = installer_from_package(std::move(package), config_.max_package_bytes);
   if (!installer) return std::move(installer).take_error();
-  std::string pattern =
-      (std::filesystem::path(config_.temp_folder) / (config_.product_name + "-update-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    return make_error("The temporary folder for the update could not be made: " +
-                      std::string(std::strerror(errno)));
-  }
+  if (!config_.names || !config_.make_private_folder)
+    return make_error("The temporary folder for the update could not be made: no file system is configured.");
+  const std::string pattern = (std::filesystem::path(config_.temp_folder) /
+                               (config_.product_name + "-update-" + config_.names->alphanumeric(6)))
+                                  .string();
+  if (auto made = config_.make_private_folder(pattern, "The temporary folder for the update"); !made)
+    return made;
   // A failure leaves nothing behind; a started installer keeps its file.
   struct RemoveUnlessStarted {
     std::filesystem::path folder;

@@ -6,16 +6,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
 #include "lib/start/managed_states.hpp"
 #include "lib/updates/update_package.hpp"
 #include "platform/https_client.hpp"
+#include "platform/random_names.hpp"
 
 namespace zorvane::lib {
 
@@ -50,6 +53,10 @@ struct UpdaterConfig {
   std::uint64_t download_pace_bytes = 64 * 1024;
   std::uint64_t max_package_bytes = kMaxUpdatePackageBytes;
   std::string temp_folder;
+  // Name and make each installation's own folder in temp_folder, one only this
+  // user may enter; unset, nothing is installed.
+  std::shared_ptr<platform::RandomNames> names;
+  std::function<Status(const std::filesystem::path& folder, std::string_view what)> make_private_folder;
 };
 
 // Called for every received chunk with (chunk length, announced total), and

@@ -1,5 +1,6 @@
 #include "platform/posix/private_folder.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,13 @@ Status ensure_private_folder(const std::filesystem::path& folder, std::string_vi
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
     return make_error(named + " is not a private folder of this user.");
   return {};
+}
+
+void narrow_file_to_owner(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  (void)::fchmod(fd, 0600);
+  ::close(fd);
 }
 
 }  // namespace zorvane::platform::posix

@@ -16,4 +16,8 @@ namespace zorvane::platform::posix {
 // `what` names the folder in the error ("The control folder").
 Status ensure_private_folder(const std::filesystem::path& folder, std::string_view what);
 
+// Creates the file owner-only (0600) when missing and narrows one that is
+// there; a link is not followed. A failure is left to the file's next opener.
+void narrow_file_to_owner(const std::filesystem::path& file);
+
 }  // namespace zorvane::platform::posix

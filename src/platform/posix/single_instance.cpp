@@ -33,9 +33,8 @@ namespace zorvane::platform {
 
 namespace {
 
-constexpr char kAck = '1';
-constexpr auto kIoTimeout = std::chrono::seconds(3);
-constexpr auto kHandOverDeadline = std::chrono::seconds(10);
+constexpr char kAck = kStartAck;
+constexpr auto kIoTimeout = kStartRequestTimeout;
 // Later starts waiting to be read at once; more push the oldest out.
 constexpr std::size_t kMaxConnections = 64;
 
@@ -213,13 +212,10 @@ class PosixSingleInstanceGuard final : public SingleInstanceGuard {
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
       if (got <= 0) return false;
       connection.bytes.append(chunk, static_cast<std::size_t>(got));
-      if (connection.bytes.size() < 4) continue;
-      std::string_view view(connection.bytes);
-      std::uint32_t length = 0;
-      take_frame_length(view, length);
-      if (length > kMaxStartFrameBytes || view.size() > length) return false;
-      if (view.size() < length) continue;
-      serve(connection.fd.get(), view);
+      std::string_view frame;
+      const StartMessage state = read_start_message(connection.bytes, frame);
+      if (state == StartMessage::incomplete) continue;
+      if (state == StartMessage::complete) serve(connection.fd.get(), frame);
       return false;
     }
   }
@@ -287,44 +283,6 @@ Result<SingleInstanceOutcome> become_first(Fd lock, const std::filesystem::path&
   return outcome;
 }
 
-// Keeps the later starts that arrive before the handler is named. Each is
-// handed on under the lock, so they reach the handler in the order they came.
-class StartRelay {
- public:
-  void deliver(StartRequest request) {
-    std::lock_guard lock(mutex_);
-    if (handler_) {
-      handler_(std::move(request));
-    } else {
-      waiting_.push_back(std::move(request));
-    }
-  }
-
-  void forward_to(SecondStartHandler handler) {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
-    if (!handler_) return;
-    for (auto& request : waiting_) handler_(std::move(request));
-    waiting_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  SecondStartHandler handler_;
-  std::vector<StartRequest> waiting_;
-};
-
-class HeldGuard final : public HeldSingleInstance {
- public:
-  HeldGuard(std::shared_ptr<StartRelay> relay, std::unique_ptr<SingleInstanceGuard> guard)
-      : relay_(std::move(relay)), guard_(std::move(guard)) {}
-  void forward_to(SecondStartHandler handler) override { relay_->forward_to(std::move(handler)); }
-
- private:
-  std::shared_ptr<StartRelay> relay_;
-  std::unique_ptr<SingleInstanceGuard> guard_;
-};
-
 }  // namespace
 
 Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOptions& options,
@@ -364,16 +322,6 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-}
-
-Result<std::unique_ptr<HeldSingleInstance>> hold_single_instance(const SingleInstanceOptions& options,
-                                                                 const StartRequest& this_start) {
-  auto relay = std::make_shared<StartRelay>();
-  auto outcome = acquire_single_instance(
-      options, this_start, [relay](StartRequest request) { relay->deliver(std::move(request)); });
-  if (!outcome) return std::move(outcome).take_error();
-  if (outcome->handed_over()) return std::unique_ptr<HeldSingleInstance>();
-  return std::unique_ptr<HeldSingleInstance>(std::make_unique<HeldGuard>(relay, std::move(outcome->guard)));
 }
 
 }  // namespace zorvane::platform

@@ -6,6 +6,8 @@
 #include "lib/updates/update_feed.hpp"
 #include "lib/updates/update_server.hpp"
 #include "platform/posix/curl_https_client.hpp"
+#include "platform/posix/posix_random_names.hpp"
+#include "platform/posix/private_folder.hpp"
 
 namespace zorvane::lib {
 namespace {
@@ -44,6 +46,8 @@ class UpdaterTest : public ::testing::Test {
     config.install_mode = "passive";
     config.authority_file = authority().file("ca.pem");
     config.temp_folder = temp_.path().string();
+    config.names = std::make_shared<platform::posix::PosixRandomNames>();
+    config.make_private_folder = platform::posix::ensure_private_folder;
     return config;
   }
   Updater updater(const std::string& endpoint, UpdaterConfig with) const {

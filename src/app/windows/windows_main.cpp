@@ -1,0 +1,139 @@
+// The Windows program's composition root and entry: the arguments from the
+// wide command line, the known folders from the shell, the Windows system
+// services, and the shell backend.
+//
+// Unlike on Linux, the program is one static executable with no front that
+// loads the rest on a first start. That split keeps GTK and WebKitGTK from
+// being loaded by a later start that only hands over; here nothing heavy is
+// loaded at start (the web view is created only when a window is), so a later
+// start already costs no more than the guard and a second library would only
+// add a file to ship.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/context_assets.hpp"
+#include "lib/controller/controller_poll.hpp"
+#include "lib/start/project_folders.hpp"
+#include "lib/start/startup.hpp"
+#include "manifest/generate_context.hpp"
+#include "platform/sized_thread.hpp"
+#include "platform/win32/owner_only_folder.hpp"
+#include "platform/win32/system_services.hpp"
+
+namespace {
+
+using namespace zorvane;
+
+// The web view is WebView2, whose SDK this build was made without.
+constexpr const char* kNoWebView =
+    "the web view (WebView2) is not part of this build, so no window can be made.";
+
+std::string utf8_of(const wchar_t* wide, int length = -1) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
+  if (length < 0) text.pop_back();  // the terminator counted in the size
+  return text;
+}
+
+std::vector<std::string> utf8_arguments() {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8_of(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
+  wchar_t* path = nullptr;
+  const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+  std::optional<std::filesystem::path> folder;
+  if (SUCCEEDED(result) && path != nullptr && path[0] != L'\0') folder = std::filesystem::path(path);
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+lib::KnownFolders windows_known_folders() {
+  lib::KnownFolders folders;
+  folders.roaming_app_data = known_folder(FOLDERID_RoamingAppData);
+  folders.local_app_data = known_folder(FOLDERID_LocalAppData);
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+  folders.temp = length > 0 && length <= MAX_PATH ? std::filesystem::path(temp)
+                                                  : std::filesystem::path(L"C:\\Windows\\Temp");
+  return folders;
+}
+
+std::optional<std::string> executable_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) return utf8_of(path.data(), static_cast<int>(length));
+    if (path.size() >= 32768) return std::nullopt;  // the longest path Windows has
+    path.resize(path.size() * 2);
+  }
+}
+
+lib::RunOptions windows_run_options() {
+  auto services = platform::win32::make_system_services();
+  lib::RunOptions options;
+  options.arguments = utf8_arguments();
+  options.environment = lib::process_environment();
+  // The log's folder is made owner-only, and its file inherits that.
+  options.files = lib::FileServices{services.files, services.clock, services.random_names,
+                                    platform::win32::ensure_owner_only_folder, nullptr};
+  options.known_folders = windows_known_folders();
+  options.executable_path = executable_path();
+  options.make_backend = []() -> Result<std::unique_ptr<shell::Backend>> { return make_error(kNoWebView); };
+  options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
+  options.run_thread = platform::run_on_sized_thread;
+  options.start_thread = lib::start_detached_thread;
+  // Not configured yet, each answers that it is missing: the restart's
+  // process start, the updater's https client and the desktop.
+  return options;
+}
+
+int run() {
+  auto options = windows_run_options();
+  // The log's folder goes through the owner-only check before the log opens
+  // it, as the settings' folder does.
+  if (options.known_folders->local_app_data) {
+    const auto logs = lib::log_folder(*options.known_folders);
+    std::error_code ignored;
+    std::filesystem::create_directories(logs.parent_path(), ignored);
+    if (auto checked = platform::win32::ensure_owner_only_folder(logs, "The log folder"); !checked)
+      std::fprintf(stderr, "%s\n", checked.error().c_str());
+  }
+  return lib::run_program(std::move(options));
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // What escapes the program is reported and ends with the fatal code, never
+  // as an abort without a word.
+  try {
+    return run();
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "Zorvane failed: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "Zorvane failed with an unknown error.\n");
+  }
+  return zorvane::lib::kFatalExitCode;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The system services of a Windows run, made in one place for the Windows
+// composition root. acquire_single_instance, hold_single_instance and
+// run_on_sized_thread are the Windows forms of the portable functions (linked
+// in from this folder); the log's and the settings' folders go through
+// ensure_owner_only_folder first.
+
+#include <memory>
+
+#include "platform/child_processes.hpp"
+#include "platform/clock.hpp"
+#include "platform/filesystem.hpp"
+#include "platform/random_names.hpp"
+#include "platform/windows_files.hpp"
+
+namespace zorvane::platform::win32 {
+
+struct SystemServices {
+  std::shared_ptr<FileSystem> files;
+  std::shared_ptr<WindowsFiles> windows_files;
+  std::shared_ptr<ChildProcesses> child_processes;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<RandomNames> random_names;
+};
+
+SystemServices make_system_services();
+
+}  // namespace zorvane::platform::win32
