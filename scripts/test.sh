@@ -77,12 +77,16 @@ fi
 if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   # The libraries are built once per machine (scripts/windows-libs.sh keeps them
   # outside the clone); the suites run in a fresh Wine session of the stage's own.
+  # -O2 as in the release build (GCC 12 warns falsely about std::string at -O3),
+  # without debug information: it would make up most of what each static test
+  # executable links, and the stage's failures are read from the tests' output.
   stage "windows: cross build (warnings as errors) and the portable suites under Wine"
   stage_start=$SECONDS
   if windows_libs=$(ZORVANE_JOBS=$jobs "$root/scripts/windows-libs.sh" | tail -n 1) &&
     echo "windows: libraries ready after $((SECONDS - stage_start)) s" &&
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DZORVANE_WINDOWS_LIBS="$windows_libs" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON >/dev/null &&
+      -DZORVANE_WINDOWS_LIBS="$windows_libs" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZORVANE_WERROR=ON >/dev/null &&
     cmake --build build/windows -j"$jobs"; then
     echo "windows: built after $((SECONDS - stage_start)) s"
     if "$root/scripts/wine-session.sh" start build/windows/wine; then
