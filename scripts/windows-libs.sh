@@ -11,6 +11,7 @@
 # The sources come through an apt configuration of this script's own (its lists
 # live in the cache), so the system's apt lists stay as they are.
 set -euo pipefail
+shopt -s inherit_errexit
 script=$(readlink -f "$0")
 cache=${ZORVANE_WINDOWS_LIBS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorvane/windows-libs}
 jobs=${ZORVANE_JOBS:-$(nproc)}
@@ -140,15 +141,32 @@ cmake_cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DC
 cmake_library() {
   local src=$1
   shift
-  cmake -S "$src" -B "$src/build" "${cmake_cross[@]}" "$@" &&
-    cmake --build "$src/build" -j"$jobs" && cmake --install "$src/build"
+  cmake -S "$src" -B "$src/build" "${cmake_cross[@]}" "$@"
+  cmake --build "$src/build" -j"$jobs"
+  cmake --install "$src/build"
 }
 autotools_env=(CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib)
 
+# The libraries that need nothing but their CMake options.
+declare -A cmake_options=(
+  [libpng1.6]="-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON"
+  # SIMD needs nasm and gains nothing the program measures.
+  [libjpeg-turbo]="-DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF"
+  [libzip]="-DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF
+    -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF
+    -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF"
+  [fmtlib]="-DFMT_TEST=OFF -DFMT_DOC=OFF"
+  # Wide file names: a narrow name is read in the ANSI code page and cannot
+  # reach a folder outside it.
+  [spdlog]="-DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_WCHAR_FILENAMES=ON -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF
+    -DSPDLOG_BUILD_BENCH=OFF"
+  [nlohmann-json3]="-DJSON_BuildTests=OFF -DJSON_Install=ON"
+  [googletest]="-DBUILD_GMOCK=ON -DINSTALL_GTEST=ON"
+)
+
+# build_<package> <source folder>: the libraries that need more.
 build_brotli() {
-  local src
-  src=$(unpack brotli)
-  cmake_library "$src" -DBROTLI_DISABLE_TESTS=ON
+  cmake_library "$1" -DBROTLI_DISABLE_TESTS=ON
   # The shared forms are built whatever the options say: keep the static ones
   # under the plain names the .pc files give.
   rm -f "$prefix"/lib/libbrotli*.dll.a "$prefix"/bin/libbrotli*.dll
@@ -156,29 +174,13 @@ build_brotli() {
     mv "$prefix/lib/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
   done
 }
-build_libpng1.6() {
-  local src
-  src=$(unpack libpng1.6)
-  cmake_library "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON
-}
-build_libjpeg-turbo() {
-  local src
-  src=$(unpack libjpeg-turbo)
-  # SIMD needs nasm and gains nothing the program measures.
-  cmake_library "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF
-}
-build_libzip() {
-  local src
-  src=$(unpack libzip)
-  cmake_library "$src" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
-    -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=ON \
-    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
-}
 build_libsodium() {
-  local src
-  src=$(unpack libsodium)
-  (cd "$src" && autoreconf -fi >/dev/null 2>&1 && ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static --disable-ssp --disable-dependency-tracking \
-    "${autotools_env[@]}" && make -j"$jobs" && make install)
+  cd "$1"
+  autoreconf -fi >/dev/null 2>&1
+  ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
+    --disable-dependency-tracking "${autotools_env[@]}"
+  make -j"$jobs"
+  make install
 }
 # ICU: the cross build needs a configured build for this machine beside it,
 # whose cross-build settings it reads. Only the common library and the stub
@@ -187,49 +189,25 @@ build_libsodium() {
 # data package and calls nothing of the i18n library. The host build so makes
 # only its settings, as it would have to make tools only to build data.
 build_icu() {
-  local src
-  src=$(unpack icu)/source
+  local src=$1/source
   local icu_opts=(--disable-shared --enable-static --disable-tests --disable-samples --disable-extras
     --disable-icuio --disable-layoutex --disable-tools)
-  mkdir -p "$src/../host" "$src/../cross/lib" "$src/../cross/bin"
-  (cd "$src/../host" && "$src/configure" "${icu_opts[@]}" && make config/icucross.mk config/icucross.inc)
-  (cd "$src/../cross" && "$src/configure" --host=$host --prefix="$prefix" --with-cross-build="$src/../host" \
-    "${icu_opts[@]}" "${autotools_env[@]}" &&
-    make -j"$jobs" -C stubdata && make -j"$jobs" -C common &&
-    make -C stubdata install && make -C common install)
+  mkdir -p "$1/host" "$1/cross/lib" "$1/cross/bin"
+  (cd "$1/host" && "$src/configure" "${icu_opts[@]}" && make config/icucross.mk config/icucross.inc)
+  cd "$1/cross"
+  "$src/configure" --host=$host --prefix="$prefix" --with-cross-build="$1/host" "${icu_opts[@]}" "${autotools_env[@]}"
+  make -j"$jobs" -C stubdata
+  make -j"$jobs" -C common
+  make -C stubdata install
+  make -C common install
   # The static libraries under the names CMake's FindICU looks for on Windows.
   for lib in uc dt; do
     mv "$prefix/lib/libsicu$lib.a" "$prefix/lib/libicu$lib.a"
   done
 }
-build_fmtlib() {
-  local src
-  src=$(unpack fmtlib)
-  cmake_library "$src" -DFMT_TEST=OFF -DFMT_DOC=OFF
-}
-build_spdlog() {
-  local src
-  src=$(unpack spdlog)
-  # Wide file names: a narrow name is read in the ANSI code page and cannot
-  # reach a folder outside it.
-  cmake_library "$src" -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_WCHAR_FILENAMES=ON -DSPDLOG_BUILD_EXAMPLE=OFF \
-    -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_BUILD_BENCH=OFF
-}
-build_nlohmann-json3() {
-  local src
-  src=$(unpack nlohmann-json3)
-  cmake_library "$src" -DJSON_BuildTests=OFF -DJSON_Install=ON
-}
-build_googletest() {
-  local src
-  src=$(unpack googletest)
-  cmake_library "$src" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-}
 build_libstb() {
-  local src
-  src=$(unpack libstb)
   mkdir -p "$prefix/include/stb"
-  cp "$src"/stb_*.h "$prefix/include/stb/"
+  cp "$1"/stb_*.h "$prefix/include/stb/"
 }
 
 total_start=$SECONDS
@@ -241,7 +219,13 @@ for pkg in "${packages[@]}"; do
   set +e
   (
     set -e
-    "build_$pkg"
+    src=$(unpack "$pkg")
+    if [[ -v cmake_options[$pkg] ]]; then
+      # shellcheck disable=SC2086 # the options are words
+      cmake_library "$src" ${cmake_options[$pkg]}
+    else
+      "build_$pkg" "$src"
+    fi
   ) >"$log" 2>&1
   status=$?
   set -e

@@ -1,7 +1,9 @@
 // Figures for the PC controls: each audio command over the simulated endpoint
 // (a worker thread and the full step sequence per call), and the lock-screen
 // pipeline's decode, scale and encode for a 4000 by 3000 JPEG and a 3840 by
-// 2160 PNG, with the peak of heap bytes in use during one whole pass.
+// 2160 PNG, with the peak of heap bytes in use during one whole pass; and how
+// long the picture commands hold the main loop for a PNG bomb, a BMP claiming
+// more than it holds, and the largest JPEG accepted.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -17,6 +19,8 @@
 #include "system/master_audio.hpp"
 #include "system/picture.hpp"
 #include "system/picture_fixture.hpp"
+#include "system/wallpaper_image.hpp"
+#include "windows/utf16_text.hpp"
 
 namespace {
 
@@ -165,21 +169,28 @@ void BM_LockScreenPipelinePng10000x1(benchmark::State& state) {
 }
 BENCHMARK(BM_LockScreenPipelinePng10000x1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The whole command as it holds the main loop: check, stage, probe, worker.
-void BM_SetLockScreenWallpaperCommand(benchmark::State& state) {
+// A desktop with the picture at C:\Users\Ada\Pictures\<name> and what the
+// lock-screen command needs around it.
+platform::sim::Scenario picture_scenario(const std::u16string& name, std::string content) {
   platform::sim::Scenario scenario;
   scenario.known_folders = {{platform::KnownFolder::local_app_data, u"C:\\Users\\Ada\\AppData\\Local"},
                             {platform::KnownFolder::windows, u"C:\\Windows"},
                             {platform::KnownFolder::system, u"C:\\Windows\\System32"}};
   platform::sim::SimFile picture;
-  picture.path = u"C:\\Users\\Ada\\Pictures\\Big.jpg";
-  const Picture source = photo_like(4000, 3000);
-  picture.content = encode_jpeg(source.narrow, 4000, 3000, 90).value();
+  picture.path = u"C:\\Users\\Ada\\Pictures\\" + name;
+  picture.content = std::move(content);
   scenario.files.push_back(picture);
   platform::sim::SimFile reg;
   reg.path = u"C:\\Windows\\System32\\reg.exe";
   scenario.files.push_back(reg);
-  platform::sim::SimulatedDesktop desktop(scenario);
+  return scenario;
+}
+
+// The whole command as it holds the main loop: check, stage, probe, worker.
+void BM_SetLockScreenWallpaperCommand(benchmark::State& state) {
+  const Picture source = photo_like(4000, 3000);
+  platform::sim::SimulatedDesktop desktop(
+      picture_scenario(u"Big.jpg", encode_jpeg(source.narrow, 4000, 3000, 90).value()));
   platform::testing::ManualClock clock;
   std::uint64_t tick = 134'000'000'000'000'000ull;
   for (auto _ : state) {
@@ -191,6 +202,86 @@ void BM_SetLockScreenWallpaperCommand(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetLockScreenWallpaperCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 16000 by 11000 RGB PNG of one colour: about half a megabyte that decodes
+// to 504 MiB.
+std::string png_bomb() {
+  Picture row;
+  row.width = 16000;
+  row.height = 1;
+  row.channels = 3;
+  row.narrow.assign(row.sample_count(), 0);
+  return testing::encode_png(row, 11000);
+}
+
+// A 1078-byte BMP (headers and a 256-colour palette, no pixels) claiming 8000
+// by 8000 pixels.
+std::string bmp_claim() {
+  std::string bytes(1078, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, 1078);
+  put(10, 1078);
+  put(14, 40);
+  put(18, 8000);
+  put(22, 8000);
+  put(26, 1 | (8u << 16));  // one plane, 8 bits a pixel
+  return bytes;
+}
+
+// How long each picture command holds the main loop for pictures that claim
+// more than they hold, and for a 10000 by 10000 JPEG, the largest accepted.
+void run_hostile_picture(benchmark::State& state, const std::u16string& name, const std::string& content) {
+  state.counters["file_KiB"] = static_cast<double>(content.size()) / 1024.0;
+  platform::sim::SimulatedDesktop desktop(picture_scenario(name, content));
+  platform::testing::ManualClock clock;
+  std::uint64_t tick = 134'000'000'000'000'000ull;
+  const std::string path = "C:\\Users\\Ada\\Pictures\\" + windows::utf8_from_utf16(name);
+  double lock_ms = 0, desktop_ms = 0, peak = 0;
+  std::string answer;
+  for (auto _ : state) {
+    clock.set_file_time(tick += 100);
+    LockScreenServices services{desktop, desktop, desktop, desktop, clock};
+    const std::size_t base = g_live.load();
+    reset_peak();
+    auto start = std::chrono::steady_clock::now();
+    auto reply = apply_lock_screen_image(services, path);
+    lock_ms = std::max(lock_ms, ms_since(start));
+    peak = std::max(peak, peak_mib_above(base));
+    answer = reply ? "accepted" : reply.error();
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(set_desktop_wallpaper(desktop, desktop, path));
+    desktop_ms = std::max(desktop_ms, ms_since(start));
+    desktop.clear_calls();
+  }
+  state.counters["lock_screen_ms"] = lock_ms;
+  state.counters["desktop_ms"] = desktop_ms;
+  state.counters["lock_screen_peak_MiB"] = peak;
+  state.SetLabel(answer);
+}
+
+void BM_HostilePicturePngBomb(benchmark::State& state) {
+  static const std::string png = png_bomb();
+  run_hostile_picture(state, u"bomb.png", png);
+}
+BENCHMARK(BM_HostilePicturePngBomb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HostilePictureBmpClaim(benchmark::State& state) {
+  run_hostile_picture(state, u"claim.bmp", bmp_claim());
+}
+BENCHMARK(BM_HostilePictureBmpClaim)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LargestPictureJpeg10000x10000(benchmark::State& state) {
+  static const std::string jpeg = [] {
+    const Picture source = photo_like(10000, 10000);
+    return encode_jpeg(source.narrow, 10000, 10000, 90).value();
+  }();
+  run_hostile_picture(state, u"large.jpg", jpeg);
+}
+BENCHMARK(BM_LargestPictureJpeg10000x10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace zorvane::system

@@ -1,5 +1,5 @@
-// Whatever bytes a feed, a public key or a signature holds, the readers answer
-// a value or an error; a feed they accept carries a version that parses and a
+// Whatever bytes a feed, a public key, a signature or a feed address holds, the
+// readers answer a value or an error; a feed they accept carries a version that parses and a
 // download pair.
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "lib/updates/minisign.hpp"
 #include "lib/updates/update_feed.hpp"
+#include "lib/updates/updater_status.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -24,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)zorvane::lib::verify_minisign_base64("package", bytes, bytes);
   (void)zorvane::lib::parse_publication_time(bytes);
+  (void)zorvane::lib::parse_absolute_address(bytes);
   return 0;
 }

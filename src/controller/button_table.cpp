@@ -1,5 +1,7 @@
 #include "controller/button_table.hpp"
 
+#include <utility>
+
 namespace zorvane::controller {
 
 std::uint16_t chord_button_mask(std::string_view chord) {
@@ -26,6 +28,31 @@ std::vector<std::string> live_button_names(std::uint16_t buttons) {
     if ((buttons & row.mask) != 0) names.emplace_back(row.live_name);
   }
   return names;
+}
+
+std::vector<int> standard_gamepad_buttons(std::uint16_t buttons) {
+  namespace button = platform::pad_button;
+  static constexpr std::array<std::pair<std::uint16_t, int>, 14> kStandardIndex{{
+      {button::a, 0},
+      {button::b, 1},
+      {button::x, 2},
+      {button::y, 3},
+      {button::left_bumper, 4},
+      {button::right_bumper, 5},
+      {button::view, 8},
+      {button::menu, 9},
+      {button::left_stick, 10},
+      {button::right_stick, 11},
+      {button::dpad_up, 12},
+      {button::dpad_down, 13},
+      {button::dpad_left, 14},
+      {button::dpad_right, 15},
+  }};
+  std::vector<int> held;
+  for (const auto& [mask, index] : kStandardIndex) {
+    if ((buttons & mask) != 0) held.push_back(index);
+  }
+  return held;
 }
 
 }  // namespace zorvane::controller

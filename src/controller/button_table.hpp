@@ -52,4 +52,8 @@ std::optional<std::string_view> held_chord(std::uint16_t buttons);
 // The live names of the held buttons that have a row, in table order.
 std::vector<std::string> live_button_names(std::uint16_t buttons);
 
+// The held buttons as the web view's standard gamepad numbers them (A 0, B 1, X 2, Y 3, LB 4,
+// RB 5, View 8, Options/Menu 9, L3 10, R3 11, D-pad up, down, left, right 12 to 15), ascending.
+std::vector<int> standard_gamepad_buttons(std::uint16_t buttons);
+
 }  // namespace zorvane::controller

@@ -46,7 +46,8 @@ class FileSystem {
   virtual IoStatus create_directory(const std::filesystem::path& path) = 0;
   // Creates the folder and every missing folder above it.
   virtual IoStatus create_directories(const std::filesystem::path& path) = 0;
-  // Creates the file, or empties an existing one.
+  // Creates the file, or empties an existing one. Anything but a regular file
+  // at the path (a folder, a pipe, a device) is refused without blocking.
   virtual IoResult<std::unique_ptr<WritableFile>> create_file(const std::filesystem::path& path) = 0;
   // Replaces whatever file lies at `to`.
   virtual IoStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
@@ -57,5 +58,15 @@ class FileSystem {
   // The names in a folder, without "." and "..", in no particular order.
   virtual IoResult<std::vector<std::string>> list_directory(const std::filesystem::path& path) = 0;
 };
+
+// Refuses a path that exists and is not a regular file, looking only at its
+// attributes, so that a pipe nobody reads is never opened. A missing path, or
+// one whose attributes cannot be read, is left to the call that uses it.
+inline IoStatus regular_file_or_absent(FileSystem& files, const std::filesystem::path& path) {
+  auto found = files.attributes(path);
+  if (found && found->kind != FileKind::regular)
+    return not_regular_file_error(found->kind == FileKind::directory);
+  return {};
+}
 
 }  // namespace zorvane::platform

@@ -5,6 +5,7 @@
 // every redirect; the peer's certificate and host name are always verified.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,8 +22,15 @@ struct HttpsRequest {
   // A certificate authority file trusted instead of the system's.
   std::optional<std::string> authority_file;
   std::chrono::seconds connect_timeout{30};
-  // The transfer is dropped when it moves less than one byte a second for this long.
-  std::chrono::seconds low_speed_time{60};
+  // The request ends this long after its start, whatever the server sends.
+  std::optional<std::chrono::milliseconds> time_limit;
+  // The transfer is dropped when fewer than `bytes` of the body arrive in any
+  // `window`, counted from the request's start.
+  struct Pace {
+    std::uint64_t bytes = 0;
+    std::chrono::milliseconds window{0};
+  };
+  std::optional<Pace> minimum_pace;
 };
 
 struct HttpsHead {

@@ -32,4 +32,9 @@ std::string describe_os_error(int code) {
 
 IoError io_error(int code) { return IoError{code, describe_os_error(code)}; }
 
+IoError not_regular_file_error(bool is_directory) {
+  if (is_directory) return io_error(EISDIR);
+  return IoError{EINVAL, std::string(kNotRegularFileText)};
+}
+
 }  // namespace zorvane::platform

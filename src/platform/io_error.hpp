@@ -6,6 +6,7 @@
 #include <cassert>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -31,6 +32,11 @@ struct IoError {
 IoError io_error(int code);
 // "No such file or directory (os error 2)".
 std::string describe_os_error(int code);
+
+// What lies at a path that must be a regular file and is something else: a
+// folder gets the system's "Is a directory", a pipe or a device this text.
+inline constexpr std::string_view kNotRegularFileText = "That path is not a regular file.";
+IoError not_regular_file_error(bool is_directory);
 
 template <typename T>
 using IoResult = TypedResult<T, IoError>;

@@ -14,7 +14,37 @@ bool needs_quotes(std::u16string_view text) {
   return false;
 }
 
+bool is_ascii_match(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? static_cast<char16_t>(text[i] + 32) : text[i];
+    if (unit != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_batch_file(std::u16string_view executable) {
+  while (!executable.empty() && (executable.back() == u'\\' || executable.back() == u'/'))
+    executable.remove_suffix(1);
+  const std::size_t slash = executable.find_last_of(u"\\/");
+  std::u16string_view name = slash == std::u16string_view::npos ? executable : executable.substr(slash + 1);
+  while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.remove_suffix(1);
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return false;
+  const std::u16string_view extension = name.substr(dot + 1);
+  return is_ascii_match(extension, u"bat") || is_ascii_match(extension, u"cmd");
+}
+
 }  // namespace
+
+bool batch_file_refuses_arguments(std::u16string_view executable,
+                                  const std::vector<std::u16string>& arguments) {
+  if (!is_batch_file(executable)) return false;
+  for (const auto& argument : arguments) {
+    if (argument.find_first_of(u"&|<>^%\"") != std::u16string::npos) return true;
+  }
+  return false;
+}
 
 std::u16string quote_windows_argument(std::u16string_view argument) {
   if (!needs_quotes(argument)) return std::u16string(argument);
@@ -46,6 +76,7 @@ WinResult<std::u16string> windows_command_line(std::u16string_view executable,
   if (executable.empty() || executable.find(u'"') != std::u16string_view::npos ||
       executable.find(u'\0') != std::u16string_view::npos)
     return win_error(win_code::invalid_parameter);
+  if (batch_file_refuses_arguments(executable, arguments)) return win_error(win_code::invalid_parameter);
   std::u16string line;
   const bool quoted = executable.find_first_of(u" \t") != std::u16string_view::npos;
   if (quoted) line.push_back(u'"');

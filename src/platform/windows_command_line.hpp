@@ -18,9 +18,17 @@ namespace zorvane::platform {
 // closing quote doubled up.
 std::u16string quote_windows_argument(std::u16string_view argument);
 
+// True for a ".bat" or ".cmd" program (ASCII case ignored, trailing dots and
+// blanks dropped as Windows drops them) given an argument that holds one of
+// cmd.exe's own characters: & | < > ^ % or a quote. cmd.exe reads the line
+// itself and not by the C runtime's rules, so no quoting makes these safe.
+bool batch_file_refuses_arguments(std::u16string_view executable,
+                                  const std::vector<std::u16string>& arguments);
+
 // The program's path (quoted when it holds a blank or a tab) and then every
-// argument. A path holding a quote or a NUL, or an argument holding a NUL,
-// cannot be passed and is refused as an invalid parameter.
+// argument. A path holding a quote or a NUL, an argument holding a NUL, or
+// arguments a batch file would misread (above) cannot be passed and are
+// refused as an invalid parameter.
 WinResult<std::u16string> windows_command_line(std::u16string_view executable,
                                                const std::vector<std::u16string>& arguments);
 

@@ -1,6 +1,7 @@
 #include "quick_access/launching.hpp"
 
 #include "model/text_case.hpp"
+#include "platform/windows_command_line.hpp"
 #include "quick_access/windows_programs.hpp"
 #include "windows/utf16_text.hpp"
 
@@ -18,22 +19,6 @@ bool is_unusable_item_text(std::string_view text) {
 }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// cmd.exe reads these itself, whatever quoting the arguments carry.
-bool has_batch_metacharacter(const std::string& argument) {
-  return argument.find_first_of("&|<>^%\"") != std::string::npos;
-}
-
-// Windows drops trailing dots and blanks from a file name, so "run.bat. " is
-// still a batch file.
-bool is_batch_file(std::string_view name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view extension = name.substr(dot + 1);
-  return model::equals_ignoring_ascii_case(extension, "bat") ||
-         model::equals_ignoring_ascii_case(extension, "cmd");
-}
 
 }  // namespace
 
@@ -101,17 +86,14 @@ std::vector<std::string> launch_workspace_apps(const QuickAccessServices& servic
       messages.push_back(name + " is not installed at its saved path.");
       continue;
     }
-    bool unsafe = false;
-    if (is_batch_file(name)) {
-      for (const auto& argument : app.arguments) unsafe = unsafe || has_batch_metacharacter(argument);
-    }
-    if (unsafe) {
-      messages.push_back(name + " " + std::string(kUnsafeBatchArgumentsText));
-      continue;
-    }
     std::vector<std::u16string> arguments;
     arguments.reserve(app.arguments.size());
     for (const auto& argument : app.arguments) arguments.push_back(windows::utf16_from_utf8(argument));
+    // The start would refuse them too; this says why.
+    if (platform::batch_file_refuses_arguments(executable, arguments)) {
+      messages.push_back(name + " " + std::string(kUnsafeBatchArgumentsText));
+      continue;
+    }
     platform::SpawnOptions options;
     options.no_window = true;
     if (!services.children.spawn(executable, arguments, options))

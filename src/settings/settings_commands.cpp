@@ -1,6 +1,7 @@
 #include "settings/settings_commands.hpp"
 
 #include "json/json_errors.hpp"
+#include "platform/filesystem.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_parsing.hpp"
@@ -81,6 +82,11 @@ Result<AppSettings> import_settings_file(SettingsStore& store, const std::filesy
 
 Status export_settings_file(SettingsStore& store, const std::filesystem::path& path) {
   if (!has_json_extension(path)) return make_error(std::string(kExportNeedsJson));
+  // The atomic save would put a file in place of a pipe or a device; they are
+  // refused as a failed write instead.
+  if (auto regular = platform::regular_file_or_absent(store.services().files, path); !regular) {
+    return make_error(std::string(kNotSavedAtomically) + regular.error().message);
+  }
   // The stored record passed validation when it was stored.
   return save_settings_file(store.services(), path, store.read_settings());
 }

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/win_error.hpp"
+#include "system/image_header.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::system {
@@ -73,6 +74,13 @@ Result<std::u16string> validate_wallpaper_image(platform::WindowsFiles& files, s
   const auto metadata = files.file_info(path);
   if (!metadata) return make_error(std::string(kInspectImagePrefix) + metadata.error().message);
   if (metadata->size > kLargestImageBytes) return make_error(std::string(kImageTooLargeText));
+  // A header that claims an enormous picture, or a file cut short, is refused
+  // before any decoder allocates for it or fills in the missing rows.
+  auto bytes = files.read_file(path, static_cast<std::size_t>(kLargestImageBytes));
+  if (!bytes) return make_error(std::string(kInspectImagePrefix) + bytes.error().message);
+  if (auto refusal = image_header_refusal(bytes.value(), *image_format_of(path)))
+    return make_error(std::string(kInspectImagePrefix) + *refusal);
+  bytes = std::string();
   auto canonical = files.canonical_path(path);
   if (!canonical) return make_error(std::string(kResolveImagePrefix) + canonical.error().message);
   return std::move(canonical).value();

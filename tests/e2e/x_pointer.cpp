@@ -3,6 +3,7 @@
 //
 //   x_pointer drag X1 Y1 X2 Y2      press at X1,Y1, move to X2,Y2, release
 //   x_pointer click X Y [COUNT]     COUNT quick primary clicks at X,Y
+//   x_pointer right-click X Y       one secondary (menu) click at X,Y
 //   x_pointer close WINDOW          asks the window to close, as a title bar's
 //                                   close button would (WM_DELETE_WINDOW)
 
@@ -23,8 +24,8 @@ void move(Display* display, int x, int y) {
   XFlush(display);
 }
 
-void button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+void button(Display* display, bool down, unsigned int which = 1) {
+  XTestFakeButtonEvent(display, which, down ? True : False, CurrentTime);
   XFlush(display);
 }
 
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
       button(display, false);
       pause_ms(40);
     }
+  } else if (argc == 4 && std::strcmp(argv[1], "right-click") == 0) {
+    move(display, std::atoi(argv[2]), std::atoi(argv[3]));
+    pause_ms(100);
+    button(display, true, 3);
+    pause_ms(20);
+    button(display, false, 3);
   } else if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -78,7 +85,9 @@ int main(int argc, char** argv) {
     XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
     XFlush(display);
   } else {
-    std::fprintf(stderr, "usage: x_pointer drag X1 Y1 X2 Y2 | click X Y [COUNT] | close WINDOW\n");
+    std::fprintf(stderr,
+                 "usage: x_pointer drag X1 Y1 X2 Y2 | move X Y | click X Y [COUNT] | right-click X Y | "
+                 "close WINDOW\n");
     code = 2;
   }
   pause_ms(50);

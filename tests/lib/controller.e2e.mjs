@@ -107,3 +107,46 @@ test("the diagnostics name the pad that answers, and the export carries the summ
     JSON.stringify(exported.visibility.map((entry) => entry.reason)),
   );
 });
+
+test("the chord recorder saves the pad's chord with A after a release, and B leaves it", async () => {
+  const A = 0x1000;
+  const B = 0x2000;
+  const DPAD_RIGHT = 0x0008;
+  const shown = (selector) => run.session.execute("return !!document.querySelector(arguments[0])", selector);
+  const clickText = (selector, text) =>
+    run.session.execute(
+      "const node = [...document.querySelectorAll(arguments[0])].find((n) => n.textContent.includes(arguments[1])); node?.click(); return !!node;",
+      selector,
+      text,
+    );
+  const savedChord = async () => (await run.session.invoke("get_settings", {})).value.controllerSummonBinding;
+  const openRecorder = async () => {
+    assert.equal((await run.session.invoke("set_window_mode", { mode: "panel" })).ok, true);
+    await waitFor("the settings screen", async () => (await shown(".settings-screen")) || ((await clickText(".sidebar button", "Settings")) && false), 10000, 100);
+    await waitFor("the controller tab", () => clickText(".settings-tabs button", "Audio & Controller"), 5000, 50);
+    await waitFor("the chord recorder", async () => (await clickText("button", "Bind controller")) && shown(".controller-recorder"), 5000, 50);
+  };
+  const captured = () => run.session.execute("return document.querySelector('.hotkey-capture strong')?.textContent");
+
+  await openRecorder();
+  await pad(START | DPAD_RIGHT);
+  await waitFor("the captured chord", async () => (await captured()) === "OPTIONS / MENU + D-PAD RIGHT", 5000, 50);
+  // A held while the chord still is does not save.
+  await pad(START | DPAD_RIGHT | A);
+  await sleep(300);
+  assert.equal(await savedChord(), "menu+dpad-up");
+  await pad(0);
+  await sleep(300);
+  await pad(A);
+  await waitFor("the saved chord", async () => (await savedChord()) === "menu+dpad-right", 5000, 50);
+  await waitFor("the recorder closed", async () => !(await shown(".controller-recorder")), 5000, 50);
+  await pad(0);
+
+  await openRecorder();
+  await pad(START | DPAD_UP);
+  await waitFor("the captured chord", async () => (await captured()) === "OPTIONS / MENU + D-PAD UP", 5000, 50);
+  await pad(B);
+  await waitFor("the recorder closed by B", async () => !(await shown(".controller-recorder")), 5000, 50);
+  await pad(0);
+  assert.equal(await savedChord(), "menu+dpad-right");
+});

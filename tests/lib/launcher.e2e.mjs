@@ -162,4 +162,35 @@ describe("the launcher over the built-in desktop", () => {
     const after = await invoked("list_windows");
     assert.equal(after.windows[0].hwnd, target.hwnd);
   });
+
+  test("a right click off the tiles opens no menu of the web view, and a pointer move then turns nothing", async () => {
+    const second = spawn(program, [], { env: run.env, stdio: "ignore" });
+    assert.equal(await new Promise((resolve) => second.on("exit", resolve)), 0);
+    await expectGeometry("the launcher", orbit);
+    await waitFor("the tiles", () => run.session.execute("return document.querySelectorAll('.radial-item').length > 1"), 10000, 100);
+    await settled();
+    const selected = () => run.session.execute("return document.querySelector('.radial-item.selected').getAttribute('aria-label')");
+    // The X server's mapped windows: the web view's menu would be one more.
+    const mapped = async () =>
+      (await x11(display, "xwininfo", "-root", "-children")).split("\n").filter((line) => /^\s+0x/.test(line)).length;
+    const box = await run.session.execute(
+      "const r = document.querySelector('.radial-launcher').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };",
+    );
+    // A background point between two bottom tiles, inside the segment ring.
+    const spot = { x: Math.round(orbit.x + box.x - 42), y: Math.round(orbit.y + box.y + 101) };
+    const before = await selected();
+    const windowsBefore = await mapped();
+    await x11(display, xPointer, "right-click", String(spot.x), String(spot.y));
+    await sleep(700);
+    const windowsWithMenu = await mapped();
+    // A click on the bare desktop would close such a menu; the page does not see it.
+    await x11(display, xPointer, "click", "5", "5");
+    await sleep(300);
+    for (let step = 0; step <= 120; step += 12) {
+      await x11(display, xPointer, "move", String(spot.x + step), String(spot.y));
+      await sleep(30);
+    }
+    await sleep(300);
+    assert.deepEqual({ windows: windowsWithMenu, selected: await selected() }, { windows: windowsBefore, selected: before });
+  });
 });

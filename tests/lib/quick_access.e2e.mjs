@@ -1,6 +1,7 @@
 // Quick access in the real program on the built-in simulated desktop: the
 // page's start-up lists, an open that starts an application and collapses the
-// Tessal to its trigger, and a workspace launch with one missing program.
+// Tessal to its trigger, Notepad from the Apps list and an item that names
+// nothing, and a workspace launch with one missing program.
 //
 //   ZORVANE_E2E_PROGRAM    the zorvane executable
 
@@ -57,6 +58,16 @@ test("opening an application starts it, lists its window and collapses the Tessa
     10000,
   ).catch(() => assert.fail(`the Tessal is at ${JSON.stringify(seen)}`));
   await sleep(100);
+});
+
+test("Notepad from the Apps list starts its window; an item that names nothing says so", async () => {
+  const notepad = (await invoked("get_quick_access")).apps.find((app) => app.title === "Notepad");
+  assert.ok(notepad, "Notepad is listed");
+  assert.equal(await invoked("open_quick_path", { path: notepad.path }), null);
+  const windows = await invoked("list_windows");
+  assert.ok(windows.windows.some((window) => window.title === "Untitled - Notepad"), JSON.stringify(windows.windows));
+  const gone = await run.session.invoke("open_quick_path", { path: "C:\\Users\\Ada\\Documents\\gone.txt" });
+  assert.deepEqual(gone, { ok: false, error: "Windows could not open that app, file, or folder." });
 });
 
 test("a workspace of three applications with a missing second answers one message", async () => {

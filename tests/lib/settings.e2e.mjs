@@ -108,6 +108,16 @@ describe("the settings screen of the real program", () => {
     assert.match(await run.session.execute("return document.getElementById('root').firstElementChild.className"), /theme-void/);
   });
 
+  test("\"Test sound\" plays its cue without a word on the terminal, with or without a sound device", async () => {
+    await openTab("Audio & Controller");
+    const before = run.output().length;
+    assert.equal(await click(".settings-screen button", "Test sound"), true);
+    // The audio output is chosen when the first cue plays; its failures would follow at once.
+    await sleep(2000);
+    const written = run.output().slice(before);
+    assert.deepEqual(written.split("\n").filter((line) => /ALSA|AL lib|audio sink/i.test(line)), []);
+  });
+
   test("a click on \"Lock Zorvane logo position\" leaves the settings file holding triggerLocked", async () => {
     await openTab("General & Input");
     const locked = await run.session.execute(

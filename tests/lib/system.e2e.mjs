@@ -1,12 +1,24 @@
 // The PC controls in the real program on the built-in simulated desktop:
 // master volume, a real PNG as the desktop background, and a real PNG fitted
-// and staged as the lock-screen JPEG in the user's data folder.
+// and staged as the lock-screen JPEG in the user's data folder; and every path
+// a command writes or reads refusing a pipe that nobody reads, at once.
 //
 //   ZORVANE_E2E_PROGRAM    the zorvane executable
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, symlinkSync } from "node:fs";
+import {
+  closeSync,
+  constants,
+  mkdtempSync,
+  openSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -19,6 +31,7 @@ let display;
 let run;
 let scratch;
 let dataHome;
+const pipes = [];
 
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
@@ -34,6 +47,12 @@ before(async () => {
 });
 
 after(async () => {
+  // A program held by a pipe is let go, so that it can be stopped.
+  for (const pipe of pipes) {
+    try {
+      closeSync(openSync(pipe, constants.O_RDONLY | constants.O_NONBLOCK));
+    } catch {}
+  }
   if (run) await run.stop();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
   if (display) await display.stop();
@@ -70,4 +89,34 @@ test("a real 1000 by 1000 PNG leaves a 1920 by 1080 JPEG that the lock screen na
   const bytes = readFileSync(file);
   assert.equal(bytes.readUInt16BE(0), 0xffd8);
   assert.equal(execFileSync("identify", ["-format", "%w %h %[colorspace]", file]).toString(), "1920 1080 sRGB");
+});
+
+test("a pipe that nobody reads is refused by every command that writes or reads a chosen path", async () => {
+  const pipe = path.join(scratch, "pipe.json");
+  const picture = path.join(scratch, "pipe.png");
+  for (const name of [pipe, picture]) {
+    execFileSync("mkfifo", [name]);
+    pipes.push(name);
+  }
+  const cases = [
+    ["export_visibility_diagnostics", { path: pipe }, "Diagnostics could not be exported: That path is not a regular file."],
+    ["export_settings", { path: pipe }, "Settings could not be saved atomically: That path is not a regular file."],
+    ["import_settings", { path: pipe }, "The selected settings file could not be read."],
+    ["set_desktop_wallpaper", { path: picture }, "Choose an existing PNG, JPG, JPEG, or BMP image."],
+    ["set_lock_screen_wallpaper", { path: picture }, "Choose an existing PNG, JPG, JPEG, or BMP image."],
+  ];
+  for (const [command, args, message] of cases) {
+    // Each answer, and a settings read after it, comes while nobody has opened the pipe.
+    const replies = await run.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const bridge = window.__ZORVANE_SHELL__;
+       const answer = (promise) => promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }));
+       Promise.all([answer(bridge.invoke(arguments[0], arguments[1])), answer(bridge.invoke("get_settings", {}))]).then(done);`,
+      [command, args],
+      5000,
+    );
+    assert.deepEqual(replies[0], { ok: false, error: message }, command);
+    assert.equal(replies[1].ok, true, command);
+  }
+  assert.ok(statSync(pipe).isFIFO(), "the export left the pipe in place");
 });

@@ -72,6 +72,45 @@ async function clickOn(selector, origin) {
 const pageText = (selector) =>
   run.session.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
 
+/** Key combinations pressed one after the other through WebDriver, to the focused element. */
+async function press(...combinations) {
+  const actions = combinations.flatMap((combination) => {
+    const keys = [combination].flat();
+    return [...keys.map((value) => ({ type: "keyDown", value })), ...keys.reverse().map((value) => ({ type: "keyUp", value }))];
+  });
+  await run.session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await run.session.call("DELETE", "/actions");
+}
+const TAB = "\uE004";
+const SHIFT_TAB = ["\uE008", TAB];
+const ENTER = "\uE007";
+
+test("Tab, Shift+Tab and Enter stay inside the first-run tutorial", async () => {
+  await waitFor("the tutorial", async () => (await pageText(".step-counter")) === "01 / 04", 20000, 100);
+  const focused = () =>
+    run.session.execute(
+      `const active = document.activeElement;
+       if (!active || active === document.body) return "nothing";
+       return (active.closest(".tutorial-modal") ? "" : "behind: ") + (active.getAttribute("aria-label") ?? active.textContent.trim());`,
+    );
+  const walk = async (combination, count) => {
+    const seen = [];
+    for (let step = 0; step < count; step += 1) {
+      await press(combination);
+      seen.push(await focused());
+    }
+    return seen;
+  };
+  assert.deepEqual(await walk(TAB, 10), Array(10).fill("Continue"));
+  await press(ENTER);
+  await waitFor("step 2", async () => (await pageText(".step-counter")) === "02 / 04", 5000, 50);
+  // Step 2 has Back and Continue: Shift+Tab goes round them, and Enter on Back returns to step 1.
+  assert.deepEqual(await walk(SHIFT_TAB, 4), ["Back", "Continue", "Back", "Continue"]);
+  await press(TAB, ENTER);
+  await waitFor("step 1 again", async () => (await pageText(".step-counter")) === "01 / 04", 5000, 50);
+  assert.equal(await run.session.execute("return document.querySelector('.tutorial-modal') !== null"), true);
+});
+
 test("the first run's tutorial is clicked through into the launcher and stays seen", async () => {
   await expectGeometry("the panel", panel);
   await waitFor("the tutorial", async () => (await pageText(".step-counter")) === "01 / 04", 20000, 100);

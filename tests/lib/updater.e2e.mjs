@@ -7,82 +7,35 @@
 //   ZORVANE_E2E_PLAIN_PROGRAM  the same program linked without the test option
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import { sleep, startDisplay, startLoadedProgram } from "../e2e/harness.mjs";
+import {
+  feedFor,
+  feedPath,
+  makeAuthority,
+  makeKey as makeKeyIn,
+  startServer as startServerIn,
+  testFeedPath,
+} from "../e2e/update_servers.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 const plainProgram = process.env.ZORVANE_E2E_PLAIN_PROGRAM;
-const support = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "support");
-const feedPath = "/releases/latest/download/latest.json";
 
 let display;
 let work;
 const servers = [];
 
-// A signing key made with the minisign tool; `sign` answers the .minisig file.
-function makeKey(name) {
-  const dir = path.join(work, name);
-  mkdirSync(dir);
-  execFileSync("minisign", ["-G", "-W", "-q", "-p", path.join(dir, "key.pub"), "-s", path.join(dir, "key.sec")]);
-  return {
-    publicBase64: readFileSync(path.join(dir, "key.pub")).toString("base64"),
-    sign(file) {
-      execFileSync("minisign", ["-S", "-q", "-s", path.join(dir, "key.sec"), "-m", file, "-x", `${file}.${name}.minisig`], {
-        stdio: ["ignore", "ignore", "inherit"],
-      });
-      return readFileSync(`${file}.${name}.minisig`);
-    },
-  };
-}
+const makeKey = (name) => makeKeyIn(work, name);
 
-// Starts tests/support/update_server.py on a free loopback port with the routes
-// given (a route's `url` placeholder "BASE/" is the server's own address).
 async function startServer(name, routes) {
-  const log = path.join(work, `${name}.log`);
-  writeFileSync(log, "");
-  const config = path.join(work, `${name}.json`);
-  writeFileSync(
-    config,
-    JSON.stringify({
-      routes,
-      cert: path.join(work, "tls", "server.pem"),
-      key: path.join(work, "tls", "server.key"),
-      log,
-      lifetime: 120,
-      max_requests: 50,
-    }),
-  );
-  const child = spawn("python3", [path.join(support, "update_server.py"), config], { stdio: ["ignore", "pipe", "inherit"] });
-  servers.push(child);
-  const port = await new Promise((resolve, reject) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(Number(text.trim().split("\n")[0]));
-    });
-    child.on("exit", () => reject(new Error("the update server ended")));
-  });
-  const requests = () =>
-    readFileSync(log, "utf8")
-      .split("\n")
-      .filter(Boolean)
-      .map((line) => JSON.parse(line));
-  return { base: `https://127.0.0.1:${port}/`, requests };
-}
-
-function feedFor(base, signature) {
-  return {
-    version: "0.4.3",
-    notes: "Loopback release",
-    platforms: { "windows-x86_64": { url: `${base}package.exe`, signature: signature.toString("base64") } },
-  };
+  const server = await startServerIn(work, name, routes);
+  servers.push(server);
+  return server;
 }
 
 async function startWithFeed(executable, server, key, extra = {}) {
@@ -112,7 +65,7 @@ let packageBytes;
 before(async () => {
   display = await startDisplay({ size: "1920x1080" });
   work = mkdtempSync(path.join(tmpdir(), "zorvane-update-e2e-"));
-  execFileSync("sh", [path.join(support, "make_test_authority.sh"), path.join(work, "tls")]);
+  makeAuthority(work);
   key = makeKey("release");
   otherKey = makeKey("other");
   // An executable installer, large enough that the download reports progress several times.
@@ -209,6 +162,53 @@ test("a package signed by another key is refused and the program runs on", async
     assert.deepEqual(readdirSync(temp).filter((name) => name.startsWith("Zorvane-update-")), []);
     const status = await run.session.invoke("get_updater_status", {});
     assert.equal(status.ok, true);
+    assert.equal(run.app.exitCode, null);
+  } finally {
+    await run.stop();
+  }
+});
+
+test("a stalled server holds neither a check nor a download, and never another update command", async () => {
+  // One byte every half second: without bounds of its own, each request would last minutes.
+  const trickle = { chunk_size: 1, pause_ms: 500 };
+  const server = await startServer("trickle", { "/package.exe": { body_file: packageFile, ...trickle } });
+  const feedServer = await startServer("trickle-feed", {
+    [feedPath]: { body: JSON.stringify(feedFor(server.base, key.sign(packageFile))), ...trickle },
+    [testFeedPath]: { body: JSON.stringify(feedFor(server.base, key.sign(packageFile))) },
+  });
+  const { run } = await startWithFeed(program, feedServer, key, {
+    ZORVANE_TEST_UPDATE_FEED_LIMIT_MS: "3000",
+    ZORVANE_TEST_UPDATE_PACE_WINDOW_MS: "3000",
+  });
+  try {
+    // Two stalled checks, then an install with nothing pending: the install answers first.
+    await run.session.execute(`
+      window.__answers = [];
+      const bridge = window.__ZORVANE_SHELL__;
+      const note = (name) => (outcome) => window.__answers.push({ name, error: String(outcome) });
+      bridge.invoke("check_for_update", {}).then(note("check"), note("check"));
+      bridge.invoke("check_for_update", {}).then(note("check"), note("check"));
+      bridge.invoke("install_update", {}).then(note("install"), note("install"));`);
+    let answers = [];
+    const deadline = Date.now() + 20000;
+    while (answers.length < 3 && Date.now() < deadline) {
+      answers = await run.session.execute("return window.__answers");
+      await sleep(50);
+    }
+    assert.deepEqual(answers, [
+      { name: "install", error: "Check for updates before installing." },
+      { name: "check", error: "The update service is unavailable: The answer did not arrive within 3 seconds." },
+      { name: "check", error: "The update service is unavailable: The answer did not arrive within 3 seconds." },
+    ]);
+
+    assert.equal((await run.session.invoke("check_for_update", { channel: "test" })).value.version, "0.4.3");
+    const installed = await run.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__ZORVANE_SHELL__.invoke("install_update", {}).then(done, (error) => done(String(error)));`,
+      [],
+      20000,
+    );
+    assert.equal(installed, "The signed update could not be installed: Fewer than 65536 bytes arrived in 3 seconds.");
     assert.equal(run.app.exitCode, null);
   } finally {
     await run.stop();

@@ -1,7 +1,9 @@
 #include "platform/posix/posix_filesystem.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -61,6 +63,37 @@ TEST(PosixFileSystem, ReadStopsAtTheBoundAndRefusesWhatIsNotARegularFile) {
 
   auto device = files.read_file("/dev/zero", 10);
   EXPECT_FALSE(device);
+}
+
+// Opening a pipe for writing waits until someone reads it: a chosen export
+// path must never hold the caller there.
+TEST(PosixFileSystem, CreateRefusesWhatIsNotARegularFileWithoutWaiting) {
+  zorvane::testing::TempFolder folder;
+  PosixFileSystem files;
+  ASSERT_EQ(::mkfifo((folder / "read pipe").c_str(), 0600), 0);
+  const int reader = ::open((folder / "read pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto read_pipe = files.create_file(folder / "read pipe");
+  ::close(reader);
+  ASSERT_FALSE(read_pipe);
+  EXPECT_EQ(read_pipe.error().message, "That path is not a regular file.");
+  auto device = files.create_file("/dev/null");
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error().message, "That path is not a regular file.");
+  auto directory = files.create_file(folder.path());
+  ASSERT_FALSE(directory);
+  EXPECT_EQ(directory.error().code, EISDIR);
+  // With nobody reading, a plain open would never return.
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(files.create_file(folder / "pipe"));
+
+  // A regular file is still emptied and written, and the write blocks as usual.
+  write_text(folder / "file", "old content");
+  auto file = files.create_file(folder / "file");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file.value()->write("new"));
+  ASSERT_TRUE(file.value()->close());
+  EXPECT_EQ(files.read_file(folder / "file", 100).value(), "new");
 }
 
 TEST(PosixFileSystem, PathsWithAnEmbeddedNulAreRefused) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/unicode_units.hpp"
+
 namespace zorvane::platform {
 namespace {
 
@@ -29,7 +31,8 @@ TEST(WindowsCommandLine, EveryArgumentListSplitsBackUnchanged) {
     const auto split = split_windows_command_line(line.value());
     ASSERT_EQ(split.size(), arguments.size() + 1);
     EXPECT_EQ(split[0], u"C:\\Program Files\\Tool\\tool.exe");
-    for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(split[i + 1], arguments[i]) << "argument " << i;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+      EXPECT_EQ(split[i + 1], arguments[i]) << "argument " << i;
   }
 }
 
@@ -47,7 +50,28 @@ TEST(WindowsCommandLine, RefusesWhatCannotBePassed) {
   EXPECT_FALSE(windows_command_line(u"C:\\a\"b.exe", {}));
   EXPECT_FALSE(windows_command_line(u"", {}));
   EXPECT_FALSE(windows_command_line(u"C:\\a.exe", {std::u16string(u"x\0y", 3)}));
-  EXPECT_EQ(windows_command_line(u"C:\\a.exe", {std::u16string(u"x\0y", 3)}).error().code, win_code::invalid_parameter);
+  EXPECT_EQ(windows_command_line(u"C:\\a.exe", {std::u16string(u"x\0y", 3)}).error().code,
+            win_code::invalid_parameter);
+}
+
+// cmd.exe splits a batch file's line by its own rules: "&other.exe" would run
+// other.exe however it is quoted.
+TEST(WindowsCommandLine, BatchFilesTakeNoArgumentCmdWouldReadItself) {
+  for (const char16_t* program :
+       {u"C:\\Tools\\run.bat", u"C:\\Tools\\RUN.CMD", u"C:\\Tools\\run.Bat. ", u"run.cmd"}) {
+    for (const char16_t* argument :
+         {u"%PATH%", u"^", u"\"&other.exe", u"a|b", u"<in", u">out", u"say \"hi\""}) {
+      auto line = windows_command_line(program, {u"safe", argument});
+      ASSERT_FALSE(line) << utf8_from_units(program) << " " << utf8_from_units(argument);
+      EXPECT_EQ(line.error().code, win_code::invalid_parameter);
+      EXPECT_TRUE(batch_file_refuses_arguments(program, {argument}));
+    }
+    EXPECT_TRUE(windows_command_line(program, {u"plain", u"two words", u"C:\\a b\\"}));
+    EXPECT_TRUE(windows_command_line(program, {}));
+  }
+  for (const char16_t* program : {u"C:\\Tools\\tool.exe", u"C:\\Tools\\run.bat.exe", u"C:\\bat"}) {
+    EXPECT_TRUE(windows_command_line(program, {u"&other.exe", u"100%", u"a|b"})) << utf8_from_units(program);
+  }
 }
 
 }  // namespace

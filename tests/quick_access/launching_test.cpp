@@ -4,6 +4,7 @@
 
 #include "platform/windows_command_line.hpp"
 #include "quick_access/quick_access_fixture.hpp"
+#include "windows/utf16_text.hpp"
 
 namespace zorvane::quick_access {
 namespace {
@@ -13,8 +14,9 @@ using testing::QuickAccessDesk;
 TEST(OpenShellTarget, LengthBlanksAndTheShellsAnswer) {
   QuickAccessDesk desk;
   desk.scenario.shell_results = {{u"C:\\refused.txt", 32}, {u"C:\\barely.txt", 33}};
-  auto services = desk.services();
   const std::string at_limit = "C:\\" + std::string(kLongestItemTextBytes - 3, 'a');
+  desk.add_file(windows::utf16_from_utf8(at_limit));
+  auto services = desk.services();
   EXPECT_TRUE(open_shell_target(services.shell, at_limit));
   EXPECT_EQ(open_shell_target(services.shell, at_limit + "a").error(), kInvalidPathText);
   EXPECT_EQ(open_shell_target(services.shell, "   ").error(), kInvalidPathText);
@@ -22,16 +24,19 @@ TEST(OpenShellTarget, LengthBlanksAndTheShellsAnswer) {
   EXPECT_EQ(open_shell_target(services.shell, "C:\\refused.txt").error(), kCouldNotOpenText);
   EXPECT_TRUE(open_shell_target(services.shell, "C:\\barely.txt"));
   EXPECT_TRUE(open_shell_target(services.shell, " C:\\x.txt"));
+  // The shell cannot open a path that names nothing, and says so.
+  EXPECT_EQ(open_shell_target(services.shell, "C:\\Tools\\gone.exe").error(), kCouldNotOpenText);
   const auto calls = desk.desktop->shell_calls();
-  ASSERT_EQ(calls.size(), 4u);  // the refused texts never reach the shell
-  EXPECT_EQ(calls.back().file, u" C:\\x.txt");
-  EXPECT_FALSE(calls.back().parameters);
-  EXPECT_EQ(calls.back().operation, u"open");
-  EXPECT_EQ(calls.back().show, platform::ShellShow::normal);
+  ASSERT_EQ(calls.size(), 5u);  // the refused texts never reach the shell
+  EXPECT_EQ(calls[3].file, u" C:\\x.txt");
+  EXPECT_FALSE(calls[3].parameters);
+  EXPECT_EQ(calls[3].operation, u"open");
+  EXPECT_EQ(calls[3].show, platform::ShellShow::normal);
 }
 
 TEST(OpenShellTarget, AppsFolderTargetsOpenThroughTheWindowsFoldersExplorer) {
   QuickAccessDesk desk;
+  desk.add_file(u"C:\\Windows\\explorer.exe");
   auto services = desk.services();
   ASSERT_TRUE(open_shell_target(services.shell, "SHELL:appsfolder\\Example.Notes_8x2k!App"));
   const auto calls = desk.desktop->shell_calls();

@@ -225,5 +225,27 @@ TEST_F(SettingsCommandsTest, ExportCreatesFoldersAndReplacesAtomically) {
   EXPECT_TRUE(not_a_string.is_argument_error());
 }
 
+// The atomic save would rename a file over a pipe or a device without asking.
+TEST_F(SettingsCommandsTest, ExportRefusesWhatIsNotARegularFileAndLeavesItThere) {
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.json").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder_ / "folder.json");
+  struct Case {
+    std::filesystem::path path;
+    std::string message;
+  };
+  for (const Case& c : {Case{folder_ / "pipe.json",
+                             "Settings could not be saved atomically: That path is not a regular file."},
+                        Case{folder_ / "folder.json",
+                             "Settings could not be saved atomically: Is a directory (os error 21)"}}) {
+    SCOPED_TRACE(c.path.string());
+    auto exported = export_settings(*store_, with_path(c.path));
+    ASSERT_FALSE(exported.ok());
+    EXPECT_EQ(exported.message(), c.message);
+    expect_unchanged();
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "pipe.json"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "folder.json"));
+}
+
 }  // namespace
 }  // namespace zorvane::settings

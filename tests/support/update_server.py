@@ -24,6 +24,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A client that drops a slow or stalled answer is what these tests expect.
+        pass
+
 
 def main():
     config = json.load(open(sys.argv[1]))

@@ -152,9 +152,14 @@ TEST(LockScreen, EachStepsFailureAnswersItsMessage) {
       {"clock before 1970", [](LockScreenFixture& f) { f.clock.set_file_time(5); }, nullptr,
        "Could not create a unique lock-screen image name: the system clock is set before 1970-01-01 00:00:00 "
        "UTC."},
-      {"not opened",
+      {"not inspected",
        [](LockScreenFixture& f) {
          f.build().inject_fault(Fault{"read_file", std::nullopt, platform::win_error(5), -1, 0});
+       },
+       nullptr, "Could not inspect that image: " + denied},
+      {"not opened",
+       [](LockScreenFixture& f) {
+         f.build().inject_fault(Fault{"read_file", std::nullopt, platform::win_error(5), -1, 0, 1});
        },
        nullptr, "Could not open that lock-screen image: " + denied},
       {"png named jpg", nullptr, "C:\\Users\\Ada\\Pictures\\Fake.jpg",

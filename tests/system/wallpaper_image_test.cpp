@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/simulated_desktop.hpp"
+#include "system/picture.hpp"
+#include "system/picture_fixture.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::system {
@@ -136,6 +138,96 @@ TEST(ImageCheck, FailuresAfterTheExistenceTestCarryTheSystemText) {
   auto unresolved = validate_wallpaper_image(*desktop, "C:\\Users\\Ada\\Pictures\\Beach.PNG");
   ASSERT_FALSE(unresolved);
   EXPECT_EQ(unresolved.error(), "Could not resolve that image: Access is denied. (os error 5)");
+}
+
+void put_big_endian(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    bytes[at + i] = static_cast<char>((value >> (8 * (count - 1 - i))) & 0xFF);
+}
+
+void put_little_endian(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An uncompressed BMP header (file header, 40-byte bitmap header, palette)
+// declaring width by height at the bit depth, followed by `pixel_bytes` bytes.
+std::string bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::size_t pixel_bytes) {
+  const std::size_t palette = bits <= 8 ? (std::size_t{1} << bits) * 4 : 0;
+  std::string bytes(54 + palette + pixel_bytes, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put_little_endian(bytes, 2, static_cast<std::uint32_t>(bytes.size()), 4);
+  put_little_endian(bytes, 10, static_cast<std::uint32_t>(54 + palette), 4);
+  put_little_endian(bytes, 14, 40, 4);
+  put_little_endian(bytes, 18, static_cast<std::uint32_t>(width), 4);
+  put_little_endian(bytes, 22, static_cast<std::uint32_t>(height), 4);
+  put_little_endian(bytes, 26, 1, 2);
+  put_little_endian(bytes, 28, bits, 2);
+  return bytes;
+}
+
+// The frame header's height and width in a baseline JPEG.
+std::string with_jpeg_size(std::string jpeg, std::uint32_t width, std::uint32_t height) {
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  put_big_endian(jpeg, frame + 5, height, 2);
+  put_big_endian(jpeg, frame + 7, width, 2);
+  return jpeg;
+}
+
+// A header that claims an enormous picture, or a file cut short, is refused
+// before a decoder sees it; a whole picture of exactly 100 million pixels and
+// bytes of another format pass to the decoder.
+TEST(ImageCheck, RefusesImageBombsAndCutFilesBeforeDecoding) {
+  const std::string png = testing::encode_png(testing::pattern_picture(4, 3, 3, 8));
+  std::string png_bomb = png;
+  put_big_endian(png_bomb, 16, 16000, 4);
+  put_big_endian(png_bomb, 20, 11000, 4);
+  const auto rgb = testing::pattern_picture(16, 16, 3, 8).narrow;
+  const std::string jpeg = encode_jpeg(rgb, 16, 16, 90).value();
+  const std::string many = "The image's header declares ";
+  const std::string cut = "The file ends before the image its header declares.";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string refusal;  // empty: passes
+  };
+  const std::vector<Case> cases = {
+      {"a.png", png, ""},
+      {"b.png", png_bomb, many + "16000 by 11000 pixels, more than 100 million."},
+      {"c.png", png.substr(0, png.size() - 12), cut},
+      {"d.png", png.substr(0, 20), cut},
+      {"e.jpg", jpeg, ""},
+      {"f.jpg", with_jpeg_size(jpeg, 10000, 10000), ""},
+      {"g.jpg", with_jpeg_size(jpeg, 10001, 10000), many + "10001 by 10000 pixels, more than 100 million."},
+      {"h.jpeg", jpeg.substr(0, jpeg.size() - 2), cut},
+      {"i.jpeg", jpeg.substr(0, 200), cut},
+      {"j.bmp", bmp(3, 2, 24, 2 * 12), ""},
+      {"k.bmp", bmp(3, -2, 24, 2 * 12), ""},
+      {"l.bmp", bmp(8000, 8000, 8, 0), cut},
+      {"m.bmp", bmp(3, 2, 24, 2 * 12 - 1), cut},
+      {"n.bmp", bmp(20000, -10000, 24, 0), many + "20000 by 10000 pixels, more than 100 million."},
+      {"o.bmp", bmp(3, 2, 24, 0).substr(0, 30), cut},
+      // Named as another format: the decoder of the named one reports it.
+      {"p.jpg", png_bomb, ""},
+  };
+  ASSERT_EQ(cases[11].bytes.size(), 1078u);
+  platform::sim::Scenario scenario;
+  for (const Case& c : cases) {
+    SimFile picture = file(u"C:\\Pictures\\" + windows::utf16_from_utf8(c.name), c.bytes.size());
+    picture.content = c.bytes;
+    scenario.files.push_back(picture);
+  }
+  SimulatedDesktop desktop(scenario);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto checked = validate_wallpaper_image(desktop, std::string("C:\\Pictures\\") + c.name);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(checked) << checked.error();
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error(), std::string(kInspectImagePrefix) + c.refusal);
+    }
+  }
 }
 
 TEST(DesktopBackground, HandsWindowsTheFinalPathToStoreAndBroadcast) {

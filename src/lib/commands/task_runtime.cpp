@@ -15,6 +15,7 @@ struct TaskRuntime::Shared {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<std::function<void()>> queue;
+  std::size_t idle = 0;  // workers waiting for a task and not yet promised one
   bool stopping = false;
 };
 
@@ -25,12 +26,14 @@ TaskRuntime::TaskRuntime(std::size_t workers) : shared_(std::make_shared<Shared>
 }
 
 TaskRuntime::~TaskRuntime() {
+  std::vector<std::thread> workers;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->stopping = true;
+    workers.swap(workers_);
   }
   shared_->wake.notify_all();
-  for (auto& worker : workers_) {
+  for (auto& worker : workers) {
     if (worker.get_id() == std::this_thread::get_id()) {
       worker.detach();
     } else {
@@ -43,6 +46,11 @@ void TaskRuntime::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->queue.push_back(std::move(task));
+    if (shared_->idle > 0) {
+      --shared_->idle;
+    } else {
+      workers_.emplace_back([shared = shared_] { work(shared); });
+    }
   }
   shared_->wake.notify_one();
 }
@@ -52,8 +60,12 @@ void TaskRuntime::work(const std::shared_ptr<Shared>& shared) noexcept {
     std::function<void()> task;
     {
       std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
-      if (shared->queue.empty()) return;
+      if (shared->queue.empty()) {
+        ++shared->idle;
+        shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+        // A task that arrived took one idle worker's place already.
+        if (shared->queue.empty()) return;
+      }
       task = std::move(shared->queue.front());
       shared->queue.pop_front();
     }

@@ -1,8 +1,10 @@
 #pragma once
 
-// A small pool of worker threads for the commands that must not hold the main
-// thread. Tasks are detached: nothing waits for them, and a task that throws
-// ends only itself (the failure is logged).
+// Worker threads for the commands that must not hold the main thread. Every
+// task starts at once on a worker of its own: an idle worker takes it, or a new
+// one is started, so a task that waits for a slow server never delays another.
+// Tasks are detached: nothing waits for them, and a task that throws ends only
+// itself (the failure is logged).
 
 #include <cstddef>
 #include <functional>
@@ -14,6 +16,7 @@ namespace zorvane::lib {
 
 class TaskRuntime {
  public:
+  // Starts `workers` threads up front; more are started as tasks need them.
   explicit TaskRuntime(std::size_t workers = 2);
   // Lets the queued tasks finish, then joins the workers. A task may hold the
   // last reference to whatever owns the runtime, so this can run on a worker:
@@ -29,7 +32,7 @@ class TaskRuntime {
   static void work(const std::shared_ptr<Shared>& shared) noexcept;
 
   std::shared_ptr<Shared> shared_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> workers_;  // guarded by shared_->mutex
 };
 
 }  // namespace zorvane::lib

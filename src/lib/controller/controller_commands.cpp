@@ -85,14 +85,16 @@ ControllerStatus controller_status_snapshot(ControllerRuntime& runtime, const st
 
 ControllerCapture poll_controller_capture(const shell::App& app) {
   ControllerCapture capture;
+  std::uint16_t held = 0;
   for (const auto& pad : read_controller_pads(app)) {
     if (!pad) continue;
     capture.connected = true;
-    if (auto chord = controller::held_chord(pad->buttons)) {
+    held |= pad->buttons;
+    if (auto chord = controller::held_chord(pad->buttons); chord && !capture.binding)
       capture.binding = std::string(*chord);
-      break;
-    }
   }
+  // A pad the web view cannot see confirms and cancels the recorder with these.
+  capture.buttons = controller::standard_gamepad_buttons(held);
   return capture;
 }
 
@@ -153,6 +155,7 @@ void add_controller_commands(CommandTable& table) {
     reply["connected"] = capture.connected;
     reply["binding"] =
         capture.binding ? nlohmann::ordered_json(*capture.binding) : nlohmann::ordered_json(nullptr);
+    reply["buttons"] = capture.buttons;
     return reply_raw(reply.dump());
   });
   table.add("set_controller_summon_binding", on_main, [](const CommandCall& call) {

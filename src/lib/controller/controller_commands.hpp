@@ -5,6 +5,7 @@
 // the native summon; and the private diagnostics export.
 
 #include <string>
+#include <vector>
 
 #include "lib/commands/dispatcher.hpp"
 #include "lib/start/managed_states.hpp"
@@ -28,11 +29,13 @@ inline constexpr std::string_view kWebSummonHandled =
 // shown while no XInput pad answers.
 ControllerStatus controller_status_snapshot(ControllerRuntime& runtime, const std::string& binding);
 
-// The chord held with Options/Menu on the lowest pad that has one, read from
-// the pads now.
+// The chord held with Options/Menu on the lowest pad that has one, and the
+// buttons held on any connected pad (standard-gamepad numbers), read from the
+// pads now.
 struct ControllerCapture {
   bool connected = false;
   std::optional<std::string> binding;
+  std::vector<int> buttons;
 };
 ControllerCapture poll_controller_capture(const shell::App& app);
 

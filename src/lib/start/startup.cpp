@@ -15,7 +15,6 @@
 #include "lib/start/command_line.hpp"
 #include "lib/start/managed_states.hpp"
 #include "lib/start/setup.hpp"
-#include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_commands.hpp"
 #include "lib/tessal/tessal_window.hpp"
 #include "lib/tray/autostart.hpp"

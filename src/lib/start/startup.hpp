@@ -6,8 +6,10 @@
 // loads the settings, registers the managed
 // states, adds the platform services, installs the hooks, has the application
 // context built on a thread with an 8 MiB stack, builds the application and
-// runs its loop. The pieces are injectable so that tests can start the real
-// sequence on the headless shell and force each fatal path.
+// runs its loop. Nothing here picks a platform: the composition root of each
+// (src/app/<platform>/) fills the options with its services, desktop and
+// shell, and tests start the real sequence on the headless shell with their
+// own, forcing each fatal path.
 
 #include <cstddef>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "lib/updates/update_commands.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,9 @@ Status UpdaterService::initialize(shell::App& app) {
   if (overrides_.repository) runtime->repository = *overrides_.repository;
   if (overrides_.pubkey) runtime->config.pubkey = *overrides_.pubkey;
   runtime->config.authority_file = overrides_.authority_file;
+  if (overrides_.feed_time_limit) runtime->config.feed_time_limit = *overrides_.feed_time_limit;
+  if (overrides_.download_pace_window)
+    runtime->config.download_pace_window = *overrides_.download_pace_window;
   runtime->progress_log = overrides_.progress_log;
   runtime->client = client_;
   runtime->installer_shell = installer_shell_;
@@ -76,6 +80,9 @@ CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntim
   const std::string channel = given ? *given : store.read_settings().update_channel;
   if (channel != kStableChannel && channel != kTestChannel) return make_error(std::string(kInvalidChannel));
   const std::string endpoint = update_endpoint(channel, runtime.repository);
+  if (auto parsed = parse_absolute_address(endpoint); !parsed) {
+    return make_error(std::string(kInvalidEndpointPrefix) + parsed.error());
+  }
   auto updater = Updater::build(runtime.config, {endpoint}, runtime.client);
   if (!updater) return std::move(updater).take_error();
   auto found = updater->check();
@@ -101,13 +108,30 @@ CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime&
   auto fail = [](const std::string& text) { return make_error(std::string(kUpdateInstallPrefix) + text); };
   auto updater = Updater::build(runtime.config, {record->endpoint}, runtime.client);
   if (!updater) return fail(updater.error());
+  // One "downloading" event per chunk would flood the page on a fast line: at
+  // most one goes out per interval, the first and the completing one always.
   std::uint64_t downloaded = 0;
+  std::optional<std::uint64_t> last_total;
+  std::optional<std::chrono::steady_clock::time_point> last_sent;
+  bool unsent = false;
   DownloadProgress progress;
   progress.chunk = [&](std::uint64_t chunk, std::optional<std::uint64_t> total) {
     downloaded += chunk;
+    last_total = total;
+    const auto now = std::chrono::steady_clock::now();
+    const bool complete = total && downloaded >= *total;
+    if (last_sent && now - *last_sent < kProgressInterval && !complete) {
+      unsent = true;
+      return;
+    }
+    last_sent = now;
+    unsent = false;
     emit_update_progress(call.app, runtime, "downloading", downloaded, total);
   };
-  progress.finished = [&] { emit_update_progress(call.app, runtime, "installing", 0, std::nullopt); };
+  progress.finished = [&] {
+    if (unsent) emit_update_progress(call.app, runtime, "downloading", downloaded, last_total);
+    emit_update_progress(call.app, runtime, "installing", 0, std::nullopt);
+  };
   auto package = updater->download(*record, progress);
   if (!package) return fail(package.error());
   if (auto verified = updater->verify(*package, *record); !verified) return fail(verified.error());
@@ -162,6 +186,16 @@ std::unique_ptr<UpdaterService> make_updater_service(
     overrides.pubkey = read("ZORVANE_TEST_UPDATE_PUBKEY");
     overrides.authority_file = read("ZORVANE_TEST_UPDATE_AUTHORITY");
     overrides.progress_log = read("ZORVANE_TEST_UPDATE_PROGRESS_LOG");
+    auto milliseconds = [&](const char* name) -> std::optional<std::chrono::milliseconds> {
+      auto value = read(name);
+      if (!value) return std::nullopt;
+      char* end = nullptr;
+      const long long count = std::strtoll(value->c_str(), &end, 10);
+      if (end == value->c_str() || *end != '\0' || count <= 0) return std::nullopt;
+      return std::chrono::milliseconds(count);
+    };
+    overrides.feed_time_limit = milliseconds("ZORVANE_TEST_UPDATE_FEED_LIMIT_MS");
+    overrides.download_pace_window = milliseconds("ZORVANE_TEST_UPDATE_PACE_WINDOW_MS");
   }
   return std::make_unique<UpdaterService>(std::move(program_arguments), temp_folder, std::move(overrides),
                                           std::move(client), desktop_installer_shell);

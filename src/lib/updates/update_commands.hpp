@@ -4,6 +4,7 @@
 // service that start-up adds: the updater's configuration from the manifest,
 // kept as a managed state for the two commands.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,9 @@
 #include "shell/builder.hpp"
 
 namespace zorvane::lib {
+
+// "update-progress" with "downloading" goes out at most this often.
+inline constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // The shell of the application the installation runs in.
 using InstallerShellFactory = std::function<InstallerShell(const shell::App& app)>;
@@ -38,6 +42,9 @@ struct UpdaterTestOverrides {
   std::optional<std::string> pubkey;          // ZORVANE_TEST_UPDATE_PUBKEY
   std::optional<std::string> authority_file;  // ZORVANE_TEST_UPDATE_AUTHORITY
   std::optional<std::string> progress_log;    // ZORVANE_TEST_UPDATE_PROGRESS_LOG
+  // Short bounds, so that a test sees a stalled server dropped in seconds.
+  std::optional<std::chrono::milliseconds> feed_time_limit;       // ZORVANE_TEST_UPDATE_FEED_LIMIT_MS
+  std::optional<std::chrono::milliseconds> download_pace_window;  // ZORVANE_TEST_UPDATE_PACE_WINDOW_MS
 };
 
 // True in a build made with the updater's test option.

@@ -134,6 +134,29 @@ int days_in_month(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// Leap seconds are inserted in the last minute of a month, UTC: 23:59:60Z, or
+// 15:59:60-08:00 in local time.
+bool is_leap_second_minute(const PublicationTime& time) {
+  int minute_of_day = time.hour * 60 + time.minute - time.offset_seconds / 60;
+  int year = time.year;
+  int month = time.month;
+  int day = time.day;
+  if (minute_of_day < 0) {
+    minute_of_day += 24 * 60;
+    if (--day == 0) {
+      if (--month == 0) {
+        month = 12;
+        --year;
+      }
+      day = days_in_month(year, month);
+    }
+  } else if (minute_of_day >= 24 * 60) {
+    minute_of_day -= 24 * 60;
+    ++day;
+  }
+  return minute_of_day == 24 * 60 - 1 && day == days_in_month(year, month);
+}
+
 }  // namespace
 
 Result<PublicationTime> parse_publication_time(std::string_view text) {
@@ -151,7 +174,7 @@ Result<PublicationTime> parse_publication_time(std::string_view text) {
     return invalid("the time must be HH:MM:SS");
   }
   if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return invalid("no such day");
-  if (hour > 23 || minute > 59 || second > 59) return invalid("no such time of day");
+  if (hour > 23 || minute > 59 || second > 60) return invalid("no such time of day");
   PublicationTime time;
   time.year = year;
   time.month = static_cast<std::uint8_t>(month);
@@ -164,9 +187,9 @@ Result<PublicationTime> parse_publication_time(std::string_view text) {
     ++at;
     std::size_t digits = 0;
     std::uint32_t fraction = 0;
+    // Any number of digits is a fraction; nanoseconds keep the first nine.
     while (at < text.size() && is_digit(text[at])) {
-      if (++digits > 9) return invalid("more than nine fraction digits");
-      fraction = fraction * 10 + static_cast<std::uint32_t>(text[at] - '0');
+      if (++digits <= 9) fraction = fraction * 10 + static_cast<std::uint32_t>(text[at] - '0');
       ++at;
     }
     if (digits == 0) return invalid("no digit after the decimal point");
@@ -176,17 +199,19 @@ Result<PublicationTime> parse_publication_time(std::string_view text) {
   if (at == text.size()) return invalid("no UTC offset");
   if (text[at] == 'Z' || text[at] == 'z') {
     if (at + 1 != text.size()) return invalid("text after the offset");
-    return time;
+  } else {
+    if (text[at] != '+' && text[at] != '-') return invalid("the offset must be Z or +HH:MM");
+    int offset_hours = 0, offset_minutes = 0;
+    if (!read_number(text, at + 1, 2, offset_hours) || at + 3 >= text.size() || text[at + 3] != ':' ||
+        !read_number(text, at + 4, 2, offset_minutes) || at + 6 != text.size()) {
+      return invalid("the offset must be Z or +HH:MM");
+    }
+    if (offset_hours > 23 || offset_minutes > 59) return invalid("no such offset");
+    const int sign = text[at] == '-' ? -1 : 1;
+    time.offset_seconds = sign * (offset_hours * 3600 + offset_minutes * 60);
   }
-  if (text[at] != '+' && text[at] != '-') return invalid("the offset must be Z or +HH:MM");
-  int offset_hours = 0, offset_minutes = 0;
-  if (!read_number(text, at + 1, 2, offset_hours) || at + 3 >= text.size() || text[at + 3] != ':' ||
-      !read_number(text, at + 4, 2, offset_minutes) || at + 6 != text.size()) {
-    return invalid("the offset must be Z or +HH:MM");
-  }
-  if (offset_hours > 23 || offset_minutes > 59) return invalid("no such offset");
-  const int sign = text[at] == '-' ? -1 : 1;
-  time.offset_seconds = sign * (offset_hours * 3600 + offset_minutes * 60);
+  if (second == 60 && !is_leap_second_minute(time))
+    return invalid("a leap second ends only a month's last UTC minute");
   return time;
 }
 

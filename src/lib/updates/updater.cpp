@@ -45,7 +45,7 @@ Result<std::optional<UpdateRecord>> Updater::check() const {
   request.accept = "application/json";
   request.user_agent = std::string(kUpdaterUserAgent);
   request.authority_file = config_.authority_file;
-  request.low_speed_time = config_.low_speed_time;
+  request.time_limit = config_.feed_time_limit;
   platform::HttpsHead head;
   std::string body;
   auto fetched = client_->get(
@@ -89,7 +89,8 @@ Result<std::string> Updater::download(const UpdateRecord& record, const Download
   request.accept = "application/octet-stream";
   request.user_agent = std::string(kUpdaterUserAgent);
   request.authority_file = config_.authority_file;
-  request.low_speed_time = config_.low_speed_time;
+  request.minimum_pace =
+      platform::HttpsRequest::Pace{config_.download_pace_bytes, config_.download_pace_window};
   const std::uint64_t bound = config_.max_package_bytes;
   const std::string too_large = fmt::format("The update package is larger than {} bytes.", bound);
   std::optional<std::uint64_t> total;
@@ -133,9 +134,17 @@ Status Updater::install(std::string package, const UpdateRecord& record, const I
     return make_error("The temporary folder for the update could not be made: " +
                       std::string(std::strerror(errno)));
   }
-  const char* extension = installer->kind == PackageKind::windows_installer ? ".msi" : "-setup.exe";
-  const auto path =
-      std::filesystem::path(pattern) / (config_.product_name + "-" + record.version + extension);
+  // A failure leaves nothing behind; a started installer keeps its file.
+  struct RemoveUnlessStarted {
+    std::filesystem::path folder;
+    bool started = false;
+    ~RemoveUnlessStarted() {
+      std::error_code ignored;
+      if (!started) std::filesystem::remove_all(folder, ignored);
+    }
+  } cleanup{pattern};
+  const auto path = std::filesystem::path(pattern) /
+                    installer_file_name(config_.product_name, record.version, installer->kind);
   {
     std::ofstream out(path, std::ios::binary);
     out.write(installer->bytes.data(), static_cast<std::streamsize>(installer->bytes.size()));
@@ -153,7 +162,18 @@ Status Updater::install(std::string package, const UpdateRecord& record, const I
   if (!shell.start) return make_error("The installer cannot be started here.");
   auto started = shell.start(command.program, command.parameters);
   if (!started) return make_error("The installer could not be started: " + started.error());
+  cleanup.started = true;
   return {};
+}
+
+std::string installer_file_name(std::string_view product, std::string_view version, PackageKind kind) {
+  // A valid version may be hundreds of characters long; the name keeps the
+  // start of it, so that the file name and the whole path stay well inside
+  // the system's limits (255 characters a name, 260 a path on Windows).
+  constexpr std::size_t kLongestVersionPart = 64;
+  const std::string_view shown = version.substr(0, kLongestVersionPart);
+  const char* extension = kind == PackageKind::windows_installer ? ".msi" : "-setup.exe";
+  return fmt::format("{}-{}{}", product, shown, extension);
 }
 
 std::string update_info_json(const std::optional<UpdateRecord>& record) {

@@ -42,7 +42,12 @@ struct UpdaterConfig {
   std::string install_mode;                    // "passive"
   std::vector<std::string> program_arguments;  // as started, without the program's own path
   std::optional<std::string> authority_file;   // a test build's own certificate authority
-  std::chrono::seconds low_speed_time{60};
+  // A release-feed request ends this long after its start, whatever arrives.
+  std::chrono::milliseconds feed_time_limit{std::chrono::seconds(60)};
+  // A package download is dropped when fewer than download_pace_bytes arrive
+  // in any download_pace_window.
+  std::chrono::milliseconds download_pace_window{std::chrono::seconds(30)};
+  std::uint64_t download_pace_bytes = 64 * 1024;
   std::uint64_t max_package_bytes = kMaxUpdatePackageBytes;
   std::string temp_folder;
 };
@@ -80,6 +85,10 @@ class Updater {
   std::vector<std::string> endpoints_;
   std::shared_ptr<platform::HttpsClient> client_;
 };
+
+// "Zorvane-0.4.3-setup.exe" or "Zorvane-0.4.3.msi", with at most the first 64
+// characters of the version.
+std::string installer_file_name(std::string_view product, std::string_view version, PackageKind kind);
 
 // The check's reply as compact JSON: {version, currentVersion, notes, date} or null.
 std::string update_info_json(const std::optional<UpdateRecord>& record);

@@ -23,8 +23,14 @@ inline constexpr std::string_view kStableFeedPath = "releases/latest/download/la
 inline constexpr std::string_view kTestFeedPath = "releases/download/updater-test/latest-test.json";
 inline constexpr std::string_view kInvalidChannel = "The selected update channel is invalid.";
 
+inline constexpr std::string_view kInvalidEndpointPrefix = "The update endpoint is invalid: ";
+
 // The test feed for exactly "test"; the stable feed for every other text.
 std::string update_endpoint(std::string_view channel, std::string_view repository = kReleaseRepository);
+
+// Reads the text as an absolute web address (scheme, host, optional port, then
+// any path); the failure names what does not parse, as "invalid port number".
+Status parse_absolute_address(std::string_view address);
 
 struct UpdaterStatus {
   bool configured = true;

@@ -2,8 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace zorvane::platform {
 
@@ -68,12 +72,58 @@ namespace posix {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+std::string seconds_text(std::chrono::milliseconds span) {
+  const long long ms = span.count();
+  if (ms == 1000) return "1 second";
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " seconds";
+}
+
+// The request's own bounds: a whole-request time limit and a minimum pace,
+// checked whenever libcurl reports progress (at least once a second, also
+// while nothing arrives).
+class TransferBounds {
+ public:
+  explicit TransferBounds(const HttpsRequest& request) : start_(Clock::now()), request_(request) {
+    samples_.push_back({start_, 0});
+  }
+
+  Status check(std::uint64_t received) {
+    const Clock::time_point now = Clock::now();
+    if (request_.time_limit && now - start_ >= *request_.time_limit) {
+      return make_error("The answer did not arrive within " + seconds_text(*request_.time_limit) + ".");
+    }
+    if (!request_.minimum_pace) return {};
+    const auto& pace = *request_.minimum_pace;
+    // One sample a tenth of a second keeps the window short and exact enough.
+    if (now - samples_.back().first >= std::chrono::milliseconds(100)) samples_.push_back({now, received});
+    if (now - start_ < pace.window) return {};
+    const Clock::time_point window_start = now - pace.window;
+    while (samples_.size() >= 2 && samples_[1].first <= window_start) samples_.pop_front();
+    if (received - samples_.front().second < pace.bytes) {
+      return make_error("Fewer than " + std::to_string(pace.bytes) + " bytes arrived in " +
+                        seconds_text(pace.window) + ".");
+    }
+    return {};
+  }
+
+ private:
+  Clock::time_point start_;
+  const HttpsRequest& request_;
+  // (time, body bytes received by then), oldest first.
+  std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
+};
+
 struct Transfer {
   const HttpsHeadFn* on_head = nullptr;
   const HttpsChunkFn* on_chunk = nullptr;
   HttpsHead head;
   bool head_delivered = false;
   Status failure;  // the call-backs' own failure, kept for the result
+  std::uint64_t received = 0;
+  TransferBounds* bounds = nullptr;
 
   bool deliver_head() {
     if (head_delivered) return true;
@@ -128,8 +178,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   if (!transfer.deliver_head()) return CURL_WRITEFUNC_ERROR;
+  transfer.received += size * count;
   transfer.failure = (*transfer.on_chunk)(std::string_view(data, size * count));
   return transfer.failure.ok() ? size * count : CURL_WRITEFUNC_ERROR;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (!transfer.failure.ok()) return 1;
+  transfer.failure = transfer.bounds->check(transfer.received);
+  return transfer.failure.ok() ? 0 : 1;
 }
 
 void global_init() {
@@ -150,9 +208,11 @@ Status CurlHttpsClient::get(const HttpsRequest& request, const HttpsHeadFn& on_h
   const std::string accept = "Accept: " + request.accept;
   headers.reset(curl_slist_append(nullptr, accept.c_str()));
 
+  TransferBounds bounds(request);
   Transfer transfer;
   transfer.on_head = &on_head;
   transfer.on_chunk = &on_chunk;
+  transfer.bounds = &bounds;
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -168,8 +228,13 @@ Status CurlHttpsClient::get(const HttpsRequest& request, const HttpsHeadFn& on_h
   curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(handle, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed_time.count()));
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+  // libcurl's own limit backs the progress check up, a second later.
+  if (request.time_limit) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit->count() + 1000));
+  }
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);

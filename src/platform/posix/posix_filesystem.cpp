@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace zorvane::platform::posix {
 namespace {
@@ -32,6 +33,7 @@ class Descriptor {
   ~Descriptor() { reset(); }
 
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   // Closes now and reports the failure that a destructor would swallow.
   int reset() {
     int result = 0;
@@ -134,9 +136,17 @@ IoStatus PosixFileSystem::create_directories(const std::filesystem::path& path) 
 
 IoResult<std::unique_ptr<WritableFile>> PosixFileSystem::create_file(const std::filesystem::path& path) {
   if (has_nul(path)) return io_error(EINVAL);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return last_error();
-  return std::unique_ptr<WritableFile>(std::make_unique<PosixWritableFile>(fd));
+  if (auto regular = regular_file_or_absent(*this, path); !regular) return std::move(regular).take_error();
+  // A pipe put there since the look would block a plain open until someone
+  // reads it; O_NONBLOCK opens at once, and the type is checked again.
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
+  if (fd.get() < 0) return last_error();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return last_error();
+  if (!S_ISREG(info.st_mode)) return not_regular_file_error(S_ISDIR(info.st_mode));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  return std::unique_ptr<WritableFile>(std::make_unique<PosixWritableFile>(fd.release()));
 }
 
 IoStatus PosixFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -92,6 +92,7 @@ void add_default_start_menu(Scenario& s) {
       file(u"C:\\Windows\\System32\\Taskmgr.exe", 1454080),
       file(kPowerShell, 455680),
       file(u"C:\\Windows\\System32\\reg.exe", 77824),
+      file(u"C:\\Windows\\System32\\msiexec.exe", 66048),
       file(u"C:\\Program Files\\Mozilla Firefox\\firefox.exe", 675840),
       file(u"C:\\Program Files\\Spotify\\Spotify.exe", 26345472),
   };
@@ -107,6 +108,9 @@ void add_default_start_menu(Scenario& s) {
                   window_titled(u"Spotify Free", u"Chrome_WidgetWin_0", Rect{420, 140, 1620, 920})),
       application(common + u"\\Accessories\\Paint.lnk",
                   window_titled(u"Untitled - Paint", u"MSPaintApp", Rect{260, 120, 1460, 920})),
+      // The shortcut in the Start menu starts the same program as its target.
+      application(common + u"\\Accessories\\Notepad.lnk",
+                  window_titled(u"Untitled - Notepad", u"Notepad", Rect{320, 220, 1120, 820})),
       application(u"C:\\Windows\\System32\\notepad.exe",
                   window_titled(u"Untitled - Notepad", u"Notepad", Rect{320, 220, 1120, 820})),
       application(u"C:\\Windows\\explorer.exe",

@@ -154,7 +154,8 @@ struct Scenario {
   // The user's environment as Windows programs see it (names ignore case).
   std::map<std::u16string, std::u16string> environment;
   std::vector<SimFile> files;
-  // The shell's raw answer per file opened (ignoring case); others succeed.
+  // The shell's raw answer per file opened (ignoring case); others succeed,
+  // but for a drive or network path that names nothing (2, file not found).
   std::map<std::u16string, std::intptr_t> shell_results;
   std::vector<SimProgram> programs;
   std::vector<SimRegistryKey> registry = default_registry_keys();

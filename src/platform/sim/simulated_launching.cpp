@@ -105,7 +105,14 @@ std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
   if (auto fault = enter("shell_execute", log_text(call.file)))
     return static_cast<std::intptr_t>(fault->code);
   opened_.push_back(call.parameters ? call.file + u" " + *call.parameters : call.file);
-  std::intptr_t result = 42;
+  // A drive or network path that names nothing cannot be opened, as the
+  // shell answers; web addresses and other URIs go to their handlers.
+  const bool names_a_path = (call.file.size() >= 3 && call.file[1] == u':' && call.file[2] == u'\\') ||
+                            call.file.starts_with(u"\\\\") || is_real_disk_path(call.file);
+  const bool exists = program(call.file) != nullptr ||
+                      (is_real_disk_path(call.file) ? std::filesystem::exists(real_path(call.file))
+                                                    : files_.info(call.file).ok());
+  std::intptr_t result = names_a_path && !exists ? static_cast<std::intptr_t>(win_code::file_not_found) : 42;
   for (const auto& [file, value] : scenario_.shell_results)
     if (equal_ignoring_case(file, call.file)) result = value;
   if (result > kShellExecuteSuccessAbove) {

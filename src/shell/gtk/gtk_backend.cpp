@@ -14,6 +14,7 @@
 #include "shell/gtk/file_dialog.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/gtk/painting.hpp"
+#include "shell/gtk/sound_output.hpp"
 #include "shell/gtk/tray.hpp"
 
 namespace zorvane::shell::gtk {
@@ -250,6 +251,7 @@ class GtkBackend final : public Backend, public WindowOwner {
 Result<std::unique_ptr<Backend>> make_gtk_backend() {
   const bool automation = prepare_automation_from_environment();
   (void)apply_painting_environment();
+  (void)apply_sound_environment();
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
   return std::unique_ptr<Backend>(std::make_unique<GtkBackend>(automation));
 }

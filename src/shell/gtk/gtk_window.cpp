@@ -134,6 +134,7 @@ void GtkWebWindow::build(bool automation) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&on_load_changed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&on_button_press), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(&on_context_menu), this);
   if (automation) g_signal_connect(view_, "close", G_CALLBACK(&on_view_close), this);
 
   // The load starts the page's web process, the longest step of a start; the
@@ -446,6 +447,14 @@ WebKitWebView* GtkWebWindow::on_automation_create_view(WebKitAutomationSession*,
 
 void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self_ptr) {
   static_cast<GtkWebWindow*>(self_ptr)->owner_.automation_closed();
+}
+
+// The web view's own menu (back, forward, stop, reload) never opens, whatever the page shows or
+// failed to show: its Reload would start the whole interface again, and the menu's pointer grab
+// keeps the page from seeing the release of the press that opened it.
+gboolean GtkWebWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                       gpointer) {
+  return TRUE;
 }
 
 // --- window operations -----------------------------------------------------

@@ -23,6 +23,32 @@ TEST(TaskRuntime, AThrowingTaskEndsOnlyItselfAndLaterTasksStillRun) {
   EXPECT_NE(future.get(), std::this_thread::get_id());
 }
 
+// A task that waits for a stalled server must not hold the ones after it.
+TEST(TaskRuntime, EveryTaskRunsAtOnceWhileEarlierOnesStillWait) {
+  TaskRuntime runtime(1);
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> blocked{0};
+  for (int i = 0; i < 3; ++i) {
+    runtime.spawn([&blocked, released] {
+      ++blocked;
+      released.wait();
+    });
+  }
+  std::promise<void> ran;
+  runtime.spawn([&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (blocked.load() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(blocked.load(), 3) << "all three waiting tasks run side by side";
+  release.set_value();
+  // Once they are done, their workers take new tasks again.
+  std::promise<void> again;
+  runtime.spawn([&] { again.set_value(); });
+  EXPECT_EQ(again.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
 TEST(TaskRuntime, QueuedTasksFinishBeforeTheRuntimeIsGone) {
   std::atomic<int> done{0};
   {

@@ -1,8 +1,11 @@
 // The controller's commands, the summon guard shared by every controller
 // path, the poll loop over the simulated pads, and the diagnostics export.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -167,15 +170,26 @@ TEST_F(Controller, AnArmedTestIsConsumedOnceByTheWebOrTheNativeChord) {
   EXPECT_EQ(diagnostics().at("lastTestResult"), "Passed: menu+dpad-up was detected globally through XInput.");
 }
 
-TEST_F(Controller, PollCaptureTakesTheLowestPadHoldingAWholeChord) {
-  EXPECT_EQ(fixture.call("poll_controller_capture").body, R"({"connected":false,"binding":null})");
+TEST_F(Controller, PollCaptureTakesTheLowestPadHoldingAWholeChordAndEveryHeldButton) {
+  EXPECT_EQ(fixture.call("poll_controller_capture").body,
+            R"({"connected":false,"binding":null,"buttons":[]})");
   fixture.hold(0, button::menu);
   fixture.hold(1, button::menu | button::right_bumper);
   fixture.hold(2, button::menu | button::dpad_up);
   EXPECT_EQ(fixture.call("poll_controller_capture").body,
-            R"({"connected":true,"binding":"menu+right-bumper"})");
+            R"({"connected":true,"binding":"menu+right-bumper","buttons":[5,9,12]})");
+  // The buttons are the web view's standard gamepad numbers, so a pad the web view cannot see
+  // still confirms (A) and cancels (B) in the recorder.
   fixture.hold(1, button::menu | button::a);
-  EXPECT_EQ(fixture.call("poll_controller_capture").body, R"({"connected":true,"binding":"menu+dpad-up"})");
+  fixture.hold(2, button::menu | button::dpad_up | button::b | button::y | button::view);
+  EXPECT_EQ(fixture.call("poll_controller_capture").body,
+            R"({"connected":true,"binding":"menu+dpad-up","buttons":[0,1,3,8,9,12]})");
+  fixture.hold(0, 0);
+  fixture.hold(1, 0);
+  fixture.hold(2, button::x | button::left_bumper | button::left_stick | button::right_stick |
+                      button::dpad_down | button::dpad_left | button::dpad_right);
+  EXPECT_EQ(fixture.call("poll_controller_capture").body,
+            R"({"connected":true,"binding":null,"buttons":[2,4,10,11,13,14,15]})");
 }
 
 TEST_F(Controller, SavingTheChordSwitchesCaptureOffAndRefusesNamesOutsideTheEleven) {
@@ -274,6 +288,18 @@ TEST_F(Controller, AnExportThatCannotBeWrittenSaysWhyWithTheSystemsText) {
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Diagnostics could not be exported: No space left on device (os error 28)");
   EXPECT_FALSE(fixture.call("export_visibility_diagnostics", nlohmann::json::object()).ok);
+
+  // A pipe or a device is no file to export to, whether or not someone reads it.
+  const auto pipe = tessal().program.root() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::string& path : {pipe.string(), std::string("/dev/null")}) {
+    reply = fixture.call("export_visibility_diagnostics", {{"path", path}});
+    EXPECT_FALSE(reply.ok) << path;
+    EXPECT_EQ(reply.body, "Diagnostics could not be exported: That path is not a regular file.") << path;
+  }
+  ::close(reader);
 }
 
 TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {

@@ -408,7 +408,8 @@ TEST(TessalOnTheSimulatedDesktop, PlacesOnItsMonitorsAndNeverRemembersItself) {
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_GE(json::parse(reply.body).at("monitorCount").get<int>(), 1);
   // The built-in desktop's pad is connected and at rest, so nothing is captured.
-  EXPECT_EQ(program.call("poll_controller_capture").body, R"({"connected":true,"binding":null})");
+  EXPECT_EQ(program.call("poll_controller_capture").body,
+            R"({"connected":true,"binding":null,"buttons":[]})");
 }
 
 }  // namespace

@@ -127,6 +127,61 @@ TEST_F(UpdateCommands, CheckThenInstallAPackageSignedByAnotherKey) {
   EXPECT_TRUE(status.ok);
 }
 
+// One event per chunk flooded the page: a fast download sends at most one
+// "downloading" event per tenth of a second, yet always the first and the
+// one that completes it, also when no length was announced.
+TEST_F(UpdateCommands, DownloadProgressIsSpacedButKeepsTheFirstAndTheCompletingEvent) {
+  const std::string large = std::string("MZ") + std::string(8 * 1024 * 1024, 'q');
+  testing::write_file_text(files_.path() / "large.exe", large);
+  testing::write_file_text(files_.path() / "large.minisig", other_.sign(large));
+  const std::string file = (files_.path() / "large.exe").string();
+  UpdateServer server(authority_,
+                      {{"/sized.exe", {{"body_file", file}, {"chunk_size", 16384}}},
+                       {"/chunked.exe", {{"body_file", file}, {"chunk_size", 16384}, {"chunked", true}}}});
+  ASSERT_TRUE(server.ok());
+  auto feed = [&](const char* path) {
+    json body = feed_for(server.url(path), "signed-by-other.minisig");
+    body["signature"] = testing::base64(testing::read_file_text(files_.path() / "large.minisig"));
+    const std::string name = std::string(path + 1) + ".json";
+    testing::write_file_text(files_.path() / name, body.dump());
+    return (files_.path() / name).string();
+  };
+  UpdateServer feeds(authority_, {{kStablePath, {{"body_file", feed("/sized.exe")}}},
+                                  {kTestPath, {{"body_file", feed("/chunked.exe")}}}});
+  ASSERT_TRUE(feeds.ok());
+  start(feeds);
+  ASSERT_TRUE(fixture_.call("event.listen", json{{"event", "update-progress"}, {"handler", 9}}).ok);
+  for (const char* channel : {"stable", "test"}) {
+    SCOPED_TRACE(channel);
+    fixture_.backend().clear_page_callbacks();
+    ASSERT_TRUE(fixture_.call("check_for_update", json{{"channel", channel}}).ok);
+    const auto started = std::chrono::steady_clock::now();
+    const auto id = fixture_.backend().invoke("main", "install_update", json::object());
+    ASSERT_TRUE(fixture_.backend().run_until([&] { return fixture_.backend().reply(id).has_value(); },
+                                             std::chrono::seconds(30)));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    fixture_.backend().run_pending();
+    const auto events = progress_events();
+    ASSERT_GE(events.size(), 3u);
+    const std::size_t downloading = events.size() - 1;
+    EXPECT_LE(downloading, static_cast<std::size_t>(elapsed / std::chrono::milliseconds(100)) + 2)
+        << "of " << large.size() / 16384 << " chunks";
+    // The chunk framing shares the first pieces with the data.
+    if (std::string(channel) == "stable") {
+      EXPECT_EQ(events.front()["downloaded"], 16384);
+    }
+    EXPECT_GT(events.front()["downloaded"], 0);
+    EXPECT_EQ(events[downloading - 1]["downloaded"], large.size());
+    EXPECT_EQ(events.back()["event"], "installing");
+  }
+}
+
+TEST_F(UpdateCommands, AFeedAddressThatDoesNotParseIsRefusedBeforeAnyRequest) {
+  fixture_.environment()["ZORVANE_TEST_UPDATE_BASE"] = "https://127.0.0.1:65536/r/";
+  fixture_.start(fixture_.options());
+  EXPECT_EQ(fixture_.call("check_for_update").body, "The update endpoint is invalid: invalid port number");
+}
+
 TEST_F(UpdateCommands, AFailedCheckKeepsTheFoundUpdateAndASecondInstallFindsNothing) {
   const std::string file = (files_.path() / "package.exe").string();
   UpdateServer server(authority_, {{"/slow.exe", {{"body_file", file}, {"stall_after", 16384}}}}, "server",

@@ -31,6 +31,35 @@ TEST(UpdateEndpoint, OnlyExactlyTestNamesTheTestFeed) {
   }
 }
 
+TEST(UpdateEndpoint, AnAddressParsesOrSaysWhatDoesNot) {
+  for (const char* address :
+       {kStableFeed, kTestFeed, "https://example.com", "https://user:pw@example.com:443/a b?c#d",
+        "https://[::1]:8443/feed", "https://[2001:db8::8a2e:370:7334]/", "https://[::ffff:192.0.2.1]/",
+        "https://0x7f.1/", "https://v1.example/", "mailto:someone"}) {
+    auto parsed = parse_absolute_address(address);
+    EXPECT_TRUE(parsed.ok()) << address << ": " << parsed.error();
+  }
+  struct Case {
+    const char* address;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"releases/latest.json", "relative URL without a base"},
+        Case{"1https://example.com/", "relative URL without a base"}, Case{"https:///feed", "empty host"},
+        Case{"https://:443/feed", "empty host"}, Case{"https://127.0.0.1:65536/feed", "invalid port number"},
+        Case{"https://example.com:44a/", "invalid port number"},
+        Case{"https://[::1/feed", "invalid IPv6 address"},
+        Case{"https://[1:2:3:4:5:6:7:8:9]/", "invalid IPv6 address"},
+        Case{"https://[::1::2]/", "invalid IPv6 address"},
+        Case{"https://exa mple.com/", "invalid domain character"},
+        Case{"https://a<b/", "invalid domain character"}, Case{"https://256.0.0.1/", "invalid IPv4 address"},
+        Case{"https://1.2.3.4.5/", "invalid IPv4 address"}}) {
+    auto parsed = parse_absolute_address(c.address);
+    ASSERT_FALSE(parsed.ok()) << c.address;
+    EXPECT_EQ(parsed.error(), c.error) << c.address;
+  }
+}
+
 TEST(UpdateEndpoint, TheStableFeedIsTheManifestsUpdaterEndpoint) {
   auto context = manifest::generate_context(manifest::EmbeddedAssets{});
   ASSERT_TRUE(context.ok()) << context.error();

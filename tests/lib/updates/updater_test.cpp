@@ -170,8 +170,7 @@ TEST_F(UpdaterTest, TheDownloadReportsEveryChunkAndStopsAtTheBound) {
        {"/chunked", {{"body_file", file}, {"chunked", true}}},
        {"/announced-large", {{"body_file", file}, {"headers", {{"Content-Length", "100000"}}}}},
        {"/dropped",
-        {{"body_file", file}, {"headers", {{"Content-Length", "100000"}}}, {"drop_after", 16384}}},
-       {"/stalled", {{"body_file", file}, {"stall_after", 16384}}}},
+        {{"body_file", file}, {"headers", {{"Content-Length", "100000"}}}, {"drop_after", 16384}}}},
       "server", 15);
   ASSERT_TRUE(server.ok());
   auto fetch = [&](const std::string& path, Events& events, UpdaterConfig with) {
@@ -221,13 +220,46 @@ TEST_F(UpdaterTest, TheDownloadReportsEveryChunkAndStopsAtTheBound) {
   EXPECT_EQ(passed.error(), "The update package is larger than 32768 bytes.");
   EXPECT_LE(streamed.received(), small.max_package_bytes);
   EXPECT_EQ(kMaxUpdatePackageBytes, 512ull * 1024 * 1024);
+}
 
-  UpdaterConfig impatient = config();
-  impatient.low_speed_time = std::chrono::seconds(1);
-  Events stalled;
-  auto dropped_slow = fetch("/stalled", stalled, impatient);
-  ASSERT_FALSE(dropped_slow.ok());
-  EXPECT_NE(dropped_slow.error().find("too slow"), std::string::npos) << dropped_slow.error();
+// A server that trickles or stalls holds neither a check nor a download for
+// long: the feed has a time limit of its own, the download a minimum pace.
+TEST_F(UpdaterTest, AStalledServerIsDroppedByTheRequestsOwnBounds) {
+  const std::string package(8 * 64 * 1024, 'x');
+  testing::write_file_text(temp_.path() / "package", package);
+  const std::string file = (temp_.path() / "package").string();
+  const std::string feed_body = feed("0.4.3", "https://127.0.0.1/p.exe").dump();
+  UpdateServer server(authority(),
+                      {{"/trickled-feed", {{"body", feed_body}, {"chunk_size", 1}, {"pause_ms", 500}}},
+                       {"/stalled-feed", {{"body", feed_body}, {"chunk_size", 10}, {"stall_after", 10}}},
+                       {"/trickled", {{"body_file", file}, {"chunk_size", 1}, {"pause_ms", 500}}},
+                       {"/stalled", {{"body_file", file}, {"stall_after", 16384}}},
+                       {"/paced", {{"body_file", file}, {"chunk_size", 64 * 1024}, {"pause_ms", 300}}}},
+                      "server", 20);
+  ASSERT_TRUE(server.ok());
+  UpdaterConfig bounded = config();
+  bounded.feed_time_limit = std::chrono::milliseconds(1500);
+  bounded.download_pace_window = std::chrono::seconds(1);
+  for (const char* path : {"/trickled-feed", "/stalled-feed"}) {
+    auto checked = updater(server.url(path), bounded).check();
+    ASSERT_FALSE(checked.ok()) << path;
+    EXPECT_EQ(checked.error(), "The answer did not arrive within 1.5 seconds.") << path;
+  }
+  auto fetch = [&](const std::string& path) {
+    UpdateRecord record;
+    record.download_url = server.url(path);
+    Events events;
+    return updater(server.url("/"), bounded).download(record, events.progress());
+  };
+  for (const char* path : {"/trickled", "/stalled"}) {
+    auto downloaded = fetch(path);
+    ASSERT_FALSE(downloaded.ok()) << path;
+    EXPECT_EQ(downloaded.error(), "Fewer than 65536 bytes arrived in 1 second.") << path;
+  }
+  // Slow but steady is no stall: 64 KiB every 0.3 s passes a 1 s window.
+  auto paced = fetch("/paced");
+  ASSERT_TRUE(paced.ok()) << paced.error();
+  EXPECT_EQ(*paced, package);
 }
 
 TEST(UpdateTotals, OnlyAPlainDecimalAnnouncesATotal) {
@@ -343,14 +375,38 @@ TEST_F(UpdaterTest, InstallWritesTheInstallerToANewFolderAndStartsIt) {
   EXPECT_EQ(testing::read_file_text(path), exe);
   EXPECT_EQ(started[0].second, "/P /R /UPDATE /ARGS --hidden");
 
+  // A valid version of any length installs under a name the system can hold.
+  UpdateRecord long_version = record;
+  long_version.version = "1.0.0-" + std::string(150, 'a') + "." + std::string(149, 'b');
+  ASSERT_EQ(long_version.version.size(), 306u);
+  ASSERT_TRUE(parse_semantic_version(long_version.version).ok());
+  auto long_named = updater("https://127.0.0.1/", with).install(exe, long_version, shell);
+  ASSERT_TRUE(long_named.ok()) << long_named.error();
+  const std::filesystem::path long_path = started.back().first;
+  EXPECT_EQ(long_path.filename(), "Zorvane-" + long_version.version.substr(0, 64) + "-setup.exe");
+  EXPECT_EQ(testing::read_file_text(long_path), exe);
+
+  auto update_folders = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.path()))
+      count += entry.path().filename().string().starts_with("Zorvane-update-") ? 1 : 0;
+    return count;
+  };
+  ASSERT_EQ(update_folders(), 3u);
+  // A failure after the folder was made takes the folder and the installer with it.
   shell.start = [](const std::string&, const std::string&) -> Status { return make_error("access denied"); };
   auto refused = updater("https://127.0.0.1/", with).install(exe, record, shell);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "The installer could not be started: access denied");
+  EXPECT_EQ(update_folders(), 3u);
   auto msi = updater("https://127.0.0.1/", with)
                  .install(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), record, shell);
   ASSERT_FALSE(msi.ok());
   EXPECT_EQ(msi.error(), "The system folder is unknown.");
+  EXPECT_EQ(update_folders(), 3u);
+  shell.start = nullptr;
+  EXPECT_FALSE(updater("https://127.0.0.1/", with).install(exe, record, shell).ok());
+  EXPECT_EQ(update_folders(), 3u);
 }
 
 }  // namespace

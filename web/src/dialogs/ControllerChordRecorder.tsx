@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { invokeCommand } from '../bridge/commands';
 import type { ControllerChordRecorderProps } from '../frame/slotProps';
 import { controllerChordLabel, controllerChords, defaultControllerChord } from '../input/controllerChords';
+import { trapFocus } from '../input/focusTrap';
 
 export const chordPollMs = 32;
 const menuButton = 9;
@@ -12,6 +13,8 @@ const bButton = 1;
 interface CaptureAnswer {
   connected: boolean;
   binding: string | null;
+  /** The standard-gamepad indices of the buttons held on the native reader's pads. */
+  buttons?: number[];
 }
 
 /** The first connected pad of the web view, or none where the page has no gamepad interface. */
@@ -80,6 +83,9 @@ export function ControllerChordRecorder({ current, onApply, onClose }: Controlle
     let outstanding = false;
     let wasA = false;
     let wasB = false;
+    // The buttons held on the native reader's pads at its last answer; null while it sees none. A pad
+    // that only the native reader sees (no web gamepad) confirms and cancels with these.
+    let nativeHeld: readonly number[] | null = null;
     let timer: ReturnType<typeof setTimeout>;
     const tick = () => {
       const pad = webGamepad();
@@ -91,35 +97,37 @@ export function ControllerChordRecorder({ current, onApply, onClose }: Controlle
         invokeCommand<CaptureAnswer>('poll_controller_capture').then(
           (answer) => {
             outstanding = false;
+            nativeHeld = answer?.connected === true && Array.isArray(answer.buttons) ? answer.buttons : null;
             if (!mounted.current) return;
             setConnected(seenPad || answer?.connected === true);
             if (capturedRef.current === null && answer?.binding) setCaptured(answer.binding);
           },
           () => {
             outstanding = false;
+            nativeHeld = null;
             if (mounted.current) setConnected(seenPad);
           },
         );
       }
-      if (pad) {
-        let chord = capturedRef.current;
-        if (chord === null) {
-          chord = heldChord(pad);
-          if (chord !== null) setCaptured(chord);
+      let chord = capturedRef.current;
+      if (pad && chord === null) {
+        chord = heldChord(pad);
+        if (chord !== null) setCaptured(chord);
+      }
+      const native = nativeHeld;
+      if (chord !== null && (pad !== null || native !== null)) {
+        const held = (index: number) => (pad !== null && isPressed(pad, index)) || native?.includes(index) === true;
+        let mayApply = released;
+        if (!pad?.buttons.some((button) => button.pressed) && !native?.length) {
+          mayApply = true;
+          setReleased(true);
         }
-        if (chord !== null) {
-          let mayApply = released;
-          if (!pad.buttons.some((button) => button.pressed)) {
-            mayApply = true;
-            setReleased(true);
-          }
-          const a = isPressed(pad, aButton);
-          const b = isPressed(pad, bButton);
-          if (mayApply && a && !wasA) void save(chord);
-          if (b && !wasB) props.current.onClose();
-          wasA = a;
-          wasB = b;
-        }
+        const a = held(aButton);
+        const b = held(bButton);
+        if (mayApply && a && !wasA) void save(chord);
+        if (b && !wasB) props.current.onClose();
+        wasA = a;
+        wasB = b;
       }
       timer = setTimeout(tick, chordPollMs);
     };
@@ -147,7 +155,7 @@ export function ControllerChordRecorder({ current, onApply, onClose }: Controlle
   }
 
   return (
-    <div className="modal-backdrop" role="presentation">
+    <div className="modal-backdrop" role="presentation" ref={trapFocus}>
       <section
         className="modal hotkey-modal controller-recorder"
         role="dialog"

@@ -2,6 +2,7 @@ import { Keyboard, RotateCcw, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import type { HotkeyRecorderProps } from '../frame/slotProps';
 import { captureShortcut, failureText, shortcutApplicable, type CapturedShortcut } from './shortcutText';
+import { trapFocus } from '../input/focusTrap';
 
 const nothingCaptured: CapturedShortcut = { text: '', parts: 0, error: '' };
 
@@ -65,7 +66,7 @@ export function HotkeyRecorder({ current, title = 'Bind Tessal shortcut', onAppl
 
   const hasValue = captured.text !== '';
   return (
-    <div className="modal-backdrop" role="presentation">
+    <div className="modal-backdrop" role="presentation" ref={trapFocus}>
       <section className="modal hotkey-modal" role="dialog" aria-modal="true" aria-labelledby="hotkey-title">
         <button type="button" className="icon-button modal-close" aria-label="Close hotkey recorder" title="Close hotkey recorder" onClick={() => onClose()}>
           <X size={18} />

@@ -1,4 +1,5 @@
 import { ArrowLeft, ArrowRight, Gamepad2, Keyboard, Layers, MousePointer2, Sparkles } from 'lucide-react';
+import { trapFocus } from '../input/focusTrap';
 import { useState, type ReactNode } from 'react';
 import type { TutorialDialogProps } from '../frame/slotProps';
 
@@ -61,7 +62,7 @@ export function TutorialDialog({ onFinish, onClose }: TutorialDialogProps) {
   }
 
   return (
-    <div className="modal-backdrop tutorial-backdrop">
+    <div className="modal-backdrop tutorial-backdrop" ref={trapFocus}>
       <section className="tutorial-modal" role="dialog" aria-modal="true" aria-labelledby="tutorial-title">
         <div className="tutorial-visual">
           <img src={logo} alt="Halvorn" />

@@ -125,7 +125,8 @@ function QuickActionsSlot({ app, c }: { app: FrameModel; c: FrameComponents }) {
 
 /**
  * While one of these dialogs shows over the panel, the screen behind it takes no keys, focus or
- * presses, so its own controls cannot act behind the dialog; the title bar and sidebar stay usable.
+ * presses, so its own controls cannot act behind the dialog; the title bar and sidebar stay usable
+ * to the pointer (the dialog keeps the keyboard focus).
  */
 function blockingDialogShown(app: FrameModel, c: FrameComponents): boolean {
   const { state } = app;
@@ -133,7 +134,8 @@ function blockingDialogShown(app: FrameModel, c: FrameComponents): boolean {
     (!!c.QuickActionsDialog && state.quickActionsOpen && !!app.quickActionsWindow) ||
     (!!c.AdvancedViewGuide && state.advancedGuideOpen) ||
     (!!c.HotkeyRecorder && state.bindingTarget !== null) ||
-    (!!c.ControllerChordRecorder && state.chordRecorderOpen)
+    (!!c.ControllerChordRecorder && state.chordRecorderOpen) ||
+    (!!c.TutorialDialog && state.tutorialOpen)
   );
 }
 

@@ -1,5 +1,6 @@
 // Focus operations shared by the window key handler and the controller: they move or use the
 // page's real focus, so what the user sees highlighted is what acts.
+import { mayTakeFocus } from './focusTrap';
 
 const ignoredArea = '[data-controller-ignore="true"]';
 
@@ -20,12 +21,15 @@ function stepAmong(list: HTMLElement[], step: number): void {
   list[(((index + step) % count) + count) % count].focus();
 }
 
-/** The focusable elements of `selector`'s first match (the whole page without one), in page order. */
+/**
+ * The focusable elements of `selector`'s first match (the whole page without one), in page order;
+ * while a modal is open, only its own.
+ */
 export function focusableIn(selector?: string): HTMLElement[] {
   const container = selector ? document.querySelector(selector) : document.body;
   if (!container) return [];
   return [...container.querySelectorAll('button, input, [tabindex]')].filter(
-    (element): element is HTMLElement => isFocusable(element) && element.closest(ignoredArea) === null,
+    (element): element is HTMLElement => isFocusable(element) && element.closest(ignoredArea) === null && mayTakeFocus(element),
   );
 }
 

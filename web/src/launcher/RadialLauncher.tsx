@@ -180,6 +180,16 @@ export function RadialLauncher(props: RadialLauncherProps) {
 
   const slots = useMemo(() => visibleSlots(items.length, selectedIndex), [items, selectedIndex]);
 
+  // A drag whose release never arrives (the window lost the focus meanwhile) ends here, so a plain
+  // pointer move afterwards cannot turn the wheel.
+  useEffect(() => {
+    const endDrag = () => {
+      dragAnchor.current = null;
+    };
+    window.addEventListener('blur', endDrag);
+    return () => window.removeEventListener('blur', endDrag);
+  }, []);
+
   // An opened menu takes the focus, so the keyboard is in it at once.
   useEffect(() => {
     if (addMenuOpen) addMenu.current?.querySelector<HTMLElement>('button')?.focus();
@@ -424,6 +434,9 @@ export function RadialLauncher(props: RadialLauncherProps) {
         onPointerMove={onPointerMove}
         onPointerUp={endDrag}
         onPointerCancel={endDrag}
+        onLostPointerCapture={endDrag}
+        // A menu press never sends its release to the page.
+        onContextMenu={endDrag}
       >
         <div className="radial-outer-glow" aria-hidden="true">
           <span className="radial-halo radial-halo-green" />

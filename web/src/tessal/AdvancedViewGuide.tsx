@@ -1,4 +1,5 @@
 import { X } from 'lucide-react';
+import { trapFocus } from '../input/focusTrap';
 import { useEffect, useRef } from 'react';
 import type { InPlaceProps } from '../frame/slotProps';
 
@@ -31,7 +32,7 @@ export function AdvancedViewGuide({ app }: InPlaceProps) {
   useEffect(() => confirm.current?.focus(), []);
   const close = () => app.setState({ advancedGuideOpen: false });
   return (
-    <div className="modal-backdrop">
+    <div className="modal-backdrop" ref={trapFocus}>
       <section className="advanced-guide" role="dialog" aria-modal="true" aria-labelledby="advanced-guide-title">
         <button type="button" className="modal-close" aria-label="Close Advanced View guide" onClick={close}>
           <X />

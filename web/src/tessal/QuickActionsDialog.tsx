@@ -1,4 +1,5 @@
 import { AppWindow, ArrowRightLeft, EyeOff, Minus, Pin, Trash2, X } from 'lucide-react';
+import { trapFocus } from '../input/focusTrap';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { QuickActionsDialogProps } from '../frame/slotProps';
 
@@ -46,7 +47,7 @@ export function QuickActionsDialog(props: QuickActionsDialogProps) {
 
   const others = monitors.filter((monitor) => monitor.index !== window.monitorIndex);
   return (
-    <div className="modal-backdrop" role="presentation">
+    <div className="modal-backdrop" role="presentation" ref={trapFocus}>
       <section
         className="modal quick-modal"
         role="dialog"

@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { neutralPad, pressPad, setPad } from './fakeGamepad.mjs';
 import { base, browser, calls, defaultSettingsRecord, emit, openWithShell, withBrowser } from './frameHarness.mjs';
+import { openIn } from './inputHarness.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -356,6 +357,61 @@ describe('tutorial', () => {
     assert.equal((await calls(page, 'set_window_mode')).length, modes);
     await page.close();
   });
+});
+
+describe('an open dialog keeps the keyboard focus', () => {
+  const inTessal = () => openIn({ context: browser.context, base }, 'tessal', { gamepad: false });
+  const clicking = (open, selector) => async () => {
+    const opened = await open();
+    await opened.page.click(selector);
+    return opened;
+  };
+  // The dialog, how it opens, and whether Tab moves the focus in it (the shortcut recorder takes
+  // Tab as a key of the combination).
+  const dialogs = [
+    ['the first-run tutorial', '.tutorial-modal', () => openWithShell(browser.context, base, { settings: { tutorialSeen: false, reducedMotion: true } }), true],
+    ['Quick Actions', '.quick-modal', clicking(inTessal, '.quick-action-button'), true],
+    ['the Advanced View guide', '.advanced-guide', clicking(inTessal, '.advanced-help-button'), true],
+    ['the shortcut recorder', '.hotkey-modal', () => openBinder(), false],
+    ['the chord recorder', '.controller-recorder', clicking(() => openSettings('audio'), 'button:has-text("Bind controller")'), true],
+    ['the workspace builder', '.workspace-builder', async () => {
+      const opened = await openIn({ context: browser.context, base }, 'panel', { gamepad: false });
+      await opened.page.click('.sidebar nav button[aria-label="Workspaces"]');
+      await opened.page.click('text=New workspace');
+      return opened;
+    }, true],
+  ];
+  for (const [name, selector, open, tabMoves] of dialogs) {
+    it(`${name}: Tab and Shift+Tab cycle its own controls; nothing behind it takes the focus`, async () => {
+      const { page, errors } = await open();
+      await page.waitForSelector(selector);
+      const stops = await page.$$eval(`${selector} :is(button, input):not(:disabled)`, (nodes) => nodes.length);
+      const where = () =>
+        page.evaluate((dialog) => {
+          const active = document.activeElement;
+          if (!active || active === document.body) return 'nothing';
+          const text = active.getAttribute('aria-label') ?? active.getAttribute('placeholder') ?? active.textContent.trim();
+          return active.closest(dialog) ? text : `behind: ${text}`;
+        }, selector);
+      for (const key of ['Tab', 'Shift+Tab']) {
+        const seen = [];
+        for (let press = 0; press < stops + 2; press += 1) {
+          await page.keyboard.press(key);
+          seen.push(await where());
+        }
+        assert.deepEqual(seen.filter((place) => place.startsWith('behind')), [], `${key}: ${seen.join(' | ')}`);
+        if (tabMoves) assert.equal(new Set(seen).size, stops, `${key} reaches each of its ${stops} controls: ${seen.join(' | ')}`);
+      }
+      // A control behind it that is handed the focus (by a click or a script) gives it back.
+      for (const behind of ['.header-back-button', '.sidebar nav button', '.collection-screen button']) {
+        await page.$eval(behind, (node) => node.focus()).catch(() => {});
+        assert.ok(!(await where()).startsWith('behind'), `${behind}: ${await where()}`);
+      }
+      await page.keyboard.press('Escape');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });
 
 // Written to test-results/ for a person to look at; tests/screenshots/ keeps a reviewed copy.

@@ -155,6 +155,52 @@ describe('step rotation', () => {
     await page.close();
   });
 
+  it('a drag from the background ends on a menu press, a lost focus, a lost capture or a cancel', async () => {
+    const { page, errors } = await openLauncher();
+    const centre = await wheelCentre(page);
+    const spot = { x: centre.x - 42, y: centre.y + 101 };
+    const selected = () => page.$eval('.radial-item.selected', (node) => node.getAttribute('aria-label'));
+    const dispatch = (type) =>
+      page.$eval('.radial-launcher', (node, name) => node.dispatchEvent(new PointerEvent(name, { bubbles: true, pointerId: 1 })), type);
+    // Each ending comes after a press on the background; the release that would end the drag
+    // comes only after the pointer has moved 100 px, four steps' worth.
+    const turned = [];
+    for (const [ending, press, end] of [
+      // A right press opens the menu in the same breath, and the web view's menu keeps its release.
+      ['a menu press', 'right', async () => {}],
+      ['the window losing the focus', 'left', () => page.evaluate(() => window.dispatchEvent(new Event('blur')))],
+      ['a lost pointer capture', 'left', () => dispatch('lostpointercapture')],
+      ['a cancelled pointer', 'left', () => dispatch('pointercancel')],
+    ]) {
+      const before = await selected();
+      await page.mouse.move(spot.x, spot.y);
+      await page.mouse.down({ button: press });
+      await end();
+      for (let step = 1; step <= 100; step += 10) await page.mouse.move(spot.x + step, spot.y);
+      await page.mouse.up({ button: press });
+      await page.waitForTimeout(30);
+      if ((await selected()) !== before) turned.push(ending);
+    }
+    assert.deepEqual(turned, [], 'the wheel turned after these');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('no right click opens the web view\'s own menu; a tile\'s opens its item menu', async () => {
+    const { page } = await openLauncher();
+    await page.evaluate(() => {
+      window.__menus = [];
+      // The last listener of the event's path: every handler of the page has run before it.
+      window.addEventListener('contextmenu', (event) => window.__menus.push(event.defaultPrevented));
+    });
+    const centre = await wheelCentre(page);
+    for (const [x, y] of [[centre.x - 42, centre.y + 101], [centre.x, centre.y], [3, 3]]) await page.mouse.click(x, y, { button: 'right' });
+    await page.click('.radial-item.selected', { button: 'right' });
+    assert.deepEqual(await page.evaluate(() => window.__menus), [true, true, true, true]);
+    assert.notEqual(await page.$('.radial-context-menu'), null);
+    await page.close();
+  });
+
   it('turns 0.7° per 100 ms on the page clock, pauses under the pointer and with the add menu, restarts at 0 on a new category', async () => {
     const clocked = await launchChromium();
     after(() => clocked.close());

@@ -1,4 +1,5 @@
 import { Check, Delete, Search, Trash2, X } from 'lucide-react';
+import { trapFocus } from '../../input/focusTrap';
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import type { OnScreenKeyboardProps } from '../../frame/slotProps';
 
@@ -35,7 +36,7 @@ export function OnScreenKeyboard({ value, title, onChange, onDone, onClose }: On
   };
 
   return (
-    <div className="controller-keyboard-backdrop" role="presentation">
+    <div className="controller-keyboard-backdrop" role="presentation" ref={trapFocus}>
       <section
         className="controller-keyboard"
         role="dialog"

@@ -1,6 +1,7 @@
 import { Boxes, Keyboard, Play, Plus, Trash2, X } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { lastPathPart } from '../../bridge/paths';
+import { trapFocus } from '../../input/focusTrap';
 import { BindingChip } from '../favorites/BindingChip';
 import type { WorkspacesScreenProps } from '../../frame/slotProps';
 import type { Workspace } from '../../settings/defaults';
@@ -108,7 +109,7 @@ export function WorkspacesScreen(props: WorkspacesScreenProps) {
         </div>
       )}
       {builderOpen && (
-        <div className="modal-backdrop" role="presentation">
+        <div className="modal-backdrop" role="presentation" ref={trapFocus}>
           <section className="modal workspace-builder" role="dialog" aria-modal="true" aria-labelledby="workspace-builder-title">
             <button
               type="button"

@@ -127,6 +127,30 @@ describe('ControllerChordRecorder', () => {
     expect(props.onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('a pad only the native reader sees: its chord, then A after a release saves, and B closes', async () => {
+    for (const [last, saved, closed] of [
+      [[a], 1, 1],
+      [[b], 0, 1],
+    ] as const) {
+      const shell = new FakeShell({ poll_controller_capture: { connected: true, binding: null, buttons: [] } });
+      const props = open(shell);
+      const native = (buttons: number[], binding: string | null = null) =>
+        shell.reply('poll_controller_capture', { connected: true, binding, buttons });
+      native([menu, up, a], 'menu+dpad-up');
+      await settle(100);
+      expect(capturedText()).toBe('OPTIONS / MENU + D-PAD UP');
+      // A held with the chord, before any release, does not count.
+      expect(props.onApply).not.toHaveBeenCalled();
+      native([]);
+      await settle(100);
+      native([...last]);
+      await settle(100);
+      expect(props.onApply.mock.calls).toEqual(saved ? [['menu+dpad-up']] : []);
+      expect(props.onClose).toHaveBeenCalledTimes(closed);
+      props.unmount();
+    }
+  });
+
   it('B closes with a chord captured, still held', async () => {
     const shell = new FakeShell({ poll_controller_capture: { connected: false, binding: null } });
     const props = open(shell);
