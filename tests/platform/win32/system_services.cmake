@@ -9,6 +9,9 @@ add_executable(zorvane_instance_helper ${CMAKE_CURRENT_LIST_DIR}/instance_helper
 target_include_directories(zorvane_instance_helper PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(zorvane_instance_helper PRIVATE zorvane_platform zorvane_flags)
 
+add_executable(zorvane_hot_key_helper ${CMAKE_CURRENT_LIST_DIR}/hot_key_helper.cpp)
+target_link_libraries(zorvane_hot_key_helper PRIVATE user32 zorvane_flags)
+
 add_executable(zorvane_settings_saver ${CMAKE_CURRENT_LIST_DIR}/settings_saver.cpp)
 target_include_directories(zorvane_settings_saver PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(zorvane_settings_saver PRIVATE zorvane_settings zorvane_platform
@@ -20,8 +23,10 @@ zorvane_test(win32_system_tests
                      ${CMAKE_CURRENT_LIST_DIR}/win32_clock_names_threads_test.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/win32_child_processes_test.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/win32_single_instance_test.cpp
+                     ${CMAKE_CURRENT_LIST_DIR}/win32_global_shortcuts_test.cpp
              DEPS zorvane_platform)
-add_dependencies(win32_system_tests zorvane_child_helper zorvane_instance_helper)
+add_dependencies(win32_system_tests zorvane_child_helper zorvane_instance_helper
+                 zorvane_hot_key_helper)
 
 # 200 saves ended from outside take about two minutes under Wine.
 zorvane_test(win32_settings_file_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32_settings_file_test.cpp
