@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/shortcut_normalizer.hpp"
@@ -174,6 +177,72 @@ TEST(Win32GlobalShortcuts, TextsThatAreNoCombinationAndUnknownShortcutsAreRefuse
   // The id names the combination, whatever its spelling.
   EXPECT_EQ(shortcuts.shortcut_id("Ctrl+F05").value(), shortcuts.shortcut_id("control+f5").value());
   EXPECT_NE(shortcuts.shortcut_id("Ctrl+F5").value(), shortcuts.shortcut_id("Alt+F5").value());
+}
+
+void send_keys(std::initializer_list<WORD> keys, bool up) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+  }
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// The desktop's own key events: one press on the main thread, its one release
+// after the key is let go and the press has returned.
+TEST(Win32GlobalShortcuts, APressAndItsReleaseReachTheHandler) {
+  const char* text = "Ctrl+Alt+Shift+F20";
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<std::uint32_t, ShortcutEvent>> events;
+  std::vector<std::function<void()>> main_tasks;
+  const std::thread::id main_thread = std::this_thread::get_id();
+  bool press_on_main = false;
+
+  win32::Win32GlobalShortcuts shortcuts;
+  shortcuts.set_handler(
+      [&](std::uint32_t id, ShortcutEvent event) {
+        std::lock_guard lock(mutex);
+        if (event == ShortcutEvent::pressed) press_on_main = std::this_thread::get_id() == main_thread;
+        events.emplace_back(id, event);
+        changed.notify_all();
+      },
+      [&](std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        main_tasks.push_back(std::move(task));
+        changed.notify_all();
+        return true;
+      });
+  ASSERT_TRUE(shortcuts.register_shortcut(text));
+  const std::uint32_t id = shortcuts.shortcut_id(text).value();
+
+  send_keys({VK_CONTROL, VK_MENU, VK_SHIFT, VK_F20}, false);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !main_tasks.empty(); }))
+        << "no press was posted";
+  }
+  send_keys({VK_F20, VK_SHIFT, VK_MENU, VK_CONTROL}, true);
+  // The key is up, but the press has not run yet: no release comes before it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(events.empty());
+    tasks.swap(main_tasks);
+  }
+  for (auto& task : tasks) task();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return events.size() >= 2; }))
+      << "no release";
+  EXPECT_TRUE(press_on_main);
+  const std::vector<std::pair<std::uint32_t, ShortcutEvent>> expected = {{id, ShortcutEvent::pressed},
+                                                                         {id, ShortcutEvent::released}};
+  EXPECT_EQ(events, expected);
+  EXPECT_TRUE(main_tasks.empty()) << "one press per hold";
 }
 
 }  // namespace
