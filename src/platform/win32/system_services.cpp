@@ -3,14 +3,15 @@
 #include "platform/win32/win32_child_processes.hpp"
 #include "platform/win32/win32_clock.hpp"
 #include "platform/win32/win32_filesystem.hpp"
+#include "platform/win32/win32_global_shortcuts.hpp"
 #include "platform/win32/win32_random_names.hpp"
 
 namespace zorvane::platform::win32 {
 
 SystemServices make_system_services() {
-  return SystemServices{std::make_shared<Win32FileSystem>(), std::make_shared<Win32WindowsFiles>(),
+  return SystemServices{std::make_shared<Win32FileSystem>(),     std::make_shared<Win32WindowsFiles>(),
                         std::make_shared<Win32ChildProcesses>(), std::make_shared<Win32Clock>(),
-                        std::make_shared<Win32RandomNames>()};
+                        std::make_shared<Win32RandomNames>(),    std::make_shared<Win32GlobalShortcuts>()};
 }
 
 }  // namespace zorvane::platform::win32

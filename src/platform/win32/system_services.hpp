@@ -11,6 +11,7 @@
 #include "platform/child_processes.hpp"
 #include "platform/clock.hpp"
 #include "platform/filesystem.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/random_names.hpp"
 #include "platform/windows_files.hpp"
 
@@ -22,6 +23,7 @@ struct SystemServices {
   std::shared_ptr<ChildProcesses> child_processes;
   std::shared_ptr<Clock> clock;
   std::shared_ptr<RandomNames> random_names;
+  std::shared_ptr<GlobalShortcuts> global_shortcuts;
 };
 
 SystemServices make_system_services();
