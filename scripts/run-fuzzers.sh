@@ -45,15 +45,15 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
   echo "ZORVANE_FUZZ_SECONDS must be a positive number of seconds, not '$base_seconds'" >&2
   exit 2
 }
-# The reader and the load path each pass 10 million executions in a CI run on
-# two CPUs, so in two workers. Measured in two workers without sanitizers over
+# The reader and the load path each pass 5 million executions in a CI run on
+# two CPUs, so in two workers (the Windows stage takes the rest of that
+# machine's time budget). Measured in two workers without sanitizers over
 # the first half minute (the rate falls as the corpus grows): the load path
 # 49,000 runs/s, the reader 65,000 (it also holds the direct reader against the
 # value model on every input).
-#   settings_load:      10,000,000 / 49,000/s = 204 s; 360 s leaves the fall room
-#   settings_roundtrip: 10,000,000 / 65,000/s = 154 s; 300 s
-# With the other five targets at 15 s the stage fuzzes for 735 s, about 12 minutes.
-declare -A own_seconds=([settings_load]=360 [settings_roundtrip]=300)
+#   settings_load:      5,000,000 / 49,000/s = 102 s; 180 s leaves the fall room
+#   settings_roundtrip: 5,000,000 / 65,000/s = 77 s; 150 s
+declare -A own_seconds=([settings_load]=180 [settings_roundtrip]=150)
 
 seconds_for() {
   local own=${own_seconds[$1]:-$default_seconds}
