@@ -13,39 +13,11 @@
 #include <utility>
 
 #include "platform/win32/system_error_text.hpp"
+#include "platform/win32/win32_handles.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace zorvane::platform::win32 {
 namespace {
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-  HANDLE get() const { return handle_; }
-  HANDLE* out() {
-    reset();
-    return &handle_;
-  }
-  void reset() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -143,7 +115,7 @@ class HandleList {
   bool initialized_ = false;
 };
 
-bool make_pipe(Handle& read_end, Handle& write_end, bool child_reads) {
+bool make_pipe(ScopedHandle& read_end, ScopedHandle& write_end, bool child_reads) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   if (::CreatePipe(read_end.out(), write_end.out(), &inheritable, 0) == 0) return false;
   // Only the child's end is inherited.
@@ -179,7 +151,7 @@ RunResult Win32ChildProcesses::run_and_wait(const RunRequest& request) {
   const std::wstring program = wide(request.executable);
   std::wstring environment = environment_with(request.extra_environment);
 
-  Handle in_read, in_write, out_read, out_write, err_read, err_write;
+  ScopedHandle in_read, in_write, out_read, out_write, err_read, err_write;
   if (!make_pipe(in_read, in_write, true) || !make_pipe(out_read, out_write, false) ||
       !make_pipe(err_read, err_write, false))
     return last_win_error();
@@ -188,7 +160,7 @@ RunResult Win32ChildProcesses::run_and_wait(const RunRequest& request) {
 
   // Ending the job ends the child and whatever it started; closing the job's
   // last handle (this function returning, or the program dying) does too.
-  Handle job(::CreateJobObjectW(nullptr, nullptr));
+  ScopedHandle job(::CreateJobObjectW(nullptr, nullptr));
   if (job.get() == nullptr) return last_win_error();
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -211,8 +183,8 @@ RunResult Win32ChildProcesses::run_and_wait(const RunRequest& request) {
   if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, flags, environment.data(),
                        nullptr, &startup.StartupInfo, &started) == 0)
     return last_win_error();
-  Handle process(started.hProcess);
-  Handle thread(started.hThread);
+  ScopedHandle process(started.hProcess);
+  ScopedHandle thread(started.hThread);
   if (::AssignProcessToJobObject(job.get(), process.get()) == 0) {
     const WinError failure = last_win_error();
     ::TerminateProcess(process.get(), 1);

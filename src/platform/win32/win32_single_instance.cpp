@@ -24,43 +24,19 @@
 #include "platform/win32/owner_only_folder.hpp"
 #include "platform/win32/system_error_text.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_handles.hpp"
 
 namespace zorvane::platform {
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using win32::ScopedHandle;
 
 // WaitForMultipleObjects waits on at most 64 handles: the stop event, the
 // listening pipe, and the later starts being read. More push the oldest out.
 constexpr std::size_t kMaxConnections = MAXIMUM_WAIT_OBJECTS - 2;
 constexpr DWORD kPipeBuffer = 64 * 1024;
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset() {
-    if (valid()) ::CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 Error win_failure(const std::string& what) {
   return make_error(what + ": " + win32::last_win_error().message);
@@ -83,7 +59,7 @@ Result<Names> names_for(const std::string& identifier) {
 bool token_user_is(HANDLE process, const std::wstring& user_sid) {
   HANDLE raw = nullptr;
   if (::OpenProcessToken(process, TOKEN_QUERY, &raw) == 0) return false;
-  Handle token(raw);
+  ScopedHandle token(raw);
   DWORD size = 0;
   ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   std::vector<unsigned char> buffer(size);
@@ -100,7 +76,7 @@ bool token_user_is(HANDLE process, const std::wstring& user_sid) {
 // One overlapped transfer that gives up at the deadline.
 bool transfer(HANDLE pipe, bool writing, char* data, DWORD size, SteadyClock::time_point deadline) {
   while (size > 0) {
-    Handle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ScopedHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event.valid()) return false;
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.get();
@@ -121,8 +97,9 @@ bool transfer(HANDLE pipe, bool writing, char* data, DWORD size, SteadyClock::ti
 enum class HandOver { delivered, no_listener, failed };
 
 HandOver hand_over(const Names& names, const StartRequest& request) {
-  Handle pipe(::CreateFileW(names.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+  ScopedHandle pipe(::CreateFileW(names.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                  nullptr));
   if (!pipe.valid()) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_PIPE_BUSY) {
@@ -134,7 +111,7 @@ HandOver hand_over(const Names& names, const StartRequest& request) {
   }
   ULONG server_id = 0;
   if (::GetNamedPipeServerProcessId(pipe.get(), &server_id) == 0) return HandOver::failed;
-  Handle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server_id));
+  ScopedHandle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server_id));
   if (!server.valid() || !token_user_is(server.get(), names.user_sid)) return HandOver::failed;
   // Windows lets only the foreground process give the foreground away: this
   // start has it (the user just started it), the running instance needs it.
@@ -152,8 +129,8 @@ HandOver hand_over(const Names& names, const StartRequest& request) {
 // One pipe instance: listening, or a later start's request on its way in.
 // Its buffers stay put while the system may still write into them.
 struct PipeInstance {
-  Handle pipe;
-  Handle event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  ScopedHandle pipe;
+  ScopedHandle event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   OVERLAPPED overlapped{};
   char chunk[4096];
   std::string bytes;
@@ -216,7 +193,7 @@ Result<std::unique_ptr<PipeInstance>> new_instance(const Names& names, PipeSecur
   // The first instance proves nobody else made the pipe before us.
   const DWORD open_mode =
       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-  instance->pipe = Handle(
+  instance->pipe = ScopedHandle(
       ::CreateNamedPipeW(names.pipe.c_str(), open_mode,
                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                          PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, security.attributes()));
@@ -227,8 +204,9 @@ Result<std::unique_ptr<PipeInstance>> new_instance(const Names& names, PipeSecur
 
 class Win32SingleInstanceGuard final : public SingleInstanceGuard {
  public:
-  Win32SingleInstanceGuard(Handle mutex, Names names, std::unique_ptr<PipeSecurity> security,
-                           std::unique_ptr<PipeInstance> listening, Handle stop, SecondStartHandler handler)
+  Win32SingleInstanceGuard(ScopedHandle mutex, Names names, std::unique_ptr<PipeSecurity> security,
+                           std::unique_ptr<PipeInstance> listening, ScopedHandle stop,
+                           SecondStartHandler handler)
       : mutex_(std::move(mutex)),
         names_(std::move(names)),
         security_(std::move(security)),
@@ -333,21 +311,21 @@ class Win32SingleInstanceGuard final : public SingleInstanceGuard {
     ::FlushFileBuffers(connection.pipe.get());
   }
 
-  Handle mutex_;
+  ScopedHandle mutex_;
   Names names_;
   std::unique_ptr<PipeSecurity> security_;
   std::unique_ptr<PipeInstance> listening_;
-  Handle stop_;
+  ScopedHandle stop_;
   SecondStartHandler handler_;
   std::thread thread_;
 };
 
-Result<SingleInstanceOutcome> become_first(Handle mutex, Names names, SecondStartHandler handler) {
+Result<SingleInstanceOutcome> become_first(ScopedHandle mutex, Names names, SecondStartHandler handler) {
   auto security = std::make_unique<PipeSecurity>(names.user_sid);
   if (!security->ok()) return win_failure("The single-instance pipe's permissions could not be made");
   auto listening = new_instance(names, *security, true);
   if (!listening) return std::move(listening).take_error();
-  Handle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ScopedHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop.valid()) return win_failure("The single-instance guard's stop event could not be created");
   SingleInstanceOutcome outcome;
   outcome.guard = std::make_unique<Win32SingleInstanceGuard>(
@@ -365,7 +343,7 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
   if (!names) return std::move(names).take_error();
   const auto deadline = SteadyClock::now() + kHandOverDeadline;
   for (;;) {
-    Handle mutex(::CreateMutexW(nullptr, FALSE, names->mutex.c_str()));
+    ScopedHandle mutex(::CreateMutexW(nullptr, FALSE, names->mutex.c_str()));
     if (!mutex.valid()) return win_failure("The single-instance mutex could not be opened");
     if (::GetLastError() != ERROR_ALREADY_EXISTS)
       return become_first(std::move(mutex), std::move(names).value(), std::move(on_second_start));
