@@ -36,6 +36,23 @@ std::optional<PageCall> read_page_call(std::string_view message) {
   return call;
 }
 
+std::optional<InvocationRequest> page_invocation(std::string_view message, const std::string& label,
+                                                 std::string page_url, const PageCallSettler& settle) {
+  std::optional<PageCall> call = read_page_call(message);
+  if (!call) return std::nullopt;
+  const std::uint64_t id = call->id;
+  if (!call->request) {
+    settle(id, Reply{false, std::string(kUnreadableCallText)});
+    return std::nullopt;
+  }
+  InvocationRequest request = std::move(*call->request);
+  request.window_label = label;
+  request.webview_label = label;
+  request.page_url = std::move(page_url);
+  request.reply = [settle, id](Reply reply) { settle(id, std::move(reply)); };
+  return request;
+}
+
 std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

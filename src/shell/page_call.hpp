@@ -6,6 +6,7 @@
 // transport that carries messages (the WebView2 one).
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,6 +27,14 @@ struct PageCall {
 // Nothing when the text does not start with a call id and a blank: there is
 // no call to answer then.
 std::optional<PageCall> read_page_call(std::string_view message);
+
+// The invocation a window hands its host for a page's text: labelled with the
+// window's label and the page's address, its reply settling call `id` through
+// `settle`. Nothing when the text is no call, or when it cannot be read; the
+// latter is settled with kUnreadableCallText at once.
+using PageCallSettler = std::function<void(std::uint64_t call_id, Reply reply)>;
+std::optional<InvocationRequest> page_invocation(std::string_view message, const std::string& label,
+                                                 std::string page_url, const PageCallSettler& settle);
 
 // {"settle":id,"ok":bool,"payload":...}: the reply's JSON, or its error text.
 std::string settle_message(std::uint64_t call_id, const Reply& reply);

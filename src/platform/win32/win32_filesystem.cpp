@@ -7,6 +7,7 @@
 
 #include "platform/win32/system_error_text.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_handles.hpp"
 #include "platform/win32/win32_io_error.hpp"
 
 namespace zorvane::platform::win32 {
@@ -20,38 +21,18 @@ std::wstring wide_path(const std::u16string& path) { return std::wstring(path.be
 
 std::u16string u16_name(std::wstring_view name) { return std::u16string(name.begin(), name.end()); }
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  // Closes now and reports the failure that a destructor would swallow.
-  bool reset() {
-    bool closed = true;
-    if (valid()) closed = ::CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 // An open that never blocks and follows links: folders open too (backup
 // semantics), so the caller can tell what it opened.
-Handle open_for_reading(const std::wstring& path) {
-  return Handle(::CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+ScopedHandle open_for_reading(const std::wstring& path) {
+  return ScopedHandle(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-Handle open_to_inspect(const std::wstring& path) {
-  return Handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+ScopedHandle open_to_inspect(const std::wstring& path) {
+  return ScopedHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 WinResult<WindowsFileInfo> info_of(const std::wstring& path) {
@@ -62,7 +43,7 @@ WinResult<WindowsFileInfo> info_of(const std::wstring& path) {
   std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // A link: what it leads to counts, found through a handle that follows it.
-    Handle handle = open_to_inspect(path);
+    ScopedHandle handle = open_to_inspect(path);
     if (!handle.valid()) return last_win_error();
     BY_HANDLE_FILE_INFORMATION target{};
     if (::GetFileInformationByHandle(handle.get(), &target) == 0) return last_win_error();
@@ -76,7 +57,7 @@ WinResult<WindowsFileInfo> info_of(const std::wstring& path) {
 
 WinResult<std::string> read_bounded(const std::wstring& path, std::size_t max_bytes) {
   if (has_nul(path)) return win_error(win_code::invalid_name);
-  Handle file = open_for_reading(path);
+  ScopedHandle file = open_for_reading(path);
   if (!file.valid()) return last_win_error();
   // A pipe, a console or another device is refused before a read could wait on it.
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return win_error(win_code::invalid_parameter);
@@ -240,7 +221,7 @@ class Win32WritableFile final : public WritableFile {
   }
 
  private:
-  Handle file_;
+  ScopedHandle file_;
 };
 
 }  // namespace
@@ -293,7 +274,7 @@ IoStatus Win32FileSystem::sync_directory(const std::filesystem::path& path) {
   // is refused); the rename was written through, so this only confirms the
   // folder is there and is a folder.
   if (has_nul(path.native())) return windows_io_error(win_code::invalid_name);
-  Handle folder = open_to_inspect(path.native());
+  ScopedHandle folder = open_to_inspect(path.native());
   if (!folder.valid()) return last_io_error();
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(folder.get(), &info) == 0) return last_io_error();
@@ -346,7 +327,7 @@ WinResult<std::string> Win32WindowsFiles::read_file(const std::u16string& path, 
 WinResult<std::u16string> Win32WindowsFiles::canonical_path(const std::u16string& path) {
   const std::wstring wide = wide_path(path);
   if (has_nul(wide)) return win_error(win_code::invalid_name);
-  Handle handle = open_to_inspect(wide);
+  ScopedHandle handle = open_to_inspect(wide);
   if (!handle.valid()) return last_win_error();
   std::wstring final_path(MAX_PATH, L'\0');
   for (;;) {
@@ -368,7 +349,7 @@ WinStatus Win32WindowsFiles::create_folders(const std::u16string& path) {
 WinStatus Win32WindowsFiles::write_file(const std::u16string& path, std::string_view bytes) {
   auto file = create_writable(wide_path(path));
   if (!file) return std::move(file).take_error();
-  Handle handle(file.value());
+  ScopedHandle handle(file.value());
   if (auto written = write_all(handle.get(), bytes); !written) return written;
   if (!handle.reset()) return last_win_error();
   return {};

@@ -46,9 +46,13 @@ class ScopedHandle {
     reset();
     return &handle_;
   }
-  void reset() {
-    if (valid()) ::CloseHandle(handle_);
+  // Closes now; false, with the thread's last error set, when the close
+  // failed (a failure a destructor would swallow, e.g. a write-back).
+  bool reset() {
+    bool closed = true;
+    if (valid()) closed = ::CloseHandle(handle_) != 0;
     handle_ = nullptr;
+    return closed;
   }
 
  private:

@@ -275,24 +275,14 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascript
 }
 
 void GtkWebWindow::receive(const std::string& message) {
-  std::optional<PageCall> call = read_page_call(message);
-  if (!call) return;
   const std::uint64_t generation = page_generation_;
-  const std::uint64_t id = call->id;
-  if (!call->request) {
-    settle(generation, id, Reply{false, std::string(kUnreadableCallText)});
-    return;
-  }
-  InvocationRequest request = std::move(*call->request);
-  request.window_label = config_.label;
-  request.webview_label = config_.label;
   const char* uri = webkit_web_view_get_uri(view_);
-  request.page_url = uri != nullptr ? uri : "";
   std::weak_ptr<GtkWebWindow> weak = weak_from_this();
-  request.reply = [weak, generation, id](Reply reply) {
-    if (auto self = weak.lock()) self->settle(generation, id, reply);
-  };
-  owner_.host().handle_invocation(std::move(request));
+  auto request = page_invocation(message, config_.label, uri != nullptr ? uri : "",
+                                 [weak, generation](std::uint64_t id, const Reply& reply) {
+                                   if (auto self = weak.lock()) self->settle(generation, id, reply);
+                                 });
+  if (request) owner_.host().handle_invocation(std::move(*request));
 }
 
 void GtkWebWindow::settle(std::uint64_t page_generation, std::uint64_t call_id, const Reply& reply) {

@@ -245,23 +245,14 @@ void Win32Window::web_view_created(Status result) {
 }
 
 void Win32Window::page_message(std::string_view source_url, std::string_view text) {
-  std::optional<PageCall> call = read_page_call(text);
-  if (!call) return;
   const std::uint64_t generation = page_generation_;
-  const std::uint64_t id = call->id;
-  if (!call->request) {
-    settle(generation, id, Reply{false, std::string(kUnreadableCallText)});
-    return;
-  }
-  InvocationRequest request = std::move(*call->request);
-  request.window_label = config_.label;
-  request.webview_label = config_.label;
-  request.page_url = std::string(source_url);
   std::weak_ptr<Win32Window*> weak = alive_;
-  request.reply = [weak, generation, id](Reply reply) {
-    if (auto self = weak.lock(); self && *self != nullptr) (*self)->settle(generation, id, reply);
-  };
-  owner_.host().handle_invocation(std::move(request));
+  auto request = page_invocation(text, config_.label, std::string(source_url),
+                                 [weak, generation](std::uint64_t id, const Reply& reply) {
+                                   if (auto self = weak.lock(); self && *self != nullptr)
+                                     (*self)->settle(generation, id, reply);
+                                 });
+  if (request) owner_.host().handle_invocation(std::move(*request));
 }
 
 void Win32Window::settle(std::uint64_t page_generation, std::uint64_t call_id, const Reply& reply) {
