@@ -126,7 +126,9 @@ TEST_F(WinHttpClientTest, TheHeadComesOnceBeforeTheChunks) {
     EXPECT_EQ(got.seen.heads[0].reason, c.reason) << c.path;
     EXPECT_EQ(got.seen.heads[0].content_length, c.content_length) << c.path;
     EXPECT_EQ(got.seen.body, c.body) << c.path;
-    if (c.body.empty()) EXPECT_EQ(got.seen.chunks, 0) << c.path;
+    if (c.body.empty()) {
+      EXPECT_EQ(got.seen.chunks, 0) << c.path;
+    }
   }
   const auto sent = requests_to("server");
   ASSERT_FALSE(sent.empty());
@@ -168,7 +170,9 @@ TEST_F(WinHttpClientTest, OnlyVerifiedHttpsIsSpoken) {
        }) {
     const Fetched refused = fetch(c.request);
     ASSERT_FALSE(refused.status.ok()) << c.name;
-    if (!c.error.empty()) EXPECT_EQ(refused.status.error(), c.error) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(refused.status.error(), c.error) << c.name;
+    }
     EXPECT_TRUE(refused.seen.heads.empty()) << c.name << ": " << refused.status.error();
     EXPECT_EQ(refused.seen.chunks, 0) << c.name;
   }
