@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -130,11 +131,14 @@ TEST_F(WinHttpClientTest, TheHeadComesOnceBeforeTheChunks) {
       EXPECT_EQ(got.seen.chunks, 0) << c.path;
     }
   }
+  // The suites share the servers and may run side by side: the request is
+  // found by its path.
   const auto sent = requests_to("server");
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.front()["path"], "/feed");
-  EXPECT_EQ(sent.front()["accept"], "application/json");
-  EXPECT_EQ(sent.front()["user_agent"], "Zorvane/0.4.2");
+  const auto feed =
+      std::find_if(sent.begin(), sent.end(), [](const json& r) { return r["path"] == "/feed"; });
+  ASSERT_NE(feed, sent.end());
+  EXPECT_EQ((*feed)["accept"], "application/json");
+  EXPECT_EQ((*feed)["user_agent"], "Zorvane/0.4.2");
 }
 
 TEST_F(WinHttpClientTest, OnlyVerifiedHttpsIsSpoken) {
@@ -185,7 +189,6 @@ TEST_F(WinHttpClientTest, AnUnusableAuthorityFileIsAClearErrorAndNothingIsSent) 
     std::ofstream(folder + "\\no-certificate.pem") << "just text\n";
     std::ofstream(folder + "\\broken.pem") << "-----BEGIN CERTIFICATE-----\n!!!\n-----END CERTIFICATE-----\n";
   }
-  const std::size_t before = requests_to("server").size();
   struct Case {
     std::string file;
     std::string error_start;
@@ -198,14 +201,14 @@ TEST_F(WinHttpClientTest, AnUnusableAuthorityFileIsAClearErrorAndNothingIsSent) 
            Case{folder + "\\broken.pem", "The certificate authority file " + folder +
                                              "\\broken.pem holds a certificate that could not be read"},
        }) {
-    HttpsRequest request = request_for(url("server", "/feed"));
+    HttpsRequest request = request_for(url("server", "/feed?unusable-authority"));
     request.authority_file = c.file;
     const Fetched refused = fetch(request);
     ASSERT_FALSE(refused.status.ok()) << c.file;
     EXPECT_TRUE(refused.status.error().starts_with(c.error_start)) << refused.status.error();
     EXPECT_TRUE(refused.seen.heads.empty());
   }
-  EXPECT_EQ(requests_to("server").size(), before);
+  for (const json& sent : requests_to("server")) EXPECT_NE(sent["path"], "/feed?unusable-authority");
 }
 
 TEST_F(WinHttpClientTest, AFailedCallBackOrACutBodyEndsTheTransfer) {
