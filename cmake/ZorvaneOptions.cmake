@@ -40,14 +40,15 @@ function(zorvane_module name)
   target_link_libraries(zorvane_${name} PUBLIC ${M_DEPS} PRIVATE zorvane_flags)
 endfunction()
 
-# zorvane_test(<name> SOURCES ... [DEPS ...]) -> GoogleTest executable registered with CTest.
+# zorvane_test(<name> SOURCES ... [DEPS ...] [PROPERTIES ...]) -> GoogleTest executable registered with
+# CTest; PROPERTIES are set on each of its tests.
 function(zorvane_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main zorvane_flags)
   target_compile_definitions(${name} PRIVATE ZORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
 # zorvane_fuzzer(<name> SOURCES ... [DEPS ...]) -> libFuzzer executable fuzz_<name>.

@@ -2,119 +2,15 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
-namespace zorvane::platform {
+#include "platform/https_transfer_bounds.hpp"
 
-std::string_view standard_reason_phrase(long status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 202:
-      return "Accepted";
-    case 204:
-      return "No Content";
-    case 206:
-      return "Partial Content";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 406:
-      return "Not Acceptable";
-    case 408:
-      return "Request Timeout";
-    case 410:
-      return "Gone";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    default:
-      return {};
-  }
-}
-
-namespace posix {
+namespace zorvane::platform::posix {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::string seconds_text(std::chrono::milliseconds span) {
-  const long long ms = span.count();
-  if (ms == 1000) return "1 second";
-  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
-  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " seconds";
-}
-
-// The request's own bounds: a whole-request time limit and a minimum pace,
-// checked whenever libcurl reports progress (at least once a second, also
-// while nothing arrives).
-class TransferBounds {
- public:
-  explicit TransferBounds(const HttpsRequest& request) : start_(Clock::now()), request_(request) {
-    samples_.push_back({start_, 0});
-  }
-
-  Status check(std::uint64_t received) {
-    const Clock::time_point now = Clock::now();
-    if (request_.time_limit && now - start_ >= *request_.time_limit) {
-      return make_error("The answer did not arrive within " + seconds_text(*request_.time_limit) + ".");
-    }
-    if (!request_.minimum_pace) return {};
-    const auto& pace = *request_.minimum_pace;
-    // One sample a tenth of a second keeps the window short and exact enough.
-    if (now - samples_.back().first >= std::chrono::milliseconds(100)) samples_.push_back({now, received});
-    if (now - start_ < pace.window) return {};
-    const Clock::time_point window_start = now - pace.window;
-    while (samples_.size() >= 2 && samples_[1].first <= window_start) samples_.pop_front();
-    if (received - samples_.front().second < pace.bytes) {
-      return make_error("Fewer than " + std::to_string(pace.bytes) + " bytes arrived in " +
-                        seconds_text(pace.window) + ".");
-    }
-    return {};
-  }
-
- private:
-  Clock::time_point start_;
-  const HttpsRequest& request_;
-  // (time, body bytes received by then), oldest first.
-  std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
-};
 
 struct Transfer {
   const HttpsHeadFn* on_head = nullptr;
@@ -123,7 +19,7 @@ struct Transfer {
   bool head_delivered = false;
   Status failure;  // the call-backs' own failure, kept for the result
   std::uint64_t received = 0;
-  TransferBounds* bounds = nullptr;
+  HttpsTransferBounds* bounds = nullptr;
 
   bool deliver_head() {
     if (head_delivered) return true;
@@ -208,7 +104,7 @@ Status CurlHttpsClient::get(const HttpsRequest& request, const HttpsHeadFn& on_h
   const std::string accept = "Accept: " + request.accept;
   headers.reset(curl_slist_append(nullptr, accept.c_str()));
 
-  TransferBounds bounds(request);
+  HttpsTransferBounds bounds(request);
   Transfer transfer;
   transfer.on_head = &on_head;
   transfer.on_chunk = &on_chunk;
@@ -253,5 +149,4 @@ Status CurlHttpsClient::get(const HttpsRequest& request, const HttpsHeadFn& on_h
   return {};
 }
 
-}  // namespace posix
-}  // namespace zorvane::platform
+}  // namespace zorvane::platform::posix

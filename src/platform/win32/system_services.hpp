@@ -12,6 +12,7 @@
 #include "platform/clock.hpp"
 #include "platform/filesystem.hpp"
 #include "platform/global_shortcuts.hpp"
+#include "platform/https_client.hpp"
 #include "platform/random_names.hpp"
 #include "platform/windows_files.hpp"
 
@@ -24,6 +25,7 @@ struct SystemServices {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<RandomNames> random_names;
   std::shared_ptr<GlobalShortcuts> global_shortcuts;
+  std::shared_ptr<HttpsClient> https_client;
 };
 
 SystemServices make_system_services();
