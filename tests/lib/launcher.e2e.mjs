@@ -191,6 +191,9 @@ describe("the launcher over the built-in desktop", () => {
       await sleep(30);
     }
     await sleep(300);
-    assert.deepEqual({ windows: windowsWithMenu, selected: await selected() }, { windows: windowsBefore, selected: before });
+    // A short-lived window of the desktop's own may have gone meanwhile; a menu
+    // would only ever add one.
+    assert.ok(windowsWithMenu <= windowsBefore, `mapped windows ${windowsBefore} before the right click, ${windowsWithMenu} after`);
+    assert.equal(await selected(), before);
   });
 });

@@ -203,19 +203,28 @@ struct SimControlChannel::Impl {
         connections.push_back({client, {}, {}, std::chrono::steady_clock::now() + kRequestDeadline});
       }
     }
-    for (const auto& c : connections) ::close(c.fd);
+    // Replies already answered still go out: a verb may end the program (a
+    // restart closes the channel from the main thread) before the loop came
+    // round to send its reply.
+    for (auto& c : connections) {
+      (void)send_pending(c);
+      ::close(c.fd);
+    }
+  }
+
+  // One non-blocking send of what is pending; false when the peer is gone.
+  static bool send_pending(Connection& c) {
+    const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    c.out.erase(0, static_cast<std::size_t>(n));
+    return true;
   }
 
   // Sends what is pending, or reads what has arrived and answers each whole
   // line; false once the connection is done with (closed, failed, or sent too
   // much).
   bool step(Connection& c) {
-    if (!c.out.empty()) {
-      const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-      if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
-      c.out.erase(0, static_cast<std::size_t>(n));
-      return true;
-    }
+    if (!c.out.empty()) return send_pending(c);
     char chunk[4096];
     const ssize_t n = ::recv(c.fd, chunk, sizeof(chunk), 0);
     if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
@@ -231,7 +240,9 @@ struct SimControlChannel::Impl {
       c.out += reply_error("The request is longer than 65536 bytes.") + "\n";
       c.closing = true;
     }
-    return true;
+    // Sent at once, before the loop could be told to stop by what the
+    // answer set going.
+    return c.out.empty() || send_pending(c);
   }
 };
 
