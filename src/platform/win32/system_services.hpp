@@ -11,8 +11,8 @@
 #include "platform/child_processes.hpp"
 #include "platform/clock.hpp"
 #include "platform/filesystem.hpp"
-#include "platform/global_shortcuts.hpp"
 #include "platform/random_names.hpp"
+#include "platform/win32/win32_global_shortcuts.hpp"
 #include "platform/windows_files.hpp"
 
 namespace zorvane::platform::win32 {
@@ -23,7 +23,8 @@ struct SystemServices {
   std::shared_ptr<ChildProcesses> child_processes;
   std::shared_ptr<Clock> clock;
   std::shared_ptr<RandomNames> random_names;
-  std::shared_ptr<GlobalShortcuts> global_shortcuts;
+  // The concrete service: a restart lets go of its combinations first.
+  std::shared_ptr<Win32GlobalShortcuts> global_shortcuts;
 };
 
 SystemServices make_system_services();
