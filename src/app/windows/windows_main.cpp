@@ -1,6 +1,9 @@
 // The Windows program's composition root and entry: the arguments from the
 // wide command line, the known folders from the shell, the Windows system
-// services, and the shell backend.
+// services, the real desktop, the restart's process start and the shell
+// backend. Built a second time with ZORVANE_FAKE_WEB_VIEW, it is the test
+// build that runs on the fake web view (zorvane_fake_web_view.exe), which is
+// never shipped.
 //
 // Unlike on Linux, the program is one static executable with no front that
 // loads the rest on a first start. That split keeps GTK and WebKitGTK from
@@ -31,14 +34,16 @@
 #include "platform/sized_thread.hpp"
 #include "platform/win32/owner_only_folder.hpp"
 #include "platform/win32/system_services.hpp"
+#include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_desktop.hpp"
+#include "shell/win32/win32_backend.hpp"
+#if defined(ZORVANE_FAKE_WEB_VIEW)
+#include "shell/win32/fake_web_view.hpp"
+#endif
 
 namespace {
 
 using namespace zorvane;
-
-// The web view is WebView2, whose SDK this build was made without.
-constexpr const char* kNoWebView =
-    "the web view (WebView2) is not part of this build, so no window can be made.";
 
 std::string utf8_of(const wchar_t* wide, int length = -1) {
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
@@ -90,6 +95,68 @@ std::optional<std::string> executable_path() {
   }
 }
 
+std::u16string utf16_of(const std::string& utf8) {
+  const std::wstring wide = platform::win32::wide(utf8);
+  return {wide.begin(), wide.end()};
+}
+
+// The desktop adapters, with the system services they share with the rest of
+// the program: the child processes, the global shortcuts and the files.
+struct WindowsDesktop {
+  platform::win32::SystemServices services;
+  platform::win32::Win32Desktop adapters;
+};
+
+// The Tessal's window is a window of this same desktop, so the desktop logic
+// finds it by the handle the shell gives and needs no step after the setup.
+// A restart lets go of the global shortcuts: the new process registers them
+// at its start, perhaps before this one has ended.
+lib::DesktopFactory windows_desktops(platform::win32::SystemServices services) {
+  return [services = std::move(services)](const lib::EnvironmentLookup&) -> Result<lib::RunDesktop> {
+    auto owned = std::make_shared<WindowsDesktop>();
+    owned->services = services;
+    const platform::Desktop desktop = owned->adapters.desktop(
+        *services.child_processes, *services.global_shortcuts, *services.windows_files);
+    lib::RunDesktop run{owned, desktop, {}, {}};
+    run.before_restart = [shortcuts = services.global_shortcuts] { shortcuts->unregister_all(); };
+    return run;
+  };
+}
+
+// The restart's new process, on its own: no handle of this one is inherited
+// and nothing waits for it. The arguments are this start's, its name first.
+lib::ProcessStarter process_starter(std::shared_ptr<platform::ChildProcesses> processes) {
+  return [processes = std::move(processes)](const std::string& executable,
+                                            const std::vector<std::string>& arguments) -> Status {
+    std::vector<std::u16string> rest;
+    for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(utf16_of(arguments[i]));
+    auto started = processes->spawn(utf16_of(executable), rest, platform::SpawnOptions{});
+    if (!started) return make_error(started.error().message);
+    return {};
+  };
+}
+
+Result<std::unique_ptr<shell::Backend>> make_backend() {
+  shell::win32::Win32BackendOptions backend;
+#if defined(ZORVANE_FAKE_WEB_VIEW)
+  backend.web_views = std::make_unique<shell::win32::FakeWebViewFactory>();
+#endif
+  // Without a web view (no WebView2 SDK in the build) the start fails there, naming it.
+  return std::unique_ptr<shell::Backend>(shell::win32::make_win32_backend(std::move(backend)));
+}
+
+#if defined(ZORVANE_FAKE_WEB_VIEW)
+// The test build writes each hand-over to standard output, where a test
+// outside the process reads what arrived, then does what the program does.
+void report_second_instance(shell::App& app, platform::StartRequest request) {
+  std::string line = "A second start handed over from " + request.working_folder + ":";
+  for (const auto& argument : request.arguments) line += " [" + argument + "]";
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  lib::on_second_instance(app, std::move(request));
+}
+#endif
+
 lib::RunOptions windows_run_options() {
   auto services = platform::win32::make_system_services();
   lib::RunOptions options;
@@ -100,12 +167,16 @@ lib::RunOptions windows_run_options() {
                                     platform::win32::ensure_owner_only_folder, nullptr};
   options.known_folders = windows_known_folders();
   options.executable_path = executable_path();
-  options.make_backend = []() -> Result<std::unique_ptr<shell::Backend>> { return make_error(kNoWebView); };
+  options.make_backend = make_backend;
   options.create_context = [] { return manifest::generate_context(assets::embedded_assets_for_context()); };
   options.run_thread = platform::run_on_sized_thread;
   options.start_thread = lib::start_detached_thread;
-  // Not configured yet, each answers that it is missing: the restart's
-  // process start, the updater's https client and the desktop.
+  options.start_process = process_starter(services.child_processes);
+  options.https_client = services.https_client;
+  options.make_desktop = windows_desktops(std::move(services));
+#if defined(ZORVANE_FAKE_WEB_VIEW)
+  options.on_second_instance = report_second_instance;
+#endif
   return options;
 }
 

@@ -11,9 +11,9 @@
 #include "platform/child_processes.hpp"
 #include "platform/clock.hpp"
 #include "platform/filesystem.hpp"
-#include "platform/global_shortcuts.hpp"
 #include "platform/https_client.hpp"
 #include "platform/random_names.hpp"
+#include "platform/win32/win32_global_shortcuts.hpp"
 #include "platform/windows_files.hpp"
 
 namespace zorvane::platform::win32 {
@@ -24,7 +24,8 @@ struct SystemServices {
   std::shared_ptr<ChildProcesses> child_processes;
   std::shared_ptr<Clock> clock;
   std::shared_ptr<RandomNames> random_names;
-  std::shared_ptr<GlobalShortcuts> global_shortcuts;
+  // The concrete service: a restart lets go of its combinations first.
+  std::shared_ptr<Win32GlobalShortcuts> global_shortcuts;
   std::shared_ptr<HttpsClient> https_client;
 };
 

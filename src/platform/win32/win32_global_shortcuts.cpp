@@ -69,8 +69,7 @@ struct Win32GlobalShortcuts::Loop {
 
   ~Loop() {
     call([this] {
-      for (const auto& [id, key] : registered) ::UnregisterHotKey(nullptr, static_cast<int>(id));
-      registered.clear();
+      unregister_all();
       stopping = true;
     });
     thread.join();
@@ -114,6 +113,11 @@ struct Win32GlobalShortcuts::Loop {
       }
     }
     if (timer != 0) ::KillTimer(nullptr, timer);
+  }
+
+  void unregister_all() {
+    for (const auto& [id, key] : registered) ::UnregisterHotKey(nullptr, static_cast<int>(id));
+    registered.clear();
   }
 
   void run_tasks() {
@@ -220,6 +224,10 @@ WinStatus Win32GlobalShortcuts::unregister_shortcut(const std::string& text) {
     loop_->registered.erase(id);
     return {};
   });
+}
+
+void Win32GlobalShortcuts::unregister_all() {
+  loop_->call([this] { loop_->unregister_all(); });
 }
 
 void Win32GlobalShortcuts::set_handler(ShortcutHandler handler, MainThreadPoster post) {

@@ -19,6 +19,9 @@ class Win32GlobalShortcuts final : public GlobalShortcuts {
   WinStatus register_shortcut(const std::string& text) override;
   WinStatus unregister_shortcut(const std::string& text) override;
   void set_handler(ShortcutHandler handler, MainThreadPoster post) override;
+  // Lets go of every combination held here, for a process that starts again
+  // and registers them itself while this one is still ending.
+  void unregister_all();
 
  private:
   struct Loop;

@@ -85,6 +85,8 @@ struct Combination {
 };
 constexpr Combination kHeldHere{"Ctrl+Alt+Shift+F22", MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F22};
 constexpr Combination kHeldElsewhere{"Ctrl+Alt+Shift+F23", MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F23};
+constexpr Combination kLetGoFirst{"Ctrl+Alt+Shift+F19", MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F19};
+constexpr Combination kLetGoSecond{"Ctrl+Alt+Shift+F18", MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F18};
 
 std::u16string number(unsigned value) {
   const std::string text = std::to_string(value);
@@ -115,6 +117,18 @@ TEST(Win32GlobalShortcuts, RegisteringHoldsTheCombinationUntilUnregistered) {
   ASSERT_TRUE(shortcuts.unregister_shortcut(combination.text));
   EXPECT_EQ(another_process_registers(combination), 0u);
   EXPECT_TRUE(shortcuts.register_shortcut(combination.text)) << "registers again after unregistering";
+}
+
+TEST(Win32GlobalShortcuts, LettingGoOfAllFreesEveryCombinationForAnotherProcess) {
+  win32::Win32GlobalShortcuts shortcuts;
+  ASSERT_TRUE(shortcuts.register_shortcut(kLetGoFirst.text));
+  ASSERT_TRUE(shortcuts.register_shortcut(kLetGoSecond.text));
+  shortcuts.unregister_all();
+  EXPECT_EQ(another_process_registers(kLetGoFirst), 0u);
+  EXPECT_EQ(another_process_registers(kLetGoSecond), 0u);
+  // Nothing is held any more, and the service still registers.
+  EXPECT_FALSE(shortcuts.unregister_shortcut(kLetGoFirst.text));
+  EXPECT_TRUE(shortcuts.register_shortcut(kLetGoFirst.text));
 }
 
 TEST(Win32GlobalShortcuts, ACombinationAnotherProcessHoldsIsRefused) {
