@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/context_assets.hpp"
@@ -45,21 +46,12 @@ namespace {
 
 using namespace zorvane;
 
-std::string utf8_of(const wchar_t* wide, int length = -1) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
-  if (length < 0) text.pop_back();  // the terminator counted in the size
-  return text;
-}
-
 std::vector<std::string> utf8_arguments() {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   if (wide == nullptr) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(utf8_of(wide[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(platform::win32::narrow(wide[i]));
   ::LocalFree(wide);
   return arguments;
 }
@@ -89,7 +81,7 @@ std::optional<std::string> executable_path() {
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return std::nullopt;
-    if (length < path.size()) return utf8_of(path.data(), static_cast<int>(length));
+    if (length < path.size()) return platform::win32::narrow(std::wstring_view(path.data(), length));
     if (path.size() >= 32768) return std::nullopt;  // the longest path Windows has
     path.resize(path.size() * 2);
   }
