@@ -51,13 +51,19 @@ function(zorvane_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
-# zorvane_fuzzer(<name> SOURCES ... [DEPS ...]) -> libFuzzer executable fuzz_<name>.
+# zorvane_fuzzer(<name> SOURCES ... [DEPS ...]) -> executable fuzz_<name>: a libFuzzer one in a
+# fuzzing build, and in a sanitizer build one that replays the inputs it is given
+# (fuzz/replay_main.cpp), so the sanitizer build checks what fuzzing kept.
 function(zorvane_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(fuzz_${name} ${F_SOURCES})
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${name} PRIVATE ${F_DEPS} zorvane_flags)
-  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  if(ZORVANE_FUZZ)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(fuzz_${name} PRIVATE zorvane_fuzz_replay)
+  endif()
   # "fuzzers" builds every fuzz target and only what they need.
   if(NOT TARGET fuzzers)
     add_custom_target(fuzzers)

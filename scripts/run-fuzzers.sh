@@ -51,9 +51,23 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
 # the first half minute (the rate falls as the corpus grows): the load path
 # 49,000 runs/s, the reader 65,000 (it also holds the direct reader against the
 # value model on every input).
-#   settings_load:      5,000,000 / 49,000/s = 102 s; 180 s leaves the fall room
-#   settings_roundtrip: 5,000,000 / 65,000/s = 77 s; 150 s
-declare -A own_seconds=([settings_load]=180 [settings_roundtrip]=150)
+#   settings_load:      5,000,000 / 49,000/s = 102 s
+#   settings_roundtrip: 5,000,000 / 65,000/s = 77 s
+# Both stop as soon as their workers have run the 5 million between them, so
+# their times are ceilings, not waits: room for the fall and for a busy machine
+# (on one with every CPU taken, the load path's two workers ran 13,700 and
+# 21,300 a second).
+declare -A own_seconds=([settings_load]=240 [settings_roundtrip]=180)
+declare -A own_runs=([settings_load]=5000000 [settings_roundtrip]=5000000)
+
+# The executions each worker runs: the target's share of its own count, scaled
+# like its time; empty for a target that runs for its time only.
+runs_per_worker() {  # <name> <workers>
+  local own=${own_runs[$1]:-}
+  [[ -n $own ]] || return 0
+  local scaled=$((own * base_seconds / default_seconds))
+  echo $(((scaled + $2 - 1) / $2))
+}
 
 seconds_for() {
   local own=${own_seconds[$1]:-$default_seconds}
@@ -78,6 +92,8 @@ failure_reason() {  # <log file>...
   summary=$(grep -hE '^SUMMARY: |^==[0-9]+== ?ERROR: |ERROR: libFuzzer|deadly signal' "$@" 2>/dev/null | head -n 1)
   input=$(grep -hoE 'Test unit written to [^ ]+' "$@" 2>/dev/null |
     head -n 1 | awk '{print $NF}')
+  # A replayer without libFuzzer names each input before it runs it.
+  [[ -z $input ]] && input=$(grep -h '^Running: ' "$@" 2>/dev/null | tail -n 1 | cut -d' ' -f2-)
   echo "${summary:-the fuzzer stopped without a report}${input:+; input kept at $input}"
 }
 
@@ -98,11 +114,12 @@ while IFS= read -r bin; do
     corpus=$corpora/$name
     rm -rf "$corpus" && mkdir -p "$corpus"
     [[ -d $seeds ]] && cp -r "$seeds/." "$corpus/"
-    echo "fuzzing $name for ${seconds}s in $workers workers"
+    runs=$(runs_per_worker "$name" "$workers")
+    echo "fuzzing $name for ${seconds}s${runs:+ or $(grouped $((runs * workers))) executions} in $workers workers"
     # -jobs with as many workers: each worker runs the whole time and writes its
     # own final statistics to fuzz-<n>.log, so the executions sum exactly, and
     # libFuzzer exits non-zero when any worker crashed.
-    (cd "$work" && "$bin" -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=10 \
+    (cd "$work" && "$bin" -jobs="$workers" -workers="$workers" -max_total_time="$seconds" ${runs:+-runs="$runs"} -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$name/" "$corpus" >"$work/main.log" 2>&1)
     status=$?
     executions=0

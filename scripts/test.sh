@@ -54,6 +54,12 @@ if [[ -f web/package.json ]]; then
   (cd web && ZORVANE_JUNIT_DIR="$junit" npm run --silent test:ci) || echo "front-end tests reported failures"
 fi
 
+# The builds below keep line tables only (-g1): the sanitizers' reports and a
+# debugger's backtrace still name file and line, without the records of types
+# and variables that take about a third of the compile time.
+debug_lines=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+release_lines=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
 run_ctest() {  # <build dir> <junit name> [ctest args...]
   local dir=$1 name=$2
   shift 2
@@ -62,7 +68,7 @@ run_ctest() {  # <build dir> <junit name> [ctest args...]
 }
 
 stage "native: release build (warnings as errors)"
-if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_WERROR=ON -DZORVANE_UPDATER_TEST_HOOKS=ON >/dev/null &&
+if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" -DZORVANE_WERROR=ON -DZORVANE_UPDATER_TEST_HOOKS=ON >/dev/null &&
   cmake --build build/ci -j"$jobs"; then
   run_ctest build/ci native -LE e2e
   # The end-to-end tests each drive a whole desktop (X server, program, web process,
@@ -100,9 +106,13 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
     stage_failed "Windows build"
   fi
 
+  # The sanitizer build also makes the fuzz targets' replayers, which run the
+  # fuzzing stage's inputs below.
   stage "native: AddressSanitizer + UndefinedBehaviorSanitizer"
-  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
+  asan_built=0
+  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
     -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs"; then
+    asan_built=1
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_ctest build/asan sanitizers -LE 'e2e|tsan'
   else
@@ -111,8 +121,8 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
 
   if grep -rqs 'zorvane_tsan_test' tests; then
     stage "native: ThreadSanitizer"
-    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
-      -DZORVANE_GUI=OFF >/dev/null && cmake --build build/tsan -j"$jobs"; then
+    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
+      -DZORVANE_GUI=OFF >/dev/null && cmake --build build/tsan -j"$jobs" --target tsan_tests; then
       TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan tsan -L tsan
     else
       stage_failed "ThreadSanitizer build"
@@ -120,16 +130,14 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   fi
 
   # Fuzzing runs without sanitizers, which would cut the executions by more
-  # than half; every input it keeps is then run once under ASan and UBSan.
-  fuzz_build() {  # <build dir> <sanitizers>
-    CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_FUZZ=ON \
-      -DZORVANE_FUZZ_SANITIZERS="$2" -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null &&
-      cmake --build "$1" -j"$jobs" --target fuzzers
-  }
+  # than half; every input it keeps is then run once by the sanitizer build's
+  # replayers.
   fuzz_workers=$((jobs < 4 ? jobs : 4))
   stage "fuzzing: coverage only, $fuzz_workers workers per target"
   rm -rf build/fuzz-corpus
-  if fuzz_build build/fuzz ""; then
+  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" \
+    -DZORVANE_FUZZ=ON -DZORVANE_FUZZ_SANITIZERS= -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null &&
+    cmake --build build/fuzz -j"$jobs" --target fuzzers; then
     "$root/scripts/run-fuzzers.sh" fuzz build/fuzz build/fuzz-corpus "$fuzz_workers" "$junit/fuzz.xml"
     [[ -f $junit/fuzz.xml ]] || stage_failed "fuzzing wrote no results"
   else
@@ -137,11 +145,12 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   fi
 
   stage "fuzzing: the inputs found and the seeds, once under AddressSanitizer + UndefinedBehaviorSanitizer"
-  if fuzz_build build/fuzz-asan address,undefined; then
-    "$root/scripts/run-fuzzers.sh" replay build/fuzz-asan build/fuzz-corpus "$junit/fuzz-replay.xml"
+  if ((asan_built)); then
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$root/scripts/run-fuzzers.sh" replay build/asan build/fuzz-corpus "$junit/fuzz-replay.xml"
     [[ -f $junit/fuzz-replay.xml ]] || stage_failed "the fuzz corpus replay wrote no results"
   else
-    stage_failed "fuzz build with AddressSanitizer"
+    stage_failed "replaying the fuzz corpus (no sanitizer build)"
   fi
 fi
 
