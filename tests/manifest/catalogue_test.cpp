@@ -9,7 +9,7 @@
 namespace zorvane::manifest {
 namespace {
 
-const AppContext& context() {
+const AppContext& built_context() {
   static const AppContext built = [] {
     auto c = generate_context({});
     if (!c) throw std::runtime_error(c.error());
@@ -52,7 +52,7 @@ TEST(Catalogue, HoldsTheSixteenManifestsWithTheirCounts) {
       {"process", 4, 2, 2},
       {"updater", 8, 4, 4},
   };
-  const ManifestMap& map = context().permission_manifests;
+  const ManifestMap& map = built_context().permission_manifests;
   ASSERT_EQ(map.size(), 16u);
   std::size_t i = 0;
   std::size_t total = 0;
@@ -73,7 +73,7 @@ TEST(Catalogue, HoldsTheSixteenManifestsWithTheirCounts) {
 }
 
 TEST(Catalogue, PermissionsComeInAllowDenyPairsWithoutScopesOrPlatforms) {
-  for (const auto& [name, manifest] : context().permission_manifests) {
+  for (const auto& [name, manifest] : built_context().permission_manifests) {
     std::size_t allows = 0;
     std::size_t denies = 0;
     for (const auto& [id, p] : manifest.permissions) {
@@ -94,7 +94,7 @@ TEST(Catalogue, PermissionsComeInAllowDenyPairsWithoutScopesOrPlatforms) {
 }
 
 TEST(Catalogue, DefaultSetsStandForTheirCommands) {
-  const ManifestMap& map = context().permission_manifests;
+  const ManifestMap& map = built_context().permission_manifests;
   EXPECT_EQ(
       map.at("core").default_set->permissions,
       (std::vector<std::string>{"core:path:default", "core:event:default", "core:window:default",
@@ -120,7 +120,7 @@ TEST(Catalogue, DefaultSetsStandForTheirCommands) {
 }
 
 TEST(Grant, AllowsExactlyTheNinetyFiveCommandsToTheLocalMainWindow) {
-  const CommandGrant& grant = context().command_grant;
+  const CommandGrant& grant = built_context().command_grant;
   ASSERT_EQ(grant.allowed_commands.size(), 95u);
   EXPECT_TRUE(grant.denied_commands.empty());
   EXPECT_TRUE(grant.command_scopes.empty());
@@ -150,7 +150,7 @@ TEST(Grant, AllowsExactlyTheNinetyFiveCommandsToTheLocalMainWindow) {
                                                    {"window", 29}}));
 
   // The same keys, derived: the shell's default set, dragging, open and save.
-  auto expected = *resolve_allowed_commands(context().permission_manifests, "core:default");
+  auto expected = *resolve_allowed_commands(built_context().permission_manifests, "core:default");
   for (const char* extra : {"window.start_dragging", "dialog.open", "dialog.save"})
     expected.emplace_back(extra);
   std::sort(expected.begin(), expected.end());
@@ -162,7 +162,7 @@ TEST(Grant, AllowsExactlyTheNinetyFiveCommandsToTheLocalMainWindow) {
 }
 
 TEST(Grant, MatchesOnlyLocalCallsFromExactlyMain) {
-  const CommandGrant& grant = context().command_grant;
+  const CommandGrant& grant = built_context().command_grant;
   const Origin local{OriginKind::local, "zorvane://localhost/index.html"};
   const Origin remote{OriginKind::remote, "https://example.com/"};
   struct Case {
@@ -184,7 +184,7 @@ TEST(Grant, MatchesOnlyLocalCallsFromExactlyMain) {
 }
 
 TEST(Grant, ADenyTakesPrecedenceAndPatternsUseWildcards) {
-  const ManifestMap& map = context().permission_manifests;
+  const ManifestMap& map = built_context().permission_manifests;
   auto grant = build_command_grant(map, R"({"windows": ["tool-*"],
       "permissions": ["dialog:default", "dialog:deny-message"]})");
   ASSERT_TRUE(grant) << grant.error();
@@ -220,7 +220,7 @@ TEST(CatalogueData, BrokenDataFailsWithAClearMessage) {
     EXPECT_NE(parsed.error().find(c.message_part), std::string::npos) << parsed.error();
   }
   const auto unknown = build_command_grant(
-      context().permission_manifests, R"({"windows": ["main"], "permissions": ["core:nothing:default"]})");
+      built_context().permission_manifests, R"({"windows": ["main"], "permissions": ["core:nothing:default"]})");
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("unknown manifest \"core:nothing\""), std::string::npos) << unknown.error();
 }

@@ -6,12 +6,12 @@ namespace zorvane::model {
 namespace {
 
 TEST(CompareNamesIgnoringCase, OrdersByLowerCasedBytes) {
-  struct Case {
+  struct Order {
     const char* a;
     const char* b;
     bool before;
   };
-  const Case cases[] = {
+  const Order cases[] = {
       {"apple", "Banana", true}, {"Banana", "apple", false}, {"ABC", "abc", false},
       {"abc", "ABC", false},     {"ab", "abc", true},        {"zebra", "\xC3\x84rger", true},  // ASCII first
       {"", "a", true},           {"a", "", false},

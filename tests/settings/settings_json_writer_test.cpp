@@ -29,7 +29,7 @@ std::string compact(const AppSettings& settings) {
   return text.ok() ? text.value() : std::string();
 }
 
-std::string pretty(const AppSettings& settings) {
+std::string pretty_checked(const AppSettings& settings) {
   auto text = app_settings_to_pretty_json(settings);
   EXPECT_TRUE(text.ok());
   return text.ok() ? text.value() : std::string();
@@ -69,7 +69,7 @@ AppSettings read_back(const std::string& text) {
 }
 
 TEST(SettingsWriter, DefaultRecordMatchesTheGoldenFile) {
-  const std::string text = pretty(default_settings());
+  const std::string text = pretty_checked(default_settings());
   EXPECT_EQ(text, read_fixture("default_settings.json"));
   EXPECT_EQ(text.substr(0, 2), "{\n");
   EXPECT_EQ(text.substr(text.size() - 2), "\n}");
@@ -79,7 +79,7 @@ TEST(SettingsWriter, DefaultRecordMatchesTheGoldenFile) {
 TEST(SettingsWriter, CompactLayoutIsIndentedLayoutWithoutWhitespace) {
   for (const AppSettings& record : {default_settings(), samples::every_field_changed()}) {
     const std::string text = compact(record);
-    EXPECT_EQ(text, without_layout(pretty(record)));
+    EXPECT_EQ(text, without_layout(pretty_checked(record)));
     EXPECT_EQ(text.find('\n'), std::string::npos);
   }
   EXPECT_TRUE(
@@ -90,10 +90,10 @@ TEST(SettingsWriter, CompactLayoutIsIndentedLayoutWithoutWhitespace) {
 
 TEST(SettingsWriter, WriteReadWriteIsAFixedPoint) {
   for (const AppSettings& record : {default_settings(), samples::every_field_changed()}) {
-    const std::string indented = pretty(record);
+    const std::string indented = pretty_checked(record);
     const AppSettings again = read_back(indented);
     EXPECT_TRUE(again == record);
-    EXPECT_EQ(pretty(again), indented);
+    EXPECT_EQ(pretty_checked(again), indented);
     EXPECT_EQ(compact(read_back(compact(record))), compact(record));
   }
 }
@@ -106,7 +106,7 @@ TEST(SettingsWriter, NestedRecordsAndValueForms) {
   s.sound_volume = 1.0f;
   s.animation_intensity = 0.0f;
   s.controller_deadzone = 1e-7f;
-  const std::string text = pretty(s);
+  const std::string text = pretty_checked(s);
   EXPECT_NE(text.find(R"(
   "workspaces": [
     {
@@ -164,7 +164,7 @@ TEST(SettingsWriter, ShortcutEntriesKeepOneOrderInBothLayouts) {
   AppSettings s = default_settings();
   s.favorite_shortcuts = {{"zeta.exe", "Alt+Z"}, {"alpha.exe", "Alt+A"}};
   const std::string line = compact(s);
-  const std::string indented = pretty(s);
+  const std::string indented = pretty_checked(s);
   EXPECT_LT(line.find("alpha.exe"), line.find("zeta.exe"));
   EXPECT_LT(indented.find("alpha.exe"), indented.find("zeta.exe"));
   EXPECT_NE(

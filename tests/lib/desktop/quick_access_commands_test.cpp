@@ -46,15 +46,15 @@ class QuickAccessCommandsTest : public ::testing::Test {
 TEST_F(QuickAccessCommandsTest, TheBuiltInDesktopsListsSortedWithFiveProfileFolders) {
   const auto reply = call("get_quick_access");
   ASSERT_TRUE(reply.ok) << reply.body;
-  const auto json = nlohmann::json::parse(reply.body);
+  const auto listing = nlohmann::json::parse(reply.body);
   std::vector<std::string> titles;
-  for (const auto& app : json.at("apps")) titles.push_back(app.at("title"));
+  for (const auto& app : listing.at("apps")) titles.push_back(app.at("title"));
   EXPECT_EQ(titles, (std::vector<std::string>{"Calculator", "Character Map", "Firefox", "Notepad", "Notes",
                                               "Paint", "Settings", "Spotify", "Sync Tool", "Task Manager",
                                               "Visual Studio Code", "Weather", "Windows PowerShell",
                                               "Zorvane", "Zorvane Project Site"}));
   std::vector<std::string> folders;
-  for (const auto& folder : json.at("folders")) folders.push_back(folder.at("title"));
+  for (const auto& folder : listing.at("folders")) folders.push_back(folder.at("title"));
   EXPECT_EQ(folders, (std::vector<std::string>{"Desktop", "Downloads", "Documents", "Pictures", "Videos"}));
 }
 

@@ -6,17 +6,15 @@
 #include <iterator>
 #include <string>
 
+#include "lib/file_text.hpp"
 #include "lib/temp_dir.hpp"
 
 namespace zorvane::lib {
 namespace {
 
-using testing::TempDir;
+using zorvane::lib::testing::read_all;
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::TempDir;
 
 std::size_t files_in(const std::filesystem::path& folder) {
   std::size_t count = 0;

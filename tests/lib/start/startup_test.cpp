@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "lib/file_text.hpp"
 #include "lib/program_fixture.hpp"
 #include "lib/start/managed_states.hpp"
 #include "settings/settings_store.hpp"
@@ -16,12 +17,9 @@
 namespace zorvane::lib {
 namespace {
 
-using testing::ProgramFixture;
+using zorvane::lib::testing::read_all;
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ProgramFixture;
 
 TEST(Startup, SettingsFileLandsInTheRoamingFolderWhenBothKnownFoldersExist) {
   ProgramFixture fixture;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/file_text.hpp"
 #include "lib/shortcut_fixture.hpp"
 
 namespace zorvane::lib::testing {
@@ -28,11 +29,6 @@ settings::AppSettings launching(bool on) {
   auto s = settings::default_settings();
   s.launch_at_startup = on;
   return s;
-}
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class AutostartFixture : public ShortcutFixture {

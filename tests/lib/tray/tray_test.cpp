@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/file_text.hpp"
 #include "lib/shortcut_fixture.hpp"
 #include "lib/start/setup.hpp"
 
@@ -23,11 +24,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -5,11 +5,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/file_text.hpp"
 #include "lib/program_fixture.hpp"
 #include "manifest/generate_context.hpp"
 
 namespace zorvane::lib {
 namespace {
+
+using zorvane::lib::testing::read_all;
 
 using nlohmann::json;
 using testing::ProgramFixture;
@@ -18,11 +21,6 @@ constexpr const char* kStableFeed =
     "https://127.0.0.1:47811/halvorn/zorvane/releases/latest/download/latest.json";
 constexpr const char* kTestFeed =
     "https://127.0.0.1:47811/halvorn/zorvane/releases/download/updater-test/latest-test.json";
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(UpdateEndpoint, OnlyExactlyTestNamesTheTestFeed) {
   EXPECT_EQ(update_endpoint("test"), kTestFeed);
