@@ -49,6 +49,12 @@ function(zorvane_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main zorvane_flags)
   target_compile_definitions(${name} PRIVATE ZORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+  # "unit_tests" builds every such executable and what it runs, without the
+  # programs and fixtures that only the end-to-end tests start.
+  if(NOT TARGET unit_tests)
+    add_custom_target(unit_tests)
+  endif()
+  add_dependencies(unit_tests ${name})
 endfunction()
 
 # zorvane_fuzzer(<name> SOURCES ... [DEPS ...]) -> executable fuzz_<name>: a libFuzzer one in a

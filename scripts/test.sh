@@ -59,6 +59,9 @@ fi
 # and variables that take about a third of the compile time.
 debug_lines=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 release_lines=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# They link with lld, which writes the sanitizer builds' test executables (a few
+# hundred megabytes each) in less than half the time of the default linker.
+lld_link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 
 run_ctest() {  # <build dir> <junit name> [ctest args...]
   local dir=$1 name=$2
@@ -68,7 +71,7 @@ run_ctest() {  # <build dir> <junit name> [ctest args...]
 }
 
 stage "native: release build (warnings as errors)"
-if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" -DZORVANE_WERROR=ON -DZORVANE_UPDATER_TEST_HOOKS=ON >/dev/null &&
+if cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" "${lld_link[@]}" -DZORVANE_WERROR=ON -DZORVANE_UPDATER_TEST_HOOKS=ON >/dev/null &&
   cmake --build build/ci -j"$jobs"; then
   run_ctest build/ci native -LE e2e
   # The end-to-end tests each drive a whole desktop (X server, program, web process,
@@ -106,12 +109,13 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
     stage_failed "Windows build"
   fi
 
-  # The sanitizer build also makes the fuzz targets' replayers, which run the
+  # The sanitizer build makes the unit tests it runs (not the programs that only
+  # the end-to-end tests start) and the fuzz targets' replayers, which run the
   # fuzzing stage's inputs below.
   stage "native: AddressSanitizer + UndefinedBehaviorSanitizer"
   asan_built=0
-  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
-    -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs"; then
+  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" "${lld_link[@]}" -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
+    -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs" --target unit_tests fuzzers; then
     asan_built=1
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_ctest build/asan sanitizers -LE 'e2e|tsan'
@@ -121,7 +125,7 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
 
   if grep -rqs 'zorvane_tsan_test' tests; then
     stage "native: ThreadSanitizer"
-    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
+    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" "${lld_link[@]}" -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
       -DZORVANE_GUI=OFF >/dev/null && cmake --build build/tsan -j"$jobs" --target tsan_tests; then
       TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan tsan -L tsan
     else
@@ -135,7 +139,7 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   fuzz_workers=$((jobs < 4 ? jobs : 4))
   stage "fuzzing: coverage only, $fuzz_workers workers per target"
   rm -rf build/fuzz-corpus
-  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" \
+  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" "${lld_link[@]}" \
     -DZORVANE_FUZZ=ON -DZORVANE_FUZZ_SANITIZERS= -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null &&
     cmake --build build/fuzz -j"$jobs" --target fuzzers; then
     "$root/scripts/run-fuzzers.sh" fuzz build/fuzz build/fuzz-corpus "$fuzz_workers" "$junit/fuzz.xml"

@@ -6,6 +6,9 @@ import { defineConfig } from 'vitest/config';
 
 const brandingDir = join(import.meta.dirname, 'branding');
 
+const unitTests = ['tests/unit/**/*.test.ts', 'tests/unit/**/*.test.tsx'];
+const ownWorker = ['tests/unit/launcher/rotationRebuilds.test.tsx', 'tests/unit/sound.test.ts'];
+
 /**
  * The logo folder is served and shipped as "/branding/..." unchanged, and the entry page refers to
  * it by that fixed path; a build without the folder still succeeds.
@@ -49,9 +52,15 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['tests/unit/**/*.test.ts', 'tests/unit/**/*.test.tsx'],
     setupFiles: ['tests/unit/setup.ts'],
     // Rendering cases wait on real timers; a loaded two-core machine can take seconds for one.
     testTimeout: 30000,
+    // A fresh jsdom and module graph for every file costs most of the run, so the files share
+    // them in each worker (setup.ts clears the page, the bridge, storage, timers and spies after
+    // every case). Files that replace a module or a global get a worker of their own.
+    projects: [
+      { extends: true, test: { name: 'shared', include: unitTests, exclude: ownWorker, isolate: false } },
+      { extends: true, test: { name: 'own-worker', include: ownWorker } },
+    ],
   },
 });

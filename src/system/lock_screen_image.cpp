@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint64_t kIntervalsTo1970 = 116'444'736'000'000'000ull;
 
-std::u16string u16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string ascii_u16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // A real Linux folder joins with "/", a Windows one with "\".
 std::u16string join(std::u16string base, std::u16string_view name) {
@@ -43,7 +43,7 @@ std::optional<std::string> run_personalisation(platform::DesktopSession& session
 bool policy_present(const LockScreenServices& services, const std::u16string& system_folder) {
   platform::RunRequest request;
   request.executable = join(system_folder, u"reg.exe");
-  request.arguments = {u"query", u16(kPolicyKey), u"/v", u"LockScreenImage"};
+  request.arguments = {u"query", ascii_u16(kPolicyKey), u"/v", u"LockScreenImage"};
   request.output_limit = 64 * 1024;
   request.time_limit = services.probe_time_limit;
   auto ran = services.children.run_and_wait(request);
@@ -110,7 +110,7 @@ Result<std::string> apply_lock_screen_image(const LockScreenServices& services, 
 
   auto name = staged_image_name(services.clock.precise_file_time());
   if (!name) return std::move(name).take_error();
-  const std::u16string staged = join(folder, u16(name.value()));
+  const std::u16string staged = join(folder, ascii_u16(name.value()));
 
   const auto format = image_format_of(canonical.value());
   auto file = services.files.read_file(canonical.value(), static_cast<std::size_t>(kLargestImageBytes) + 1);
@@ -145,7 +145,7 @@ Result<std::string> apply_lock_screen_image(const LockScreenServices& services, 
     return reply;
   }
 
-  const std::u16string helper_path = join(folder, u16(kHelperFileName));
+  const std::u16string helper_path = join(folder, ascii_u16(kHelperFileName));
   const std::string& helper = lock_screen_helper_script();
   if (auto written = services.files.write_file(helper_path, helper); !written)
     return make_error(std::string(kPrepareHelperPrefix) + written.error().message);
@@ -166,7 +166,7 @@ Result<std::string> apply_lock_screen_image(const LockScreenServices& services, 
   platform::RunRequest request;
   request.executable = powershell;
   request.arguments = {u"-NoLogo", u"-NoProfile", u"-NonInteractive", u"-EncodedCommand",
-                       u16(encode_powershell_command(lock_screen_bootstrap(elevated_command(inputs))))};
+                       ascii_u16(encode_powershell_command(lock_screen_bootstrap(elevated_command(inputs))))};
   request.extra_environment = {{u"ZORVANE_LOCK_HELPER", helper_path},
                                {u"ZORVANE_LOCK_SOURCE", staged},
                                {u"ZORVANE_POWERSHELL", powershell}};

@@ -17,8 +17,8 @@ std::string update_endpoint(std::string_view channel, std::string_view repositor
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Characters no host name may hold, controls and the blank included.
 bool is_forbidden_host_char(char c) {
@@ -47,7 +47,7 @@ bool valid_ipv4(std::string_view host) {
     }
     std::uint64_t value = 0;
     for (char c : part) {
-      const int digit = is_digit(c)              ? c - '0'
+      const int digit = is_decimal_digit(c)              ? c - '0'
                         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                  : 99;
@@ -78,7 +78,7 @@ bool ends_in_number(std::string_view host) {
     return true;
   }
   for (char c : last)
-    if (!is_digit(c)) return false;
+    if (!is_decimal_digit(c)) return false;
   return true;
 }
 
@@ -108,7 +108,7 @@ bool valid_ipv6(std::string_view text) {
       for (char c : group) {
         if (c == '.')
           ++dots;
-        else if (!is_digit(c))
+        else if (!is_decimal_digit(c))
           return false;
       }
       if (dots != 3 || !valid_ipv4(group)) return false;
@@ -143,7 +143,7 @@ Status parse_absolute_address(std::string_view address) {
   bool scheme_ok = colon != std::string_view::npos && colon > 0 && is_alpha(address[0]);
   for (std::size_t i = 1; scheme_ok && i < colon; ++i) {
     const char c = address[i];
-    scheme_ok = is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+    scheme_ok = is_alpha(c) || is_decimal_digit(c) || c == '+' || c == '-' || c == '.';
   }
   if (!scheme_ok) return make_error("relative URL without a base");
   std::string_view rest = address.substr(colon + 1);
@@ -172,7 +172,7 @@ Status parse_absolute_address(std::string_view address) {
   if (host.empty()) return make_error("empty host");
   std::uint32_t port_number = 0;
   for (char c : port) {
-    if (!is_digit(c)) return make_error("invalid port number");
+    if (!is_decimal_digit(c)) return make_error("invalid port number");
     port_number = port_number * 10 + static_cast<std::uint32_t>(c - '0');
     if (port_number > 65535) return make_error("invalid port number");
   }

@@ -34,9 +34,9 @@ constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // accept or its last reply.
 constexpr auto kRequestDeadline = std::chrono::seconds(3);
 // Connections served at once; more push the oldest out.
-constexpr std::size_t kMaxConnections = 64;
+constexpr std::size_t kMaxControlConnections = 64;
 
-Error os_error(const std::string& what, int code) {
+Error control_error(const std::string& what, int code) {
   return make_error(what + ": " + describe_os_error(code));
 }
 
@@ -51,7 +51,7 @@ std::optional<std::int64_t> handle_of(const json& request) {
   return request["handle"].get<std::int64_t>();
 }
 
-bool peer_is_this_user(int fd) {
+bool peer_is_same_user(int fd) {
   ucred credentials{};
   socklen_t length = sizeof(credentials);
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
@@ -190,13 +190,13 @@ struct SimControlChannel::Impl {
       for (;;) {
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) break;
-        if (!peer_is_this_user(client)) {
+        if (!peer_is_same_user(client)) {
           ::close(client);
           continue;
         }
         // The oldest connection makes room, so a crowd of idle ones can never
         // lock a driver out.
-        if (connections.size() >= kMaxConnections) {
+        if (connections.size() >= kMaxControlConnections) {
           ::close(connections.front().fd);
           connections.erase(connections.begin());
         }
@@ -294,18 +294,18 @@ Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::Simulate
   }
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return os_error("The control socket could not be created", errno);
+  if (fd < 0) return control_error("The control socket could not be created", errno);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     const int code = errno;
     ::close(fd);
-    return os_error("The control socket " + text + " could not be bound", code);
+    return control_error("The control socket " + text + " could not be bound", code);
   }
   impl->listener = fd;  // from here the destructor removes the socket file
   if (::chmod(impl->path.c_str(), 0600) != 0)
-    return os_error("The control socket could not be made owner-only", errno);
-  if (::listen(fd, static_cast<int>(kMaxConnections)) != 0)
-    return os_error("The control socket could not listen", errno);
-  if (::pipe2(impl->wake, O_CLOEXEC) != 0) return os_error("The control channel could not start", errno);
+    return control_error("The control socket could not be made owner-only", errno);
+  if (::listen(fd, static_cast<int>(kMaxControlConnections)) != 0)
+    return control_error("The control socket could not listen", errno);
+  if (::pipe2(impl->wake, O_CLOEXEC) != 0) return control_error("The control channel could not start", errno);
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->serve(); });
   return std::unique_ptr<SimControlChannel>(new SimControlChannel(std::move(impl)));

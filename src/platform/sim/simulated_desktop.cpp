@@ -32,20 +32,20 @@ std::string narrow(const std::u16string& text) {
   return out;
 }
 
-char16_t fold(char16_t unit) {
+char16_t fold_ascii(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
 }
 
 std::u16string folded(const std::u16string& text) {
   std::u16string out = text;
-  for (auto& unit : out) unit = fold(unit);
+  for (auto& unit : out) unit = fold_ascii(unit);
   return out;
 }
 
 bool same_path(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
   return true;
 }
 

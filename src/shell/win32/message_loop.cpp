@@ -13,7 +13,7 @@ namespace zorvane::shell::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"ZorvaneMessageLoop";
+constexpr wchar_t kLoopClassName[] = L"ZorvaneMessageLoop";
 constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT kQuitMessage = WM_APP + 2;
 
@@ -44,11 +44,11 @@ Result<std::unique_ptr<MessageLoop>> MessageLoop::create() {
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = &MessageLoop::window_procedure;
   window_class.hInstance = instance;
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kLoopClassName;
   if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return make_error("the message loop's window class: " + platform::win32::last_win_error().message);
   loop->window_ =
-      ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, loop.get());
+      ::CreateWindowExW(0, kLoopClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, loop.get());
   if (loop->window_ == nullptr)
     return make_error("the message loop's window: " + platform::win32::last_win_error().message);
   return loop;

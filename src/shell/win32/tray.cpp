@@ -14,7 +14,7 @@ namespace zorvane::shell::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"ZorvaneTray";
+constexpr wchar_t kTrayClassName[] = L"ZorvaneTray";
 // While the pointer is over the icon its place is checked this often, since
 // the notification area reports no leave of its own.
 constexpr UINT_PTR kLeaveTimer = 1;
@@ -49,10 +49,10 @@ Status Win32Tray::build() {
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = &Win32Tray::window_procedure;
   window_class.hInstance = instance;
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kTrayClassName;
   if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return make_error("the tray's window class: " + platform::win32::last_win_error().message);
-  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kTrayClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                               instance, this);
   if (window_ == nullptr)
     return make_error("the tray's window: " + platform::win32::last_win_error().message);

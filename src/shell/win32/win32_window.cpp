@@ -13,7 +13,7 @@ namespace zorvane::shell::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"ZorvaneWindow";
+constexpr wchar_t kWindowClassName[] = L"ZorvaneWindow";
 // Begins a move drag from the loop rather than from inside the web view's
 // message event, which must not run a modal loop.
 constexpr UINT kBeginDragMessage = WM_APP + 10;
@@ -106,14 +106,14 @@ Status Win32Window::build(WebViewFactory& web_views, const WebViewOptions& web_v
   window_class.lpfnWndProc = &Win32Window::window_procedure;
   window_class.hInstance = instance;
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kWindowClassName;
   if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return win_failure("the window class");
 
   const std::wstring title = platform::win32::wide(config_.title);
   // Made at its place on the primary monitor first, so that its size can
   // follow that monitor's scale.
-  window_ = ::CreateWindowExW(window_ex_style(config_), kClassName, title.c_str(), window_style(config_), 0,
+  window_ = ::CreateWindowExW(window_ex_style(config_), kWindowClassName, title.c_str(), window_style(config_), 0,
                               0, 1, 1, nullptr, nullptr, instance, this);
   if (window_ == nullptr) return win_failure("the window");
   if (icon_) {

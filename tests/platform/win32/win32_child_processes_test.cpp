@@ -87,8 +87,9 @@ TEST(Win32ChildProcesses, AMissingProgramFailsToStart) {
   EXPECT_TRUE(run.error().code == win_code::file_not_found || run.error().code == win_code::path_not_found)
       << run.error().message;
   EXPECT_FALSE(children.spawn(u"C:\\nonexistent\\program.exe", {}, {}));
-  EXPECT_TRUE(children.spawn(zorvane::testing::beside_this_program(u"zorvane_child_helper.exe"),
-                             {u"flood", u"0", u"0", u"0"}, SpawnOptions{true}));
+  auto spawned = children.spawn(zorvane::testing::beside_this_program(u"zorvane_child_helper.exe"),
+                                {u"flood", u"0", u"0", u"0"}, SpawnOptions{true});
+  EXPECT_TRUE(spawned) << spawned.error().message;
 }
 
 }  // namespace

@@ -126,9 +126,17 @@ TEST(Win32Window, DragFollowsThePointerWhileThePressLasts) {
     input(MOUSEEVENTF_LEFTDOWN);
     pump([] { return (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, std::chrono::milliseconds(2000));
     ASSERT_TRUE(native.start_dragging());
-    // The pointer moves and lets go while the loop runs the window's drag.
-    std::thread pointer([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The pointer moves and lets go while the loop runs the window's drag: it
+    // waits for the move loop to take over, however long a busy machine takes.
+    const DWORD loop_thread = ::GetCurrentThreadId();
+    std::thread pointer([&, loop_thread] {
+      const auto moving = [loop_thread] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::GetGUIThreadInfo(loop_thread, &info) != FALSE && (info.flags & GUI_INMOVESIZE) != 0;
+      };
+      for (int waited = 0; !moving() && waited < 10000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       for (int step = 1; step <= 5; ++step) {
         ::SetCursorPos(130 + step * 10, 130 + step * 8);
         input(MOUSEEVENTF_MOVE);
@@ -137,7 +145,7 @@ TEST(Win32Window, DragFollowsThePointerWhileThePressLasts) {
       input(MOUSEEVENTF_LEFTUP);
     });
     pump([&] { return window_rect(window).left == 150 && window_rect(window).top == 140; },
-         std::chrono::milliseconds(4000));
+         std::chrono::milliseconds(12000));
     pointer.join();
     EXPECT_EQ(window_rect(window).left, 150);
     EXPECT_EQ(window_rect(window).top, 140);

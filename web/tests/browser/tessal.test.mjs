@@ -188,7 +188,8 @@ describe('cards', () => {
     const { page } = await inTessal({ count: 3 });
     await page.waitForFunction(() => document.querySelectorAll('.tessal-card-position').length === 3);
     const activations = async () => (await calls(page, 'activate_window')).length;
-    // A real quick click.
+    // A real quick click, once the selected card has drawn its preview.
+    await page.waitForSelector('.tessal-card-position.selected .preview-frame');
     const box = await page.$eval('.tessal-card-position.selected .preview-frame', (n) => {
       const r = n.getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
@@ -204,6 +205,7 @@ describe('cards', () => {
     ]) {
       await emit(page, 'window-mode', 'tessal');
       const before = await activations();
+      await page.waitForSelector('.tessal-card-position.selected .preview-frame');
       await page.$eval(
         '.tessal-card-position.selected .preview-frame',
         (node, [at, move, hold, button]) => {
