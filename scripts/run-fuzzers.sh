@@ -56,8 +56,10 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
 # Both stop as soon as their workers have run the 5 million between them, so
 # their times are ceilings, not waits: room for the fall and for a busy machine
 # (on one with every CPU taken, the load path's two workers ran 13,700 and
-# 21,300 a second).
-declare -A own_seconds=([settings_load]=240 [settings_roundtrip]=180)
+# 21,300 a second; in a whole test command on two CPUs beside another, the
+# reader took 178 s for its 5 million and the load path reached 4.9 million in
+# 240 s).
+declare -A own_seconds=([settings_load]=420 [settings_roundtrip]=300)
 declare -A own_runs=([settings_load]=5000000 [settings_roundtrip]=5000000)
 
 # The executions each worker runs: the target's share of its own count, scaled
