@@ -14,12 +14,11 @@
 
 #include "platform/win32/system_error_text.hpp"
 #include "platform/win32/win32_handles.hpp"
+#include "platform/win32/wide_text.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace zorvane::platform::win32 {
 namespace {
-
-std::wstring as_wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 bool same_name(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
@@ -36,8 +35,8 @@ std::wstring environment_with(const std::vector<std::pair<std::u16string, std::u
     ::FreeEnvironmentStringsW(block);
   }
   for (const auto& [name16, value16] : extra) {
-    const std::wstring name = as_wide(name16);
-    std::wstring entry = name + L"=" + as_wide(value16);
+    const std::wstring name = wide(name16);
+    std::wstring entry = name + L"=" + wide(value16);
     // "=C:" entries start with their separator, so the name is looked for from the second character.
     auto found = std::find_if(entries.begin(), entries.end(), [&](const std::wstring& e) {
       const auto equals = e.find(L'=', 1);
@@ -130,8 +129,8 @@ WinResult<std::uint32_t> Win32ChildProcesses::spawn(const std::u16string& execut
                                                     const SpawnOptions& options) {
   auto line = windows_command_line(executable, arguments);
   if (!line) return std::move(line).take_error();
-  std::wstring command = as_wide(line.value());
-  const std::wstring program = as_wide(executable);
+  std::wstring command = wide(line.value());
+  const std::wstring program = wide(executable);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -147,8 +146,8 @@ WinResult<std::uint32_t> Win32ChildProcesses::spawn(const std::u16string& execut
 RunResult Win32ChildProcesses::run_and_wait(const RunRequest& request) {
   auto line = windows_command_line(request.executable, request.arguments);
   if (!line) return std::move(line).take_error();
-  std::wstring command = as_wide(line.value());
-  const std::wstring program = as_wide(request.executable);
+  std::wstring command = wide(line.value());
+  const std::wstring program = wide(request.executable);
   std::wstring environment = environment_with(request.extra_environment);
 
   ScopedHandle in_read, in_write, out_read, out_write, err_read, err_write;

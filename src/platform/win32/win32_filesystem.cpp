@@ -17,8 +17,6 @@ namespace {
 // name another file.
 bool has_nul(std::wstring_view path) { return path.find(L'\0') != std::wstring_view::npos; }
 
-std::wstring wide_path(const std::u16string& path) { return std::wstring(path.begin(), path.end()); }
-
 std::u16string u16_name(std::wstring_view name) { return std::u16string(name.begin(), name.end()); }
 
 // An open that never blocks and follows links: folders open too (backup
@@ -308,7 +306,7 @@ IoResult<std::vector<std::string>> Win32FileSystem::list_directory(const std::fi
 }
 
 WinResult<std::vector<std::u16string>> Win32WindowsFiles::list_folder(const std::u16string& folder) {
-  auto names = names_in(wide_path(folder));
+  auto names = names_in(wide(folder));
   if (!names) return std::move(names).take_error();
   std::vector<std::u16string> out;
   out.reserve(names->size());
@@ -317,17 +315,17 @@ WinResult<std::vector<std::u16string>> Win32WindowsFiles::list_folder(const std:
 }
 
 WinResult<WindowsFileInfo> Win32WindowsFiles::file_info(const std::u16string& path) {
-  return info_of(wide_path(path));
+  return info_of(wide(path));
 }
 
 WinResult<std::string> Win32WindowsFiles::read_file(const std::u16string& path, std::size_t max_bytes) {
-  return read_bounded(wide_path(path), max_bytes);
+  return read_bounded(wide(path), max_bytes);
 }
 
 WinResult<std::u16string> Win32WindowsFiles::canonical_path(const std::u16string& path) {
-  const std::wstring wide = wide_path(path);
-  if (has_nul(wide)) return win_error(win_code::invalid_name);
-  ScopedHandle handle = open_to_inspect(wide);
+  const std::wstring name = wide(path);
+  if (has_nul(name)) return win_error(win_code::invalid_name);
+  ScopedHandle handle = open_to_inspect(name);
   if (!handle.valid()) return last_win_error();
   std::wstring final_path(MAX_PATH, L'\0');
   for (;;) {
@@ -343,11 +341,11 @@ WinResult<std::u16string> Win32WindowsFiles::canonical_path(const std::u16string
 }
 
 WinStatus Win32WindowsFiles::create_folders(const std::u16string& path) {
-  return create_folder_chain(std::filesystem::path(wide_path(path)));
+  return create_folder_chain(std::filesystem::path(wide(path)));
 }
 
 WinStatus Win32WindowsFiles::write_file(const std::u16string& path, std::string_view bytes) {
-  auto file = create_writable(wide_path(path));
+  auto file = create_writable(wide(path));
   if (!file) return std::move(file).take_error();
   ScopedHandle handle(file.value());
   if (auto written = write_all(handle.get(), bytes); !written) return written;

@@ -6,12 +6,11 @@
 
 #include "platform/win32/win32_desktop.hpp"
 #include "platform/win32/win32_handles.hpp"
+#include "platform/win32/wide_text.hpp"
 
 namespace zorvane::platform::win32 {
 
 namespace {
-
-std::wstring wide_terminated(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::u16string units(const wchar_t* text, std::size_t length) {
   return std::u16string(reinterpret_cast<const char16_t*>(text), length);
@@ -33,9 +32,9 @@ WinResult<std::u16string> temporary_folder() {
 }  // namespace
 
 std::intptr_t Win32ShellExecute::execute(const ShellExecuteCall& call) {
-  const std::wstring operation = wide_terminated(call.operation);
-  const std::wstring file = wide_terminated(call.file);
-  const std::wstring parameters = call.parameters ? wide_terminated(*call.parameters) : std::wstring();
+  const std::wstring operation = wide(call.operation);
+  const std::wstring file = wide(call.file);
+  const std::wstring parameters = call.parameters ? wide(*call.parameters) : std::wstring();
   const HINSTANCE answer =
       ::ShellExecuteW(nullptr, operation.c_str(), file.c_str(),
                       call.parameters ? parameters.c_str() : nullptr, nullptr, static_cast<int>(call.show));
@@ -73,7 +72,7 @@ WinResult<std::u16string> Win32ShellExecute::known_folder(KnownFolder folder) {
 }
 
 std::optional<std::u16string> Win32ShellExecute::environment_variable(const std::u16string& name) {
-  const std::wstring key = wide_terminated(name);
+  const std::wstring key = wide(name);
   std::wstring value(256, L'\0');
   for (;;) {
     ::SetLastError(0);
