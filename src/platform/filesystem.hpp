@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,16 @@ inline IoStatus regular_file_or_absent(FileSystem& files, const std::filesystem:
   if (found && found->kind != FileKind::regular)
     return not_regular_file_error(found->kind == FileKind::directory);
   return {};
+}
+
+// A path the user chose in a dialog, which always gives an absolute one: a
+// NUL would cut the path short where the system reads it, and a relative one
+// would be resolved against whatever the working folder happens to be.
+inline std::optional<std::string> chosen_path_refusal(const std::filesystem::path& path) {
+  if (path.native().find(std::filesystem::path::value_type{}) != std::filesystem::path::string_type::npos)
+    return "That path holds a NUL character.";
+  if (!path.is_absolute()) return "That path is not absolute.";
+  return std::nullopt;
 }
 
 }  // namespace zorvane::platform

@@ -5,6 +5,7 @@ namespace zorvane::platform {
 std::string seconds_text(std::chrono::milliseconds span) {
   const long long ms = span.count();
   if (ms == 1000) return "1 second";
+  if (ms > 60'000 && ms % 60'000 == 0) return std::to_string(ms / 60'000) + " minutes";
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
   return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " seconds";
 }

@@ -31,7 +31,7 @@ class HttpsTransferBounds {
   std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
 };
 
-// "1 second", "30 seconds", "1.5 seconds".
+// "1 second", "30 seconds", "1.5 seconds", "30 minutes".
 std::string seconds_text(std::chrono::milliseconds span);
 
 }  // namespace zorvane::platform

@@ -82,7 +82,9 @@ std::vector<std::string> launch_workspace_apps(const QuickAccessServices& servic
     }
     const std::u16string executable = windows::utf16_from_utf8(app.executable);
     auto info = services.files.file_info(executable);
-    if (!info || info->kind != platform::WindowsFileKind::file) {
+    // A NUL ends the path where the system reads it: no file has that name.
+    if (!info || info->kind != platform::WindowsFileKind::file ||
+        executable.find(u'\0') != std::u16string::npos) {
       messages.push_back(name + " is not installed at its saved path.");
       continue;
     }

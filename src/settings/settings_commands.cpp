@@ -64,6 +64,7 @@ CommandResult<std::monostate> export_settings(SettingsStore& store, const JsonVa
 }
 
 Result<AppSettings> import_settings_file(SettingsStore& store, const std::filesystem::path& path) {
+  if (platform::chosen_path_refusal(path)) return make_error(std::string(kImportUnavailable));
   auto document = read_settings_document(store.services().files, path);
   if (auto* failure = std::get_if<DocumentReadFailure>(&document)) {
     switch (failure->kind) {
@@ -81,6 +82,8 @@ Result<AppSettings> import_settings_file(SettingsStore& store, const std::filesy
 }
 
 Status export_settings_file(SettingsStore& store, const std::filesystem::path& path) {
+  if (auto refusal = platform::chosen_path_refusal(path))
+    return make_error(std::string(kNotSavedAtomically) + *refusal);
   if (!has_json_extension(path)) return make_error(std::string(kExportNeedsJson));
   // The atomic save would put a file in place of a pipe or a device; they are
   // refused as a failed write instead.

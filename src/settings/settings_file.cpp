@@ -125,11 +125,11 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
     } else {
       auto still_present = services.files.attributes(path);
       if (still_present || !still_present.error().not_found()) {
-        notice = recovery_notice_text(record.error());
         // When neither the move nor the copy works the damaged file is the
         // only copy of the user's data, so the defaults stay in memory and the
         // file is left alone for the whole run.
         write_back = move_to_backup(services, folder, path);
+        notice = recovery_notice_text(record.error(), write_back);
       }
     }
   }
@@ -147,9 +147,9 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
   return store;
 }
 
-std::string recovery_notice_text(std::string_view reason) {
+std::string recovery_notice_text(std::string_view reason, bool backed_up) {
   return "Settings were reset after validation failed: " + std::string(reason) +
-         ". A local backup was preserved.";
+         (backed_up ? ". A local backup was preserved." : ". No local backup could be made.");
 }
 
 }  // namespace zorvane::settings

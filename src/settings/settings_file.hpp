@@ -77,7 +77,8 @@ struct DocumentReadFailure {
 std::variant<std::string, DocumentReadFailure> read_settings_document(platform::FileSystem& files,
                                                                       const std::filesystem::path& path);
 
-// "Settings were reset after validation failed: {reason}. A local backup was preserved."
-std::string recovery_notice_text(std::string_view reason);
+// "Settings were reset after validation failed: {reason}. A local backup was
+// preserved.", or with "No local backup could be made." when none was.
+std::string recovery_notice_text(std::string_view reason, bool backed_up);
 
 }  // namespace zorvane::settings

@@ -65,7 +65,9 @@ std::optional<ImageFormat> image_format_of(std::u16string_view path) {
 
 Result<std::u16string> validate_wallpaper_image(platform::WindowsFiles& files, std::string_view path_text) {
   const std::u16string path = trim_white_space(windows::utf16_from_utf8(path_text));
-  if (path.empty()) return make_error(std::string(kChooseImageText));
+  // The system would read the path only up to a NUL, so the file it opened
+  // would not be the one whose type was checked.
+  if (path.empty() || path.find(u'\0') != std::u16string::npos) return make_error(std::string(kChooseImageText));
   const auto exists = files.file_info(path);
   if (!exists || exists->kind != platform::WindowsFileKind::file)
     return make_error(std::string(kChooseImageText));

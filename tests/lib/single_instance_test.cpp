@@ -1,14 +1,18 @@
 #include "platform/single_instance.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -110,6 +114,45 @@ TEST(SingleInstance, StaleSocketOfACrashedInstanceDoesNotStopANewFirst) {
   auto first = acquire_single_instance(options_in(dir.path()), {}, [](StartRequest) {});
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_FALSE(first->handed_over());
+}
+
+// With every descriptor in use the listener cannot take a waiting connection;
+// it rests instead of retrying at once, and serves again once descriptors free up.
+TEST(SingleInstance, ListenerRestsWhileNoDescriptorIsLeft) {
+  TempDir dir;
+  Inbox inbox;
+  auto first = acquire_single_instance(options_in(dir.path()), {{"zorvane"}, "/"}, inbox.handler());
+  ASSERT_TRUE(first.ok()) << first.error();
+  int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit lowered{256, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (dir.path() / "instance" / "instance.sock").string();
+  std::copy(path.begin(), path.end(), address.sun_path);
+  const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  timespec cpu_before{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_before);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  timespec cpu_after{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_after);
+  for (int fd : filler) ::close(fd);
+  ::close(client);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  ASSERT_TRUE(connected);
+  const double cpu_seconds =
+      double(cpu_after.tv_sec - cpu_before.tv_sec) + double(cpu_after.tv_nsec - cpu_before.tv_nsec) / 1e9;
+  // A listener retrying accept at once keeps a whole core busy for the second.
+  EXPECT_LT(cpu_seconds, 0.25);
+  auto later = acquire_single_instance(options_in(dir.path()), {{"zorvane", "--hidden"}, "/"},
+                                       [](StartRequest) { FAIL(); });
+  ASSERT_TRUE(later.ok()) << later.error();
+  EXPECT_TRUE(later->handed_over());
 }
 
 TEST(SingleInstance, AfterTheFirstEndsTheNextStartIsFirstAgain) {

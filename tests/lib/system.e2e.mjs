@@ -120,3 +120,31 @@ test("a pipe that nobody reads is refused by every command that writes or reads 
   }
   assert.ok(statSync(pipe).isFIFO(), "the export left the pipe in place");
 });
+
+test("a path holding a NUL, or a relative one where a dialog gives absolute paths, is refused by every path command", async () => {
+  const secret = path.join(scratch, "secret.txt");
+  execFileSync("sh", ["-c", `printf 'not a picture' > '${secret}'`]);
+  const settingsFile = path.join(scratch, "exported.json");
+  await invoked("export_settings", { path: settingsFile });
+  const outside = path.join(scratch, "outside");
+  const cases = [
+    ["set_desktop_wallpaper", { path: `${secret}\u0000.png` }, "Choose an existing PNG, JPG, JPEG, or BMP image."],
+    ["set_lock_screen_wallpaper", { path: `${secret}\u0000.png` }, "Choose an existing PNG, JPG, JPEG, or BMP image."],
+    ["import_settings", { path: `${settingsFile}\u0000.txt` }, "The selected settings file is unavailable."],
+    ["export_settings", { path: `${outside}\u0000.json` }, "Settings could not be saved atomically: That path holds a NUL character."],
+    ["export_settings", { path: "../outside.json" }, "Settings could not be saved atomically: That path is not absolute."],
+    ["export_visibility_diagnostics", { path: `${outside}\u0000.json` }, "Diagnostics could not be exported: That path holds a NUL character."],
+    ["export_visibility_diagnostics", { path: "../outside.json" }, "Diagnostics could not be exported: That path is not absolute."],
+    ["open_quick_path", { path: `${secret}\u0000.png` }, "That quick-access path is invalid."],
+    ["reveal_quick_path", { path: `${secret}\u0000.png` }, "That quick-access path is invalid."],
+  ];
+  for (const [command, args, message] of cases) {
+    const reply = await run.session.invoke(command, args);
+    assert.deepEqual(reply, { ok: false, error: message }, `${command} ${JSON.stringify(args)}`);
+  }
+  const launched = await invoked("launch_workspace", { apps: [{ executable: `${secret}\u0000.exe`, arguments: ["x"] }] });
+  assert.deepEqual(launched, ["secret.txt\u0000.exe is not installed at its saved path."]);
+  // Nothing was written before the NUL or beside the working folder.
+  assert.throws(() => statSync(outside), { code: "ENOENT" });
+  assert.throws(() => statSync(path.resolve("../outside.json")), { code: "ENOENT" });
+});

@@ -175,7 +175,10 @@ TEST_F(LoadSettingsTest, AFailedBackupMoveCopiesTheFileAndAFailedCopyRefusesEver
   files_.inject({FileOperation::rename, EACCES, "settings.corrupt", 0, 0});
   auto refused = load_settings(services_, folder_.path());
   EXPECT_EQ(refused->read_settings(), default_settings());
-  EXPECT_EQ(refused->take_recovery_notice(), notice);
+  // The notice claims no backup that was not made.
+  EXPECT_EQ(refused->take_recovery_notice(),
+            "Settings were reset after validation failed: settings JSON is malformed. No local backup "
+            "could be made.");
   auto changed = default_settings();
   changed.sound_enabled = !changed.sound_enabled;
   auto saved = refused->store_settings(changed);

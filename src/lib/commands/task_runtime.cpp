@@ -1,5 +1,6 @@
 #include "lib/commands/task_runtime.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -17,12 +18,14 @@ struct TaskRuntime::Shared {
   std::deque<std::function<void()>> queue;
   std::size_t idle = 0;  // workers waiting for a task and not yet promised one
   bool stopping = false;
+  // Workers started for a task that have ended, to be joined.
+  std::vector<std::thread::id> ended;
 };
 
 TaskRuntime::TaskRuntime(std::size_t workers) : shared_(std::make_shared<Shared>()) {
   if (workers == 0) workers = 1;
   workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([shared = shared_] { work(shared); });
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([shared = shared_] { work(shared, true); });
 }
 
 TaskRuntime::~TaskRuntime() {
@@ -45,21 +48,36 @@ TaskRuntime::~TaskRuntime() {
 void TaskRuntime::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(shared_->mutex);
+    // An ended worker has nothing left to run, so joining it here is short.
+    for (const std::thread::id ended : shared_->ended) {
+      auto worker = std::find_if(workers_.begin(), workers_.end(),
+                                 [&](const std::thread& t) { return t.get_id() == ended; });
+      if (worker == workers_.end()) continue;
+      worker->join();
+      workers_.erase(worker);
+    }
+    shared_->ended.clear();
     shared_->queue.push_back(std::move(task));
     if (shared_->idle > 0) {
       --shared_->idle;
     } else {
-      workers_.emplace_back([shared = shared_] { work(shared); });
+      workers_.emplace_back([shared = shared_] { work(shared, false); });
     }
   }
   shared_->wake.notify_one();
 }
 
-void TaskRuntime::work(const std::shared_ptr<Shared>& shared) noexcept {
+void TaskRuntime::work(const std::shared_ptr<Shared>& shared, bool resident) noexcept {
   for (;;) {
     std::function<void()> task;
     {
       std::unique_lock lock(shared->mutex);
+      // A worker started for a burst of tasks ends with the last of them, so
+      // a burst leaves no crowd of idle threads behind.
+      if (shared->queue.empty() && !resident) {
+        shared->ended.push_back(std::this_thread::get_id());
+        return;
+      }
       if (shared->queue.empty()) {
         ++shared->idle;
         shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });

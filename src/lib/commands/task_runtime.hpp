@@ -3,6 +3,7 @@
 // Worker threads for the commands that must not hold the main thread. Every
 // task starts at once on a worker of its own: an idle worker takes it, or a new
 // one is started, so a task that waits for a slow server never delays another.
+// A worker started that way ends once no task is left for it.
 // Tasks are detached: nothing waits for them, and a task that throws ends only
 // itself (the failure is logged).
 
@@ -29,7 +30,8 @@ class TaskRuntime {
 
  private:
   struct Shared;
-  static void work(const std::shared_ptr<Shared>& shared) noexcept;
+  // `resident`: one of the workers started up front, which wait for tasks.
+  static void work(const std::shared_ptr<Shared>& shared, bool resident) noexcept;
 
   std::shared_ptr<Shared> shared_;
   std::vector<std::thread> workers_;  // guarded by shared_->mutex

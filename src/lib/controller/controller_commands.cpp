@@ -6,6 +6,7 @@
 #include "lib/tessal/tessal_trace.hpp"
 #include "lib/tessal/tessal_window.hpp"
 #include "model/text_case.hpp"
+#include "platform/filesystem.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_store.hpp"
 
@@ -129,6 +130,8 @@ Result<std::string> visibility_export_text(const shell::App& app) {
 }
 
 Status export_visibility_diagnostics(const shell::App& app, const std::string& path) {
+  if (auto refusal = platform::chosen_path_refusal(path))
+    return make_error("Diagnostics could not be exported: " + *refusal);
   auto text = visibility_export_text(app);
   if (!text) return std::move(text).take_error();
   const auto failed = [](const platform::IoError& error) {

@@ -50,8 +50,13 @@ Status UpdaterService::initialize(shell::App& app) {
   if (overrides_.pubkey) runtime->config.pubkey = *overrides_.pubkey;
   runtime->config.authority_file = overrides_.authority_file;
   if (overrides_.feed_time_limit) runtime->config.feed_time_limit = *overrides_.feed_time_limit;
-  if (overrides_.download_pace_window)
+  if (overrides_.download_pace_window) {
+    // The whole download's limit keeps its ratio to the pace window, so that a
+    // test sees a download at exactly the allowed pace end in seconds.
+    runtime->config.download_time_limit =
+        runtime->config.download_time_limit / runtime->config.download_pace_window * *overrides_.download_pace_window;
     runtime->config.download_pace_window = *overrides_.download_pace_window;
+  }
   runtime->progress_log = overrides_.progress_log;
   runtime->client = client_;
   runtime->installer_shell = installer_shell_;
@@ -75,16 +80,10 @@ void emit_update_progress(const shell::App& app, const UpdaterRuntime& runtime, 
 
 }  // namespace
 
-CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntime& runtime) {
+namespace {
+
+CommandResult check_feed(const CommandCall& call, const UpdaterRuntime& runtime, const std::string& endpoint) {
   auto& pending = call.app.state<PendingUpdate>();
-  auto& store = call.app.state<settings::SettingsStore>();
-  const std::optional<std::string> given = call.args.optional_text("channel");
-  const std::string channel = given ? *given : store.read_settings().update_channel;
-  if (channel != kStableChannel && channel != kTestChannel) return make_error(std::string(kInvalidChannel));
-  const std::string endpoint = update_endpoint(channel, runtime.repository);
-  if (auto parsed = parse_absolute_address(endpoint); !parsed) {
-    return make_error(std::string(kInvalidEndpointPrefix) + parsed.error());
-  }
   auto updater = Updater::build(runtime.config, {endpoint}, runtime.client);
   if (!updater) return std::move(updater).take_error();
   auto found = updater->check();
@@ -96,6 +95,45 @@ CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntim
     *guard = std::move(found).value();
   }
   return reply_raw(std::move(info));
+}
+
+}  // namespace
+
+CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntime& runtime) {
+  auto& store = call.app.state<settings::SettingsStore>();
+  const std::optional<std::string> given = call.args.optional_text("channel");
+  const std::string channel = given ? *given : store.read_settings().update_channel;
+  if (channel != kStableChannel && channel != kTestChannel) return make_error(std::string(kInvalidChannel));
+  const std::string endpoint = update_endpoint(channel, runtime.repository);
+  if (auto parsed = parse_absolute_address(endpoint); !parsed) {
+    return make_error(std::string(kInvalidEndpointPrefix) + parsed.error());
+  }
+  ChecksInFlight& checks = *runtime.checks;
+  std::promise<CommandResult> answer;
+  std::optional<std::shared_future<CommandResult>> waiting;
+  {
+    std::lock_guard lock(checks.mutex);
+    if (auto running = checks.running.find(endpoint); running != checks.running.end()) {
+      waiting = running->second;
+    } else {
+      checks.running.emplace(endpoint, answer.get_future().share());
+    }
+  }
+  if (waiting) return waiting->get();
+  auto finish = [&] {
+    std::lock_guard lock(checks.mutex);
+    checks.running.erase(endpoint);
+  };
+  try {
+    CommandResult result = check_feed(call, runtime, endpoint);
+    finish();
+    answer.set_value(result);
+    return result;
+  } catch (...) {
+    finish();
+    answer.set_exception(std::current_exception());
+    throw;
+  }
 }
 
 CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime& runtime) {

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,14 @@ inline constexpr std::chrono::milliseconds kProgressInterval{100};
 // The shell of the application the installation runs in.
 using InstallerShellFactory = std::function<InstallerShell(const shell::App& app)>;
 
+// The checks on their way, by feed address: a check asked for meanwhile waits
+// for that one's answer instead of opening a connection of its own, so a crowd
+// of checks against a stalled feed holds one connection, not one each.
+struct ChecksInFlight {
+  std::mutex mutex;
+  std::map<std::string, std::shared_future<CommandResult>> running;
+};
+
 // What the updater service leaves for the commands.
 struct UpdaterRuntime {
   UpdaterConfig config;
@@ -33,6 +44,7 @@ struct UpdaterRuntime {
   // A test build's record of every progress event, one JSON line each, kept
   // on disk for a test that reads it after the program has ended.
   std::optional<std::string> progress_log;
+  std::shared_ptr<ChecksInFlight> checks = std::make_shared<ChecksInFlight>();
 };
 
 // Run-time settings a test build reads from its environment; a build without

@@ -235,7 +235,8 @@ Result<std::optional<std::string>> optional_text(const json::JsonValue& object, 
   return std::optional<std::string>(it->get<std::string>());
 }
 
-// A url and signature pair, both text and non-empty; none when either is missing.
+// A url and signature pair, both text and non-empty; none when either is
+// missing or the url does not use https, which the download would refuse.
 std::optional<std::pair<std::string, std::string>> download_pair(const json::JsonValue& object) {
   if (!object.is_object()) return std::nullopt;
   auto url = object.find("url");
@@ -243,7 +244,8 @@ std::optional<std::pair<std::string, std::string>> download_pair(const json::Jso
   if (url == object.end() || signature == object.end() || !url->is_string() || !signature->is_string()) {
     return std::nullopt;
   }
-  if (url->get_ref<const std::string&>().empty() || signature->get_ref<const std::string&>().empty()) {
+  if (!url->get_ref<const std::string&>().starts_with("https://") ||
+      signature->get_ref<const std::string&>().empty()) {
     return std::nullopt;
   }
   return std::pair{url->get<std::string>(), signature->get<std::string>()};

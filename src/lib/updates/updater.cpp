@@ -89,6 +89,7 @@ Result<std::string> Updater::download(const UpdateRecord& record, const Download
   request.authority_file = config_.authority_file;
   request.minimum_pace =
       platform::HttpsRequest::Pace{config_.download_pace_bytes, config_.download_pace_window};
+  request.time_limit = config_.download_time_limit;
   const std::uint64_t bound = config_.max_package_bytes;
   const std::string too_large = fmt::format("The update package is larger than {} bytes.", bound);
   std::optional<std::uint64_t> total;

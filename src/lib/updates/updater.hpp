@@ -51,6 +51,10 @@ struct UpdaterConfig {
   // in any download_pace_window.
   std::chrono::milliseconds download_pace_window{std::chrono::seconds(30)};
   std::uint64_t download_pace_bytes = 64 * 1024;
+  // ... and fails when it has not finished this long after its start, so that
+  // a server keeping exactly to the pace cannot hold it for hours: sixty pace
+  // windows.
+  std::chrono::milliseconds download_time_limit{std::chrono::minutes(30)};
   std::uint64_t max_package_bytes = kMaxUpdatePackageBytes;
   std::string temp_folder;
   // Name and make each installation's own folder in temp_folder, one only this

@@ -17,7 +17,9 @@ namespace zorvane::platform::posix {
 Status ensure_private_folder(const std::filesystem::path& folder, std::string_view what);
 
 // Creates the file owner-only (0600) when missing and narrows one that is
-// there; a link is not followed. A failure is left to the file's next opener.
+// there; a link or other entry that is no regular file is moved aside to
+// "{name}.moved" (then ".moved-1", ...), and the user's own folder holding it
+// is made owner-only. A failure is left to the file's next opener.
 void narrow_file_to_owner(const std::filesystem::path& file);
 
 }  // namespace zorvane::platform::posix

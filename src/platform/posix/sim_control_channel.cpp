@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/io_error.hpp"
+#include "platform/posix/accept_rest.hpp"
 #include "platform/posix/private_folder.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/unicode_units.hpp"
@@ -162,6 +163,7 @@ struct SimControlChannel::Impl {
   void serve() {
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
+    posix::AcceptRest rest;
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
       std::erase_if(connections, [&](const Connection& c) {
@@ -174,10 +176,10 @@ struct SimControlChannel::Impl {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
         timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
       }
-      fds.assign({{listener, POLLIN, 0}, {wake[0], POLLIN, 0}});
+      fds.assign({{listener, rest.events(), 0}, {wake[0], POLLIN, 0}});
       for (const auto& c : connections)
         fds.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLOUT), 0});
-      if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (::poll(fds.data(), fds.size(), rest.timeout(timeout)) < 0) {
         if (errno == EINTR) continue;
         break;
       }
@@ -189,7 +191,10 @@ struct SimControlChannel::Impl {
       // Every waiting connection is taken at once, so the backlog never fills.
       for (;;) {
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) break;
+        if (client < 0) {
+          rest.after_failure(errno);
+          break;
+        }
         if (!peer_is_same_user(client)) {
           ::close(client);
           continue;

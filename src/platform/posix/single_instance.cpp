@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/io_error.hpp"
+#include "platform/posix/accept_rest.hpp"
 #include "platform/posix/private_folder.hpp"
 #include "platform/single_instance_frames.hpp"
 
@@ -172,6 +173,7 @@ class PosixSingleInstanceGuard final : public SingleInstanceGuard {
   void listen_loop() noexcept {
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
+    posix::AcceptRest rest;
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
       std::erase_if(connections, [&](const Connection& c) { return c.deadline <= now; });
@@ -180,9 +182,9 @@ class PosixSingleInstanceGuard final : public SingleInstanceGuard {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
         timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
       }
-      fds.assign({{listener_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}});
+      fds.assign({{listener_.get(), rest.events(), 0}, {wake_read_.get(), POLLIN, 0}});
       for (const auto& c : connections) fds.push_back({c.fd.get(), POLLIN, 0});
-      int ready = ::poll(fds.data(), fds.size(), timeout);
+      int ready = ::poll(fds.data(), fds.size(), rest.timeout(timeout));
       if (ready < 0) {
         if (errno == EINTR) continue;
         return;
@@ -194,6 +196,7 @@ class PosixSingleInstanceGuard final : public SingleInstanceGuard {
       }
       if ((fds[0].revents & POLLIN) == 0) continue;
       Fd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!client.valid()) rest.after_failure(errno);
       if (!client.valid() || !peer_is_this_user(client.get())) continue;
       // The oldest waiting connection makes room, so a crowd of idle ones
       // can never lock a real start out.

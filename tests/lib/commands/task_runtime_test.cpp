@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -48,6 +49,40 @@ TEST(TaskRuntime, EveryTaskRunsAtOnceWhileEarlierOnesStillWait) {
   runtime.spawn([&] { again.set_value(); });
   EXPECT_EQ(again.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
+
+#if defined(__linux__)
+std::size_t threads_of_this_process() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// A burst of tasks leaves no crowd of idle threads behind: a worker started
+// for a task ends with it, and only the workers made up front stay.
+TEST(TaskRuntime, WorkersStartedForABurstEndWithTheirTasks) {
+  TaskRuntime runtime(1);
+  const std::size_t before = threads_of_this_process();
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> done{0};
+  for (int i = 0; i < 20; ++i) {
+    runtime.spawn([&done, released] {
+      released.wait();
+      ++done;
+    });
+  }
+  release.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((done.load() < 20 || threads_of_this_process() > before) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(done.load(), 20);
+  EXPECT_LE(threads_of_this_process(), before);
+  // The runtime still takes tasks afterwards.
+  std::promise<void> again;
+  runtime.spawn([&] { again.set_value(); });
+  EXPECT_EQ(again.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+#endif
 
 TEST(TaskRuntime, QueuedTasksFinishBeforeTheRuntimeIsGone) {
   std::atomic<int> done{0};

@@ -8,6 +8,9 @@
 
 #include "lib/file_text.hpp"
 #include "lib/temp_dir.hpp"
+#if !defined(_WIN32)
+#include "platform/posix/private_folder.hpp"
+#endif
 
 namespace zorvane::lib {
 namespace {
@@ -114,6 +117,35 @@ TEST(LogService, AnUnwritableFolderIsAnError) {
   ASSERT_FALSE(log.ok());
   EXPECT_NE(log.error().find("The log could not be opened: "), std::string::npos);
 }
+
+#if !defined(_WIN32)
+// A link planted where the log goes never gets the log's lines: it is moved
+// aside, the log is a file of the user's own, and its folder keeps others out.
+TEST(LogService, ALinkInTheLogsPlaceIsMovedAsideAndTheFolderMadeOwnerOnly) {
+  TempDir dir;
+  const auto folder = dir.path() / "logs";
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  const auto target = dir.path() / "elsewhere.txt";
+  std::ofstream(target) << "someone else's file\n";
+  std::filesystem::permissions(target, std::filesystem::perms(0644));
+  std::filesystem::create_symlink(target, folder / "Zorvane.log");
+  {
+    auto log = LogService::open(LogOptions{folder, kLogMaxBytes, false, platform::posix::narrow_file_to_owner});
+    ASSERT_TRUE(log.ok()) << log.error();
+    (*log)->warn("a warning record");
+  }
+  EXPECT_EQ(read_all(target), "someone else's file\n");
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0644));
+  const auto file = std::filesystem::symlink_status(folder / "Zorvane.log");
+  EXPECT_EQ(file.type(), std::filesystem::file_type::regular);
+  EXPECT_EQ(file.permissions(), std::filesystem::perms(0600));
+  EXPECT_NE(read_all(folder / "Zorvane.log").find("a warning record"), std::string::npos);
+  EXPECT_EQ(std::filesystem::symlink_status(folder / "Zorvane.log.moved").type(),
+            std::filesystem::file_type::symlink);
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0700));
+}
+#endif
 
 TEST(LogService, TheProcessLogReceivesLogWarning) {
   TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "lib/desktop/window_commands.hpp"
@@ -174,6 +175,31 @@ TEST_F(UpdateCommands, DownloadProgressIsSpacedButKeepsTheFirstAndTheCompletingE
     EXPECT_EQ(events[downloading - 1]["downloaded"], large.size());
     EXPECT_EQ(events.back()["event"], "installing");
   }
+}
+
+// Checks asked for while one is on its way wait for its answer: a crowd of
+// them against a slow feed makes one request, not one connection each.
+TEST_F(UpdateCommands, ChecksAskedForDuringACheckShareItsAnswer) {
+  const std::string feed = json{{"version", "0.4.3"}, {"url", "https://127.0.0.1/p.exe"}, {"signature", "c2ln"}}.dump();
+  UpdateServer slow(authority_, {{kStablePath, {{"body", feed}, {"chunk_size", 16}, {"pause_ms", 100}}}});
+  ASSERT_TRUE(slow.ok());
+  start(slow);
+  std::vector<std::uint64_t> asked;
+  for (int i = 0; i < 12; ++i) asked.push_back(fixture_.backend().invoke("main", "check_for_update", json::object()));
+  ASSERT_TRUE(fixture_.backend().run_until(
+      [&] {
+        return std::all_of(asked.begin(), asked.end(),
+                           [&](std::uint64_t id) { return fixture_.backend().reply(id).has_value(); });
+      },
+      std::chrono::seconds(15)));
+  for (std::uint64_t id : asked) {
+    EXPECT_EQ(fixture_.backend().reply(id)->body,
+              R"({"version":"0.4.3","currentVersion":"0.4.2","notes":"","date":null})");
+  }
+  EXPECT_EQ(slow.requests().size(), 1u);
+  // Once answered, the next check asks the feed again.
+  ASSERT_TRUE(fixture_.call("check_for_update").ok);
+  EXPECT_EQ(slow.requests().size(), 2u);
 }
 
 TEST_F(UpdateCommands, AFeedAddressThatDoesNotParseIsRefusedBeforeAnyRequest) {

@@ -96,6 +96,12 @@ TEST(ReleaseFeed, PlatformEntryIsPreferredOverTheTopLevelPair) {
   EXPECT_EQ(top->url, "https://top/p");
   EXPECT_FALSE(top->notes.has_value());
   EXPECT_FALSE(top->pub_date.has_value());
+
+  // A platform entry that is not https gives way to a top-level pair that is.
+  auto secure = read_release_feed(R"({"version":"0.4.3","url":"https://top/p","signature":"s",
+      "platforms":{"windows-x86_64":{"url":"http://plat/p","signature":"plat"}}})");
+  ASSERT_TRUE(secure.ok()) << secure.error();
+  EXPECT_EQ(secure->url, "https://top/p");
 }
 
 TEST(ReleaseFeed, UnusableFeedsFail) {
@@ -112,6 +118,9 @@ TEST(ReleaseFeed, UnusableFeedsFail) {
            R"({"version":"v0.4.3","url":"https://a","signature":"s"})",
            R"({"version":"0.4.3","pub_date":"yesterday","url":"https://a","signature":"s"})",
            R"({"version":"0.4.3","notes":5,"url":"https://a","signature":"s"})",
+           // A package that only the install would refuse is no usable package.
+           R"({"version":"0.4.3","url":"http://a/p.exe","signature":"s"})",
+           R"({"version":"0.4.3","platforms":{"windows-x86_64":{"url":"ftp://a/p","signature":"s"}}})",
        }) {
     EXPECT_FALSE(read_release_feed(body).ok()) << body;
   }

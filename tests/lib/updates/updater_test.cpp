@@ -264,6 +264,14 @@ TEST_F(UpdaterTest, AStalledServerIsDroppedByTheRequestsOwnBounds) {
   auto paced = fetch("/paced");
   ASSERT_TRUE(paced.ok()) << paced.error();
   EXPECT_EQ(*paced, package);
+  // Yet a download at exactly the allowed pace still ends: the whole download
+  // has a time limit of its own.
+  EXPECT_EQ(UpdaterConfig{}.download_time_limit, std::chrono::minutes(30));
+  EXPECT_EQ(UpdaterConfig{}.download_time_limit, 60 * UpdaterConfig{}.download_pace_window);
+  bounded.download_time_limit = std::chrono::milliseconds(1200);
+  auto endless = fetch("/paced");
+  ASSERT_FALSE(endless.ok());
+  EXPECT_EQ(endless.error(), "The answer did not arrive within 1.2 seconds.");
 }
 
 TEST(UpdateTotals, OnlyAPlainDecimalAnnouncesATotal) {
