@@ -5,7 +5,6 @@
 #include <png.h>
 #include <sodium.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -54,9 +53,7 @@ TEST(EmbeddedAssets, EveryFileOfTheBuildFolderIsEmbeddedByteIdentical) {
   }
   auto index = source.find_asset("/index.html");
   ASSERT_TRUE(index.ok() && index->has_value());
-  std::string start = (*index)->substr(0, 15);
-  for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(start, "<!doctype html>");
+  EXPECT_EQ((*index)->substr(0, 15), "<!DOCTYPE html>");
 }
 
 // The table the program ships: the built front end, never the fixture page.

@@ -86,6 +86,14 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return transfer.failure.ok() ? 0 : 1;
 }
 
+// libcurl's texts end without a full stop; the updater's message attaches
+// them after a colon and the page may add a sentence of its own after that.
+std::string as_sentence(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text;
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -142,8 +150,8 @@ Status CurlHttpsClient::get(const HttpsRequest& request, const HttpsHeadFn& on_h
   const CURLcode code = curl_easy_perform(handle);
   if (!transfer.failure) return transfer.failure;
   if (code != CURLE_OK) {
-    return make_error(error_text[0] != '\0' ? std::string(error_text)
-                                            : std::string(curl_easy_strerror(code)));
+    return make_error(as_sentence(error_text[0] != '\0' ? std::string(error_text)
+                                                         : std::string(curl_easy_strerror(code))));
   }
   if (!transfer.deliver_head()) return transfer.failure;
   return {};

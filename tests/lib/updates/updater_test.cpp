@@ -133,8 +133,15 @@ TEST_F(UpdaterTest, OnlyVerifiedHttpsIsSpoken) {
        {Case{"redirect to http", redirects.url("/to-http")}, Case{"wrong host name", wrong_host.url("/feed")},
         Case{"another authority", stranger.url("/feed")}}) {
     auto refused = updater(c.url).check();
-    EXPECT_FALSE(refused.ok()) << c.name;
+    ASSERT_FALSE(refused.ok()) << c.name;
+    // The transport's own text is a sentence, so that what the page adds
+    // after it does not run on.
+    EXPECT_EQ(refused.error().back(), '.') << c.name << ": " << refused.error();
   }
+  // Nothing listens on the discard port.
+  auto unreachable = updater("https://127.0.0.1:9/feed").check();
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_EQ(unreachable.error().back(), '.') << unreachable.error();
   EXPECT_TRUE(stranger.requests().empty()) << "nothing is sent to an unverified peer";
   auto plain = Updater::build(config(), {"http://127.0.0.1/feed"},
                               std::make_shared<platform::posix::CurlHttpsClient>());
