@@ -17,15 +17,22 @@ using zorvane::lib::testing::read_all;
 using nlohmann::json;
 using testing::ProgramFixture;
 
+constexpr const char* kRepository = "https://127.0.0.1:47811/halvorn/zorvane/";
 constexpr const char* kStableFeed =
     "https://127.0.0.1:47811/halvorn/zorvane/releases/latest/download/latest.json";
 constexpr const char* kTestFeed =
     "https://127.0.0.1:47811/halvorn/zorvane/releases/download/updater-test/latest-test.json";
 
+// The feeds of the host this build was given.
+std::string built_feed(const char* channel) {
+  auto context = manifest::generate_context(manifest::EmbeddedAssets{});
+  return update_endpoint(channel, context.ok() ? context->config.release_repository : "");
+}
+
 TEST(UpdateEndpoint, OnlyExactlyTestNamesTheTestFeed) {
-  EXPECT_EQ(update_endpoint("test"), kTestFeed);
+  EXPECT_EQ(update_endpoint("test", kRepository), kTestFeed);
   for (const char* channel : {"stable", "", "Test", "TEST", "tester", " test", "beta"}) {
-    EXPECT_EQ(update_endpoint(channel), kStableFeed) << '"' << channel << '"';
+    EXPECT_EQ(update_endpoint(channel, kRepository), kStableFeed) << '"' << channel << '"';
   }
 }
 
@@ -63,8 +70,8 @@ TEST(UpdateEndpoint, TheStableFeedIsTheManifestsUpdaterEndpoint) {
   ASSERT_TRUE(context.ok()) << context.error();
   const auto& updater = context->config.plugins.at("updater");
   ASSERT_EQ(updater.at("endpoints").size(), 1u);
-  EXPECT_EQ(updater.at("endpoints")[0].get<std::string>(), update_endpoint("stable"));
-  EXPECT_EQ(context->config.release_repository, kReleaseRepository);
+  EXPECT_EQ(updater.at("endpoints")[0].get<std::string>(),
+            update_endpoint("stable", context->config.release_repository));
 }
 
 class UpdaterCommands : public ::testing::Test {
@@ -78,7 +85,7 @@ TEST_F(UpdaterCommands, StatusReportsTheStoredChannelItsFeedAndMessage) {
   ASSERT_TRUE(stable.ok) << stable.body;
   EXPECT_EQ(stable.body,
             std::string(R"({"configured":true,"signingReady":true,"channel":"stable","endpoint":")") +
-                kStableFeed + R"(","message":"Signed GitHub stable updates are enabled."})");
+                built_feed("stable") + R"(","message":"Signed GitHub stable updates are enabled."})");
 
   shell::Reply stored = fixture.call("set_update_channel", json{{"channel", "test"}});
   ASSERT_TRUE(stored.ok) << stored.body;
@@ -86,7 +93,7 @@ TEST_F(UpdaterCommands, StatusReportsTheStoredChannelItsFeedAndMessage) {
   shell::Reply test = fixture.call("get_updater_status");
   EXPECT_EQ(test.body,
             std::string(R"({"configured":true,"signingReady":true,"channel":"test","endpoint":")") +
-                kTestFeed + R"(","message":"Signed GitHub test updates are enabled."})");
+                built_feed("test") + R"(","message":"Signed GitHub test updates are enabled."})");
   EXPECT_NE(read_all(fixture.settings_file()).find("\"updateChannel\": \"test\""), std::string::npos);
 }
 
