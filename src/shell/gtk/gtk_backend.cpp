@@ -1,6 +1,9 @@
 #include "shell/gtk/gtk_backend.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <deque>
@@ -9,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/file_dialog.hpp"
@@ -26,6 +30,7 @@ class GtkBackend final : public Backend, public WindowOwner {
   explicit GtkBackend(bool automation) : automation_(automation) {}
 
   ~GtkBackend() override {
+    for (guint source : signal_sources_) g_source_remove(source);
     tray_.reset();
     windows_.clear();
     if (idle_source_ != 0) g_source_remove(idle_source_);
@@ -42,6 +47,19 @@ class GtkBackend final : public Backend, public WindowOwner {
     host_ = &host;
     main_thread_ = std::this_thread::get_id();
     loop_ = g_main_loop_new(nullptr, FALSE);
+    // Ctrl+C, a logout or a kill end the program as the tray's Quit does, in
+    // order: the loop ends, the guard is released and the tray's folder goes.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources_.push_back(g_unix_signal_add(
+          signal,
+          +[](gpointer self) -> gboolean {
+            auto* backend = static_cast<GtkBackend*>(self);
+            if (backend->host_ != nullptr) backend->host_->tray_menu_chosen("quit");
+            backend->quit(0);
+            return G_SOURCE_CONTINUE;
+          },
+          this));
+    }
     return {};
   }
 
@@ -235,6 +253,7 @@ class GtkBackend final : public Backend, public WindowOwner {
   GMainLoop* loop_ = nullptr;
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
   std::unique_ptr<GtkTray> tray_;
+  std::vector<guint> signal_sources_;
 
   std::mutex queue_mutex_;
   std::deque<std::function<void()>> queue_;

@@ -2,10 +2,16 @@
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorvane::shell::gtk {
@@ -13,6 +19,40 @@ namespace zorvane::shell::gtk {
 namespace {
 
 constexpr const char* kIconName = "zorvane-tray";
+// "zorvane-tray-{process id}-XXXXXX" in the temporary folder.
+constexpr std::string_view kFolderPrefix = "zorvane-tray-";
+
+// The process id in a folder name of ours; none for any other name.
+std::optional<pid_t> folder_owner(std::string_view name) {
+  if (!name.starts_with(kFolderPrefix)) return std::nullopt;
+  name.remove_prefix(kFolderPrefix.size());
+  const auto dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return std::nullopt;
+  pid_t pid = 0;
+  for (const char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 100'000'000) return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// A process that was killed or crashed could not remove its icon folder; each
+// start removes those of this user whose process is gone. A folder whose
+// process id now names another process stays.
+void sweep_folders_of_ended_processes(const std::filesystem::path& temp) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, failed)) {
+    const std::string name = entry.path().filename().string();
+    const auto pid = folder_owner(name);
+    if (!pid) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+      continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
 
 struct ItemChoice {
   BackendHost* host;
@@ -43,7 +83,8 @@ struct GtkTray::Impl {
         icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
       return make_error("the window icon is empty");
     GError* error = nullptr;
-    gchar* folder = g_dir_make_tmp("zorvane-tray-XXXXXX", &error);
+    const std::string pattern = std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+    gchar* folder = g_dir_make_tmp(pattern.c_str(), &error);
     if (folder == nullptr) {
       std::string message = error != nullptr ? error->message : "unknown error";
       g_clear_error(&error);
@@ -93,6 +134,7 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSpec& spec, const
                                                  BackendHost& host) {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");  // NOLINT(concurrency-mt-unsafe)
   if (bus == nullptr || bus[0] == '\0') return make_error("there is no session bus to reach a tray host on");
+  sweep_folders_of_ended_processes(g_get_tmp_dir());
   auto impl = std::make_unique<Impl>();
   if (auto written = impl->write_icon(spec.icon); !written) return std::move(written).take_error();
   impl->build_menu(spec.menu, host);
