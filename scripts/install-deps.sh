@@ -5,14 +5,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 mapfile -t wanted < <(grep -v '^\s*#' "$root/deps/debian-packages.txt" | grep -v '^\s*$')
+# One query for the whole list: one per package took most of a run's start.
+declare -A installed=()
+while read -r pkg state; do
+  [[ $state == "install ok installed" ]] && installed[$pkg]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
   # node and npm may come from outside Debian on some machines; accept the commands.
   if [[ $pkg == nodejs ]] && command -v node >/dev/null; then continue; fi
   if [[ $pkg == npm ]] && command -v npm >/dev/null; then continue; fi
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
+  [[ -n ${installed[$pkg]:-} ]] || missing+=("$pkg")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
