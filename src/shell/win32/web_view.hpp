@@ -46,6 +46,9 @@ class WebViewEvents {
   // The page's process ended or hung; the view has been made again when
   // `recreated` holds, else it is gone.
   virtual void web_process_failed(std::string_view reason, bool recreated) = 0;
+  // A failure that leaves the view working (a request it could not answer,
+  // a script it could not add): for the log.
+  virtual void web_view_error(std::string_view message) = 0;
 
  protected:
   ~WebViewEvents() = default;
@@ -59,6 +62,8 @@ struct WebViewOptions {
   // process for them).
   std::string app_scheme;
   std::string app_host;
+  // The page draws over a transparent background from its first frame.
+  bool transparent = false;
 };
 
 class WebView {
