@@ -183,6 +183,9 @@ def common_checks(run):
     run.check(page and page.get("status") == 200 and page["headers"].get("Content-Type", "").startswith("text/html")
               and "default-src" in page["headers"].get("Content-Security-Policy", ""),
               f"the entry page was not served with its policy: {page}")
+    files = [r for r in run.records("request") if r["context"] in ("script", "stylesheet")]
+    run.check(files and all(r.get("status") == 200 for r in files),
+              f"the files the page names were not all served: {[(r['uri'], r.get('status')) for r in files]}")
     document = run.records("document")
     run.check(document and document[0]["bridge"], "the page bridge was not added before the first document")
     if document:

@@ -23,7 +23,8 @@ namespace {
 class ProcessesExitedArgs final : public Object<ICoreWebView2BrowserProcessExitedEventArgs> {
  public:
   explicit ProcessesExitedArgs(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind) : kind_(kind) {}
-  HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
     if (kind == nullptr) return E_POINTER;
     *kind = kind_;
     return S_OK;
@@ -77,7 +78,8 @@ std::vector<SchemeRegistration> read_schemes(ICoreWebView2EnvironmentOptions* op
     return out;
   UINT32 count = 0;
   ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
-  if (FAILED(newer->GetCustomSchemeRegistrations(&count, &registrations)) || registrations == nullptr) return out;
+  if (FAILED(newer->GetCustomSchemeRegistrations(&count, &registrations)) || registrations == nullptr)
+    return out;
   for (UINT32 i = 0; i < count; ++i) {
     ComPtr<ICoreWebView2CustomSchemeRegistration> registration;
     registration.Attach(registrations[i]);
@@ -166,14 +168,15 @@ void Environment::processes_exited(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind) 
   processes_running_ = false;
   // The folder is free only now, which is why the event is there.
   user_data_folders_in_use().erase(user_data_folder_);
-  record("browser-process-exited", {{"kind", kind == COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED ? "failed" : "normal"},
-                                    {"handlers", exited_.size()}});
+  record("browser-process-exited",
+         {{"kind", kind == COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED ? "failed" : "normal"},
+          {"handlers", exited_.size()}});
   auto args = make<ProcessesExitedArgs>(kind);
   for (auto& handler : exited_.snapshot()) handler->Invoke(this, args.Get());
 }
 
-HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
-                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+HRESULT Environment::CreateCoreWebView2Controller(
+    HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (handler == nullptr) return E_POINTER;
   if (parent == nullptr || ::IsWindow(parent) == FALSE) return E_INVALIDARG;
   ComPtr<Environment> self(this);
@@ -205,19 +208,22 @@ HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPC
   return S_OK;
 }
 
-HRESULT Environment::get_BrowserVersionString(LPWSTR* version) { return give_string(installed_version(), version); }
+HRESULT Environment::get_BrowserVersionString(LPWSTR* version) {
+  return give_string(installed_version(), version);
+}
 
-HRESULT Environment::add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
-                                                    EventRegistrationToken* token) {
+HRESULT Environment::add_NewBrowserVersionAvailable(
+    ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) {
   if (handler == nullptr || token == nullptr) return E_POINTER;
   token->value = 1;
   return S_OK;
 }
 
-HRESULT Environment::CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* post_data, LPCWSTR headers,
-                                              ICoreWebView2WebResourceRequest** request) {
+HRESULT Environment::CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* post_data,
+                                              LPCWSTR headers, ICoreWebView2WebResourceRequest** request) {
   if (uri == nullptr || method == nullptr || request == nullptr) return E_POINTER;
-  *request = make<Request>(uri, method, ComPtr<IStream>(post_data), parse_headers(headers != nullptr ? headers : L""))
+  *request = make<Request>(uri, method, ComPtr<IStream>(post_data),
+                           parse_headers(headers != nullptr ? headers : L""))
                  .Detach();
   return S_OK;
 }
@@ -236,12 +242,13 @@ HRESULT Environment::GetAutomationProviderForWindow(HWND, IUnknown**) { return E
 
 using namespace zorvane::test_runtime;
 
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR user_data_folder,
-                                                ICoreWebView2EnvironmentOptions* options,
-                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+STDAPI CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   if (handler == nullptr) return E_POINTER;
-  const std::wstring folder = user_data_folder != nullptr && user_data_folder[0] != L'\0' ? std::wstring(user_data_folder)
-                                                                                          : default_user_data_folder();
+  const std::wstring folder = user_data_folder != nullptr && user_data_folder[0] != L'\0'
+                                  ? std::wstring(user_data_folder)
+                                  : default_user_data_folder();
   std::vector<SchemeRegistration> schemes = read_schemes(options);
   nlohmann::json scheme_list = nlohmann::json::array();
   for (const auto& scheme : schemes) {
@@ -289,7 +296,8 @@ STDAPI CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentC
 STDAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
   if (version == nullptr) return E_POINTER;
   const std::wstring installed = installed_version();
-  record("version-asked", {{"browserExecutableFolder", text_or_empty(browser_folder)}, {"version", narrow(installed)}});
+  record("version-asked",
+         {{"browserExecutableFolder", text_or_empty(browser_folder)}, {"version", narrow(installed)}});
   if (installed == L"none") {
     *version = nullptr;
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -297,7 +305,8 @@ STDAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWST
   return give_string(installed, version);
 }
 
-STDAPI GetAvailableCoreWebView2BrowserVersionStringWithOptions(PCWSTR browser_folder, ICoreWebView2EnvironmentOptions*,
+STDAPI GetAvailableCoreWebView2BrowserVersionStringWithOptions(PCWSTR browser_folder,
+                                                               ICoreWebView2EnvironmentOptions*,
                                                                LPWSTR* version) {
   return GetAvailableCoreWebView2BrowserVersionString(browser_folder, version);
 }
@@ -306,10 +315,12 @@ STDAPI CompareBrowserVersions(PCWSTR version1, PCWSTR version2, int* result) {
   if (result == nullptr) return E_POINTER;
   std::array<unsigned long, 4> a{}, b{};
   if (!version_parts(version1, a) || !version_parts(version2, b)) {
-    record("versions-compared", {{"a", text_or_empty(version1)}, {"b", text_or_empty(version2)}, {"valid", false}});
+    record("versions-compared",
+           {{"a", text_or_empty(version1)}, {"b", text_or_empty(version2)}, {"valid", false}});
     return E_INVALIDARG;
   }
   *result = a < b ? -1 : a > b ? 1 : 0;
-  record("versions-compared", {{"a", text_or_empty(version1)}, {"b", text_or_empty(version2)}, {"result", *result}});
+  record("versions-compared",
+         {{"a", text_or_empty(version1)}, {"b", text_or_empty(version2)}, {"result", *result}});
   return S_OK;
 }

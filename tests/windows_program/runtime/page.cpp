@@ -84,7 +84,8 @@ bool matches(const json& actual, const json& pattern) {
     return true;
   }
   if (pattern.is_string() && pattern.get<std::string>().rfind('~', 0) == 0)
-    return actual.is_string() && actual.get<std::string>().find(pattern.get<std::string>().substr(1)) != std::string::npos;
+    return actual.is_string() &&
+           actual.get<std::string>().find(pattern.get<std::string>().substr(1)) != std::string::npos;
   return actual == pattern;
 }
 
@@ -164,7 +165,8 @@ class Player {
     json found;
     wait_until(hold, "the call's answer", [&] {
       for (auto& posted : state().posted) {
-        if (posted.document == document && posted.message.is_object() && posted.message.value("settle", 0ull) == id) {
+        if (posted.document == document && posted.message.is_object() &&
+            posted.message.value("settle", 0ull) == id) {
           found = posted.message;
           return true;
         }
@@ -188,7 +190,8 @@ class Player {
       const json payload = answer.contains("payload") ? answer["payload"] : json();
       if (kind == "ok") {
         if (!ok) throw Failure{"refused: " + payload.dump()};
-        if (!wanted.empty() && !matches(payload, json::parse(wanted))) throw Failure{"the payload was " + payload.dump()};
+        if (!wanted.empty() && !matches(payload, json::parse(wanted)))
+          throw Failure{"the payload was " + payload.dump()};
       } else if (kind == "error") {
         if (ok) throw Failure{"answered: " + payload.dump()};
         if (!payload.is_string() || payload.get<std::string>().find(wanted) == std::string::npos)
@@ -299,7 +302,8 @@ class Player {
     }
     if (verb == "load") {
       std::unique_lock hold(state().lock);
-      wait_until(hold, "a new page", [this] { return state().document != 0 && state().last_loaded > baseline_; });
+      wait_until(hold, "a new page",
+                 [this] { return state().document != 0 && state().last_loaded > baseline_; });
       baseline_ = state().last_loaded;
       return "page " + std::to_string(state().document);
     }

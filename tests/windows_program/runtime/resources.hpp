@@ -47,7 +47,8 @@ class RequestHeaders final : public Object<ICoreWebView2HttpRequestHeaders> {
   explicit RequestHeaders(HeaderList headers) : headers_(std::move(headers)) {}
   const HeaderList& list() const { return headers_; }
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
-  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** out) override;
+  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
+                                       ICoreWebView2HttpHeadersCollectionIterator** out) override;
   HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override;
   HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override;
@@ -64,7 +65,8 @@ class ResponseHeaders final : public Object<ICoreWebView2HttpResponseHeaders> {
   HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR name, LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override;
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
-  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** out) override;
+  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
+                                       ICoreWebView2HttpHeadersCollectionIterator** out) override;
   HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** out) override;
 
  private:

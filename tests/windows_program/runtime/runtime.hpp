@@ -51,9 +51,9 @@ class Controller;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-class Environment final : public Object<ICoreWebView2Environment5, ICoreWebView2Environment,
-                                        ICoreWebView2Environment2, ICoreWebView2Environment3,
-                                        ICoreWebView2Environment4> {
+class Environment final
+    : public Object<ICoreWebView2Environment5, ICoreWebView2Environment, ICoreWebView2Environment2,
+                    ICoreWebView2Environment3, ICoreWebView2Environment4> {
  public:
   Environment(std::wstring user_data_folder, std::vector<SchemeRegistration> schemes);
   ~Environment() override;
@@ -70,9 +70,11 @@ class Environment final : public Object<ICoreWebView2Environment5, ICoreWebView2
                                                       LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override;
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override;
-  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
-                                                           EventRegistrationToken* token) override;
-  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+      ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* post_data,
                                                      LPCWSTR headers,
                                                      ICoreWebView2WebResourceRequest** request) override;

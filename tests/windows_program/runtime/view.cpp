@@ -28,10 +28,15 @@ std::uint64_t documents_loaded = 0;
 class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
  public:
   NavigationStartingArgs(std::wstring uri, bool user_initiated, std::uint64_t id)
-      : uri_(std::move(uri)), user_initiated_(user_initiated), id_(id), headers_(make<RequestHeaders>(HeaderList{})) {}
+      : uri_(std::move(uri)),
+        user_initiated_(user_initiated),
+        id_(id),
+        headers_(make<RequestHeaders>(HeaderList{})) {}
   bool cancelled() const { return cancel_; }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_string(uri_, uri); }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return answer(user_initiated_, value); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    return answer(user_initiated_, value);
+  }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return answer(false, value); }
   HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** headers) override {
     if (headers == nullptr) return E_POINTER;
@@ -109,19 +114,23 @@ class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventA
 // sends, so both the JSON form and the string form are there.
 class WebMessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  WebMessageArgs(std::wstring source, std::wstring text) : source_(std::move(source)), text_(std::move(text)) {}
+  WebMessageArgs(std::wstring source, std::wstring text)
+      : source_(std::move(source)), text_(std::move(text)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return give_string(source_, value); }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
     return give_string(wide(nlohmann::json(narrow(text_)).dump()), value);
   }
-  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override { return give_string(text_, value); }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+    return give_string(text_, value);
+  }
 
  private:
   std::wstring source_;
   std::wstring text_;
 };
 
-class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2ProcessFailedEventArgs> {
+class ProcessFailedArgs final
+    : public Object<ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
@@ -144,7 +153,8 @@ class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArg
   HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override {
     return give_string(L"", description);
   }
-  HRESULT STDMETHODCALLTYPE get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
+  HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
     if (frames == nullptr) return E_POINTER;
     *frames = nullptr;
     return E_NOTIMPL;
@@ -211,7 +221,8 @@ std::wstring scheme_of(std::wstring_view uri) {
 std::wstring resolve(const std::wstring& base, const std::wstring& reference) {
   if (reference.find(L"://") != std::wstring::npos || reference.rfind(L"data:", 0) == 0) return reference;
   const std::size_t authority = base.find(L"://");
-  const std::size_t path = authority == std::wstring::npos ? std::wstring::npos : base.find(L'/', authority + 3);
+  const std::size_t path =
+      authority == std::wstring::npos ? std::wstring::npos : base.find(L'/', authority + 3);
   const std::wstring origin = path == std::wstring::npos ? base : base.substr(0, path);
   if (!reference.empty() && reference.front() == L'/') return origin + reference;
   const std::size_t last = base.rfind(L'/');
@@ -270,8 +281,9 @@ Answer read_answer(ICoreWebView2WebResourceResponse* response) {
 
 std::string header_value(const Answer& answer, std::string_view name) {
   for (const auto& [key, value] : answer.headers) {
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+    if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+          return std::tolower(a) == std::tolower(b);
+        }))
       return value;
   }
   return {};
@@ -428,8 +440,8 @@ HRESULT Controller::put_Bounds(RECT bounds) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   bounds_ = bounds;
   if (window_ != nullptr)
-    ::SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                   bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
   record("bounds", rect_json(bounds));
   return S_OK;
 }
@@ -636,7 +648,8 @@ void WebView::navigate(const std::wstring& uri, const char* by, std::function<vo
   auto args = make<NavigationStartingArgs>(uri, false, id);
   ComPtr<WebView> self(this);
   for (auto& handler : navigation_starting_.snapshot()) handler->Invoke(this, args.Get());
-  record("navigation-starting", {{"uri", narrow(uri)}, {"id", id}, {"by", by}, {"cancelled", args->cancelled()}});
+  record("navigation-starting",
+         {{"uri", narrow(uri)}, {"id", id}, {"by", by}, {"cancelled", args->cancelled()}});
   if (args->cancelled()) {
     finish_navigation(id, uri, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, "cancelled", done);
     return;
@@ -666,15 +679,18 @@ void WebView::commit(std::uint64_t id, const std::wstring& uri, const Answer& an
   ComPtr<WebView> self(this);
   for (auto& handler : content_loading_.snapshot()) handler->Invoke(this, make<ContentLoadingArgs>(id).Get());
   std::vector<std::string> problems;
-  if (answer.status < 200 || answer.status > 299) problems.push_back("status " + std::to_string(answer.status));
+  if (answer.status < 200 || answer.status > 299)
+    problems.push_back("status " + std::to_string(answer.status));
   if (scheme_of(uri) != L"about" && header_value(answer, "Content-Type").rfind("text/html", 0) != 0)
     problems.push_back("Content-Type is \"" + header_value(answer, "Content-Type") + "\", not text/html");
   if (scheme_of(uri) != L"about" && answer.body.find("<html") == std::string::npos &&
-      answer.body.find("<!doctype") == std::string::npos && answer.body.find("<!DOCTYPE") == std::string::npos)
+      answer.body.find("<!doctype") == std::string::npos &&
+      answer.body.find("<!DOCTYPE") == std::string::npos)
     problems.push_back("the body is no HTML document");
   if (!problems.empty()) {
     record("check", {{"uri", narrow(uri)}, {"ok", false}, {"problems", problems}});
-    finish_navigation(id, uri, false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, "failed: " + problems.front(), done);
+    finish_navigation(id, uri, false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, "failed: " + problems.front(),
+                      done);
     return;
   }
   record("check", {{"uri", narrow(uri)}, {"ok", true}});
@@ -851,7 +867,8 @@ HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
   // A message reaches the document that is there when it arrives; one posted
   // while no page is loaded is lost.
   const bool delivered = document_alive_ && settings_->web_messages();
-  record("posted", {{"message", nlohmann::json::parse(text)}, {"document", document_}, {"delivered", delivered}});
+  record("posted",
+         {{"message", nlohmann::json::parse(text)}, {"document", document_}, {"delivered", delivered}});
   if (delivered) {
     const std::uint64_t document = document_;
     ComPtr<WebView> self(this);
@@ -897,17 +914,20 @@ HRESULT WebView::get_ContainsFullScreenElement(BOOL* contains) {
   return S_OK;
 }
 
-HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                               const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (uri == nullptr) return E_POINTER;
   filters_.push_back({uri, context});
   record("filter-added", {{"uri", narrow(uri)}, {"context", context_name(context)}});
   return S_OK;
 }
 
-HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri,
+                                                  const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (uri == nullptr) return E_POINTER;
   const auto before = filters_.size();
-  std::erase_if(filters_, [&](const Filter& filter) { return filter.uri == uri && filter.context == context; });
+  std::erase_if(filters_,
+                [&](const Filter& filter) { return filter.uri == uri && filter.context == context; });
   record("filter-removed", {{"uri", narrow(uri)}, {"context", context_name(context)}});
   return filters_.size() == before ? HRESULT_FROM_WIN32(ERROR_NOT_FOUND) : S_OK;
 }

@@ -28,8 +28,8 @@ class Settings final : public Object<ICoreWebView2Settings5, ICoreWebView2Settin
   nlohmann::json all() const;
   bool web_messages() const { return flags_.at("IsWebMessageEnabled"); }
 
-#define ZORVANE_TEST_RUNTIME_FLAG(NAME)                                                                    \
-  HRESULT STDMETHODCALLTYPE get_##NAME(BOOL* value) override { return get(#NAME, value); }            \
+#define ZORVANE_TEST_RUNTIME_FLAG(NAME)                                                    \
+  HRESULT STDMETHODCALLTYPE get_##NAME(BOOL* value) override { return get(#NAME, value); } \
   HRESULT STDMETHODCALLTYPE put_##NAME(BOOL value) override { return put(#NAME, value); }
   ZORVANE_TEST_RUNTIME_FLAG(IsScriptEnabled)
   ZORVANE_TEST_RUNTIME_FLAG(IsWebMessageEnabled)
@@ -139,17 +139,20 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return give_string(source_, uri); }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
-#define ZORVANE_TEST_RUNTIME_EVENT(NAME, HANDLER, LIST)                                               \
-  HRESULT STDMETHODCALLTYPE add_##NAME(HANDLER* handler, EventRegistrationToken* token) override {   \
-    return LIST.add(handler, token);                                                                 \
-  }                                                                                                  \
-  HRESULT STDMETHODCALLTYPE remove_##NAME(EventRegistrationToken token) override { return LIST.remove(token); }
-#define ZORVANE_TEST_RUNTIME_UNRAISED(NAME, HANDLER)                                                  \
-  HRESULT STDMETHODCALLTYPE add_##NAME(HANDLER* handler, EventRegistrationToken* token) override {   \
-    return keep(handler, token);                                                                     \
-  }                                                                                                  \
+#define ZORVANE_TEST_RUNTIME_EVENT(NAME, HANDLER, LIST)                                            \
+  HRESULT STDMETHODCALLTYPE add_##NAME(HANDLER* handler, EventRegistrationToken* token) override { \
+    return LIST.add(handler, token);                                                               \
+  }                                                                                                \
+  HRESULT STDMETHODCALLTYPE remove_##NAME(EventRegistrationToken token) override {                 \
+    return LIST.remove(token);                                                                     \
+  }
+#define ZORVANE_TEST_RUNTIME_UNRAISED(NAME, HANDLER)                                               \
+  HRESULT STDMETHODCALLTYPE add_##NAME(HANDLER* handler, EventRegistrationToken* token) override { \
+    return keep(handler, token);                                                                   \
+  }                                                                                                \
   HRESULT STDMETHODCALLTYPE remove_##NAME(EventRegistrationToken token) override { return drop(token); }
-  ZORVANE_TEST_RUNTIME_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting_)
+  ZORVANE_TEST_RUNTIME_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler,
+                             navigation_starting_)
   ZORVANE_TEST_RUNTIME_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
   ZORVANE_TEST_RUNTIME_UNRAISED(SourceChanged, ICoreWebView2SourceChangedEventHandler)
   ZORVANE_TEST_RUNTIME_UNRAISED(HistoryChanged, ICoreWebView2HistoryChangedEventHandler)
@@ -173,7 +176,8 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
                                            ICoreWebView2CapturePreviewCompletedHandler*) override {
     return E_NOTIMPL;
@@ -181,8 +185,8 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override;
-  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR,
-                                                       ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override;
@@ -190,8 +194,8 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* can) override;
   HRESULT STDMETHODCALLTYPE GoBack() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GoForward() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR,
-                                                             ICoreWebView2DevToolsProtocolEventReceiver**) override {
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE Stop() override { return S_OK; }
@@ -200,10 +204,10 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override;
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override;
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
-                                                          const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(const LPCWSTR uri,
-                                                             const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
 
  private:
   struct Filter {
@@ -222,7 +226,8 @@ class WebView final : public Object<ICoreWebView2> {
                          const std::function<void(std::string)>& done);
   void commit(std::uint64_t id, const std::wstring& uri, const Answer& answer,
               const std::function<void(std::string)>& done);
-  void fetch(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, std::function<void(Answer)> answered);
+  void fetch(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+             std::function<void(Answer)> answered);
   void document_gone(const char* why);
 
   ComPtr<Environment> environment_;
