@@ -2,7 +2,7 @@
 //   zorvane_desktop_probe window <class> <seconds>
 //     waits for a visible top-level window of the class; prints "<hwnd> <pid>" (hwnd in decimal);
 //   zorvane_desktop_probe foreground
-//     prints the foreground window's handle in decimal, 0 when there is none;
+//     prints the foreground window's handle in decimal (0 when there is none) and its class;
 //   zorvane_desktop_probe keys <virtual key> ...
 //     presses the keys in order with SendInput and lets them go in reverse.
 #include <windows.h>
@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
     }
   }
   if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) {
-    std::printf("%lld\n", decimal(::GetForegroundWindow()));
+    HWND window = ::GetForegroundWindow();
+    char name[128] = {};
+    if (window != nullptr) ::GetClassNameA(window, name, sizeof name);
+    std::printf("%lld %s\n", decimal(window), name);
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "keys") == 0) {

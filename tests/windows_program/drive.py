@@ -215,7 +215,8 @@ def page_and_commands(run, pid, notepad):
     run.check(not [name for name in left if "tmp" in name.lower()], f"files left beside the settings: {left}")
     run.wait_mark("activated")
     _, foreground = run.desktop("foreground")
-    run.check(foreground.strip() == notepad, f"the foreground window is {foreground.strip()}, not Notepad's {notepad}")
+    run.check(foreground.split()[:1] == [notepad],
+              f"after activate_window the foreground window is {foreground.strip()}, not Notepad's {notepad}")
     run.tell_page("foreground-looked-at")
     run.script_outcome()
     code, shown = run.probe("shown", 10, pid)
