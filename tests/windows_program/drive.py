@@ -263,10 +263,25 @@ def render_process_failure(run, pid, notepad):
     run.quit_from_tray(pid)
 
 
+def browser_process_failure(run, pid, notepad):
+    run.script_outcome(90)
+    records = run.records()
+    failed = next(i for i, r in enumerate(records) if r.get("event") == "process-failed")
+    exited = next((i for i, r in enumerate(records) if r.get("event") == "browser-process-exited" and i > failed), None)
+    again = [i for i, r in enumerate(records) if r.get("event") == "environment" and i > failed]
+    # The old environment's folder is free only once its processes are gone.
+    run.check(exited is not None and again and again[0] > exited and not records[again[0]]["userDataFolderInUse"],
+              "the new environment was not made after the old one's processes had exited")
+    code, tray_pid = run.probe("tray", 5)
+    run.check(code == 0 and tray_pid.strip() == str(pid), "the tray was not kept")
+    run.quit_from_tray(pid)
+
+
 CASES = {
     "page_and_commands": page_and_commands,
     "shortcut_second_start_and_quit": shortcut_second_start_and_quit,
     "render_process_failure": render_process_failure,
+    "browser_process_failure": browser_process_failure,
 }
 
 
