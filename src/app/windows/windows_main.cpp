@@ -139,6 +139,7 @@ void show_fatal_report(const std::string& text) {
 Result<std::unique_ptr<shell::Backend>> make_backend() {
   shell::win32::Win32BackendOptions backend;
   backend.log_error = [](const std::string& message) { lib::log_error(message); };
+  backend.log_warning = [](const std::string& message) { lib::log_warning(message); };
   backend.show_fatal_report = show_fatal_report;
 #if defined(ZORVANE_FAKE_WEB_VIEW)
   backend.web_views = std::make_unique<shell::win32::FakeWebViewFactory>();

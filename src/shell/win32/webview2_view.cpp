@@ -150,6 +150,36 @@ void View::failed(const char* what, HRESULT result) {
 void View::environment_created(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || environment == nullptr) return failed("the WebView2 environment", result);
   environment_ = environment;
+  // Only composition shows the desktop through a transparent page; a
+  // windowed view stays the fallback wherever it cannot be had.
+  if (transparent_ && !windowed_only_) {
+    auto newer = query<ICoreWebView2Environment3>(environment_, IID_ICoreWebView2Environment3);
+    if (!newer) return create_windowed("the runtime has no composition controller");
+    auto target = CompositionTarget::create(parent_);
+    if (!target) return create_windowed(target.error());
+    composition_target_ = std::move(target).value();
+    std::weak_ptr<View> weak = weak_from_this();
+    auto done = handler<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler, HRESULT,
+                        ICoreWebView2CompositionController*>(
+        IID_ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler,
+        [weak](HRESULT created, ICoreWebView2CompositionController* controller) -> HRESULT {
+          if (auto self = weak.lock()) self->composition_created(created, controller);
+          return S_OK;
+        });
+    const HRESULT started = newer->CreateCoreWebView2CompositionController(parent_, done.Get());
+    if (FAILED(started)) create_windowed("the composition controller: " + hresult_text(started));
+    return;
+  }
+  create_windowed({});
+}
+
+void View::create_windowed(const std::string& why) {
+  if (!why.empty()) {
+    windowed_only_ = true;
+    composition_target_.reset();
+    events_.web_view_note("hosted in a window of its own, so the window's transparent parts are not the desktop's (" +
+                          why + ")");
+  }
   std::weak_ptr<View> weak = weak_from_this();
   auto done =
       handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>(
@@ -160,6 +190,33 @@ void View::environment_created(HRESULT result, ICoreWebView2Environment* environ
           });
   const HRESULT started = environment_->CreateCoreWebView2Controller(parent_, done.Get());
   if (FAILED(started)) failed("the WebView2 view", started);
+}
+
+void View::composition_created(HRESULT result, ICoreWebView2CompositionController* controller) {
+  if (FAILED(result) || controller == nullptr)
+    return create_windowed("the composition controller: " + hresult_text(result));
+  ComPtr<ICoreWebView2CompositionController> composition = controller;
+  auto plain = query<ICoreWebView2Controller>(composition, IID_ICoreWebView2Controller);
+  const HRESULT attached = plain ? composition_target_->attach(controller) : E_NOINTERFACE;
+  if (FAILED(attached)) {
+    if (plain) plain->Close();
+    return create_windowed("the composition visual: " + hresult_text(attached));
+  }
+  composition_ = std::move(composition);
+  events_.web_view_note("hosted by DirectComposition, transparent over the desktop");
+  controller_created(S_OK, plain.Get());
+}
+
+bool View::forward_input(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (!composition_) return false;
+  if (message == WM_SETCURSOR) {
+    if (LOWORD(lparam) != HTCLIENT) return false;
+    HCURSOR cursor = nullptr;
+    if (FAILED(composition_->get_Cursor(&cursor)) || cursor == nullptr) return false;
+    ::SetCursor(cursor);
+    return true;
+  }
+  return forward_mouse(composition_.Get(), parent_, message, wparam, lparam);
 }
 
 void View::controller_created(HRESULT result, ICoreWebView2Controller* controller) {
@@ -435,6 +492,8 @@ void View::close() {
   if (controller_) controller_->Close();
   view_.Reset();
   controller_.Reset();
+  composition_.Reset();
+  composition_target_.reset();
 }
 
 }  // namespace zorvane::shell::win32::webview2

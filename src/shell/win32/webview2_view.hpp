@@ -15,6 +15,7 @@
 #include "common/result.hpp"
 #include "shell/win32/web_view.hpp"
 #include "shell/win32/webview2_com.hpp"
+#include "shell/win32/webview2_composition.hpp"
 #include "shell/win32/webview2_loader.hpp"
 
 namespace zorvane::shell::win32::webview2 {
@@ -33,6 +34,7 @@ class View : public std::enable_shared_from_this<View> {
   void add_script(const std::string& script);
   Status post(std::string_view json);
   void release_memory();
+  bool forward_input(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   struct Tokens {
@@ -42,6 +44,8 @@ class View : public std::enable_shared_from_this<View> {
   void active();
   void failed(const char* what, HRESULT result);
   void environment_created(HRESULT result, ICoreWebView2Environment* environment);
+  void create_windowed(const std::string& why);
+  void composition_created(HRESULT result, ICoreWebView2CompositionController* controller);
   void controller_created(HRESULT result, ICoreWebView2Controller* controller);
   void configure();
   void add_scripts_then_navigate();
@@ -58,6 +62,11 @@ class View : public std::enable_shared_from_this<View> {
   WebViewEvents& events_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
+  // Set while the view is hosted by composition.
+  ComPtr<ICoreWebView2CompositionController> composition_;
+  std::unique_ptr<CompositionTarget> composition_target_;
+  // Composition failed once here: the view stays windowed.
+  bool windowed_only_ = false;
   ComPtr<ICoreWebView2> view_;
   Tokens tokens_;
   bool ready_ = false;

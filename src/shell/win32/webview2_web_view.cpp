@@ -44,6 +44,9 @@ class WebView2WebView final : public WebView {
   }
   Status post_message(std::string_view json) override { return view_->post(json); }
   void release_memory() override { view_->release_memory(); }
+  bool forward_input(UINT message, WPARAM wparam, LPARAM lparam) override {
+    return view_->forward_input(message, wparam, lparam);
+  }
 
  private:
   std::shared_ptr<webview2::View> view_;

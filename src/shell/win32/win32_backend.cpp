@@ -36,6 +36,7 @@ class Backend final : public Win32Backend, public WindowOwner {
       : web_views_(std::move(options.web_views)),
         user_data_folder_(std::move(options.user_data_folder)),
         log_error_(std::move(options.log_error)),
+        log_warning_(std::move(options.log_warning)),
         show_fatal_report_(std::move(options.show_fatal_report)) {
     if (!web_views_) web_views_ = make_system_web_view_factory();
   }
@@ -150,6 +151,10 @@ class Backend final : public Win32Backend, public WindowOwner {
     host_->window_destroyed(label);
     (void)post([dying] {});
   }
+  void web_view_note(const std::string& message) override {
+    std::fprintf(stderr, "zorvane: %s\n", message.c_str());
+    if (log_warning_) log_warning_(message);
+  }
   void web_view_failed(const std::string& message, bool leaves_no_page) override {
     // A window without its page leaves a tray over nothing: the start ends,
     // as one that failed before the loop does.
@@ -166,6 +171,7 @@ class Backend final : public Win32Backend, public WindowOwner {
   std::unique_ptr<WebViewFactory> web_views_;
   std::wstring user_data_folder_;
   std::function<void(const std::string&)> log_error_;
+  std::function<void(const std::string&)> log_warning_;
   std::function<void(const std::string&)> show_fatal_report_;
   BackendHost* host_ = nullptr;
   std::unique_ptr<MessageLoop> loop_;

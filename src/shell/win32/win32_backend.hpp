@@ -26,6 +26,7 @@ struct Win32BackendOptions {
   // Where a web view's failure goes besides standard error (the program's
   // log); unset, standard error only.
   std::function<void(const std::string& message)> log_error;
+  std::function<void(const std::string& message)> log_warning;
   // Shows the text of a start that failed after the loop began (a web view
   // that could not be made) to the user; the loop then ends with 101.
   std::function<void(const std::string& text)> show_fatal_report;

@@ -179,6 +179,9 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM
 }
 
 LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  const bool mouse = (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE;
+  if ((mouse || message == WM_SETCURSOR) && web_view_ && web_view_->forward_input(message, wparam, lparam))
+    return message == WM_SETCURSOR ? TRUE : 0;
   switch (message) {
     case WM_WINDOWPOSCHANGED: {
       const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
@@ -242,6 +245,10 @@ void Win32Window::report_position() {
 void Win32Window::web_view_created(Status result) {
   if (!result)
     owner_.web_view_failed("the web view of window " + config_.label + " could not be made: " + result.error(), true);
+}
+
+void Win32Window::web_view_note(std::string_view message) {
+  owner_.web_view_note("the web view of window " + config_.label + ": " + std::string(message));
 }
 
 void Win32Window::web_view_error(std::string_view message) {

@@ -29,6 +29,7 @@ class WindowOwner {
   // The window's web view failed; `leaves_no_page` when the window can show
   // nothing (its view could not be made).
   virtual void web_view_failed(const std::string& message, bool leaves_no_page) = 0;
+  virtual void web_view_note(const std::string& message) = 0;
 
  protected:
   ~WindowOwner() = default;
@@ -76,6 +77,7 @@ class Win32Window final : public NativeWindow, private WebViewEvents {
   void page_load_started(std::string_view url) override;
   void web_process_failed(std::string_view reason, bool recreated) override;
   void web_view_error(std::string_view message) override;
+  void web_view_note(std::string_view message) override;
 
   WindowOwner& owner_;
   WindowConfig config_;
