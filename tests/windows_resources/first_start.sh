@@ -1,26 +1,39 @@
 #!/bin/sh
-# A first start of the Windows program in a fresh Wine prefix, once with the
-# prefix's own profile and once with the roaming and local folders moved to a
-# folder with non-ASCII characters: each writes the default settings the Linux
-# build writes, opens the log and, without a web view, ends with 101.
-# first_start.sh <zorvane.exe> <default settings document> <work folder>
+# A first start of the Windows program in a fresh Wine session of its own,
+# once with the prefix's own profile and once with the roaming and local
+# folders moved to a folder with non-ASCII characters. No WebView2 runtime is
+# installed there, so each start writes the default settings the Linux build
+# writes, shows a message box that names what is missing (read and closed by
+# the probe), says the same in the log and on standard error, and ends with 101.
+# first_start.sh <zorvane.exe> <zorvane_program_probe.exe> <default settings document>
+#                <scripts folder> <work folder> <the missing piece, as the texts name it>
 set -u
-program=$1 golden=$2 work=$3
+program=$(readlink -f "$1") probe_program=$(readlink -f "$2") golden=$3 scripts=$(readlink -f "$4") work=$5
+missing=$6
 failed=0
 fail() { echo "$1"; failed=1; }
-rm -rf "$work" && mkdir -p "$work/home" || exit 1
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' HOME="$work/home"
 export LC_ALL=C.UTF-8
-unset DISPLAY
-wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed (see $work/wineboot.log)"; exit 1; }
+rm -rf "$work" && mkdir -p "$work" || exit 1
+"$scripts/wine-session.sh" start "$work/wine" >"$work/session.log" 2>&1 ||
+  { cat "$work/session.log"; exit 1; }
+trap '"$scripts/wine-session.sh" stop "$work/wine" >/dev/null 2>&1' EXIT
+# shellcheck disable=SC1091
+. "$work/wine/env"
 
 # start <name> <roaming folder> <local folder>: one start, then its files checked.
 start() {
-  wine "$program" >"$work/$1.out" 2>"$work/$1.err" </dev/null
+  wine "$program" >"$work/$1.out" 2>"$work/$1.err" </dev/null &
+  started=$!
+  wine "$probe_program" message-box 120 >"$work/$1.box" 2>>"$work/probe.err" </dev/null ||
+    fail "$1: no message box of the program's"
+  box=$(tr -d '\r' <"$work/$1.box")
+  printf '%s\n' "$box" | grep -q "^Zorvane failed to start: .*$missing" ||
+    fail "$1: the message box does not name $missing: $box"
+  wait "$started"
   code=$?
   [ "$code" = 101 ] || fail "$1: exit code $code, not 101"
-  grep -q '^Zorvane failed to start: .*web view' "$work/$1.err" ||
-    fail "$1: standard error does not name the missing web view: $(cat "$work/$1.err")"
+  grep -q "^Zorvane failed to start: .*$missing" "$work/$1.err" ||
+    fail "$1: standard error does not name $missing: $(cat "$work/$1.err")"
   settings="$2/Halvorn/Zorvane/config/settings.json"
   if [ -f "$settings" ]; then
     cmp -s "$settings" "$golden" || fail "$1: $settings is not the default document"
@@ -29,7 +42,7 @@ start() {
   fi
   log=$(ls "$3/com.halvorn.zorvane/logs/"* 2>/dev/null | head -n 1)
   if [ -n "$log" ]; then
-    grep -q 'Zorvane failed to start: .*web view' "$log" || fail "$1: the log $log does not say why the start failed"
+    grep -q "Zorvane failed to start: .*$missing" "$log" || fail "$1: the log $log does not say why the start failed"
   else
     fail "$1: no log under $3/com.halvorn.zorvane/logs"
   fi
@@ -48,6 +61,8 @@ for key in 'User Shell Folders' 'Shell Folders'; do
 done
 start non-ASCII "$moved/Roaming" "$moved/Local"
 
-wineserver -k >/dev/null 2>&1
-[ "$failed" = 0 ] && rm -rf "$work" && echo "both first starts wrote the default settings, opened the log and ended with 101"
+if [ "$failed" = 0 ]; then
+  rm -rf "$work"
+  echo "both first starts wrote the default settings, showed and logged why they failed ($missing) and ended with 101"
+fi
 exit "$failed"

@@ -8,7 +8,9 @@
 //   zorvane_program_probe shown <seconds> <pid>
 //     waits until the process's Tessal window is visible on a monitor and prints its rectangle;
 //   zorvane_program_probe menu <pid> <item id>
-//     chooses the tray menu's item (lib::kTrayMenu's id) as a click on it does.
+//     chooses the tray menu's item (lib::kTrayMenu's id) as a click on it does;
+//   zorvane_program_probe message-box <seconds>
+//     waits for the program's message box, prints its text and presses its OK.
 #include <windows.h>
 
 #include <chrono>
@@ -25,6 +27,9 @@ namespace {
 
 constexpr wchar_t kTrayClass[] = L"ZorvaneTray";
 constexpr wchar_t kTessalClass[] = L"ZorvaneWindow";
+// The class of a dialog box, and the id of a message box's text in it.
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr int kMessageBoxText = 0xFFFF;
 
 // The first top-level window of the class whose process passes `wanted`.
 HWND find_window(const wchar_t* class_name, const std::function<bool(DWORD pid)>& wanted) {
@@ -107,6 +112,25 @@ int main(int argc, char** argv) {
       return 1;
     std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     return 0;
+  }
+  if (std::strcmp(verb, "message-box") == 0) {
+    HWND box = nullptr;
+    if (!wait_until(std::atof(argv[2]), [&] {
+          box = find_window(kDialogClass, [](DWORD) { return true; });
+          wchar_t title[64] = {};
+          return box != nullptr && ::GetWindowTextW(box, title, 64) > 0 && std::wcscmp(title, L"Zorvane") == 0;
+        }))
+      return 1;
+    wchar_t text[2048] = {};
+    ::GetDlgItemTextW(box, kMessageBoxText, text, 2048);
+    char utf8[8192] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
+    std::fflush(stdout);
+    HWND ok = ::GetDlgItem(box, IDOK);
+    return ok != nullptr && ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok))
+               ? 0
+               : 1;
   }
   if (std::strcmp(verb, "menu") == 0 && argc == 4) {
     const DWORD pid = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));

@@ -29,6 +29,7 @@
 
 #include "assets/context_assets.hpp"
 #include "lib/controller/controller_poll.hpp"
+#include "lib/start/log_service.hpp"
 #include "lib/start/project_folders.hpp"
 #include "lib/start/startup.hpp"
 #include "manifest/generate_context.hpp"
@@ -128,8 +129,18 @@ lib::ProcessStarter process_starter(std::shared_ptr<platform::ChildProcesses> pr
   };
 }
 
+// The program has no console: a start that fails says why in a box as well
+// as on standard error and in the log.
+void show_fatal_report(const std::string& text) {
+  const std::wstring message = platform::win32::wide(text);
+  ::MessageBoxW(nullptr, message.c_str(), L"Zorvane", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 Result<std::unique_ptr<shell::Backend>> make_backend() {
   shell::win32::Win32BackendOptions backend;
+  backend.log_error = [](const std::string& message) { lib::log_error(message); };
+  backend.log_warning = [](const std::string& message) { lib::log_warning(message); };
+  backend.show_fatal_report = show_fatal_report;
 #if defined(ZORVANE_FAKE_WEB_VIEW)
   backend.web_views = std::make_unique<shell::win32::FakeWebViewFactory>();
 #endif
@@ -166,6 +177,7 @@ lib::RunOptions windows_run_options() {
   options.start_process = process_starter(services.child_processes);
   options.https_client = services.https_client;
   options.make_desktop = windows_desktops(std::move(services));
+  options.show_fatal_report = show_fatal_report;
 #if defined(ZORVANE_FAKE_WEB_VIEW)
   options.on_second_instance = report_second_instance;
 #endif

@@ -30,10 +30,17 @@ namespace zorvane::lib {
 
 namespace {
 
+// Where a fatal report is also shown, set once at the start from the options.
+std::function<void(const std::string&)>& fatal_report_shown() {
+  static std::function<void(const std::string&)> show;
+  return show;
+}
+
 void fatal_report(const std::string& text) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+  if (fatal_report_shown()) fatal_report_shown()(text);
 }
 
 // A start that fails once the log's folder is known says why in the log too,
@@ -187,6 +194,7 @@ void on_second_instance(shell::App& app, platform::StartRequest /*request*/) {
 
 StartOutcome start_program(RunOptions options) {
   StartOutcome outcome;
+  fatal_report_shown() = options.show_fatal_report;
 
   // 1. The command line.
   auto pointers = argument_pointers(options.arguments);

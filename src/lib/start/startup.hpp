@@ -104,6 +104,9 @@ struct RunOptions {
   // The roaming, local and temporary folders; unset, the XDG folders the
   // environment names.
   std::optional<KnownFolders> known_folders;
+  // Shows a fatal report to the user as well (a GUI program has no console);
+  // unset, it goes to standard error only.
+  std::function<void(const std::string& text)> show_fatal_report;
 };
 
 struct StartedProgram {

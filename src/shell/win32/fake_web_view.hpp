@@ -40,6 +40,9 @@ class FakeWebView final : public WebView {
   }
   WebResponse request(std::string_view url) { return events_.serve_request(url); }
   void process_fails(bool recreated) { events_.web_process_failed("the fake's process ended", recreated); }
+  // The view could not be made after all (its completion reports a failure).
+  void creation_fails(std::string_view why) { events_.web_view_created(make_error(std::string(why))); }
+  void reports_error(std::string_view message) { events_.web_view_error(message); }
 
   RECT bounds{};
   bool visible = false;

@@ -46,6 +46,11 @@ class WebViewEvents {
   // The page's process ended or hung; the view has been made again when
   // `recreated` holds, else it is gone.
   virtual void web_process_failed(std::string_view reason, bool recreated) = 0;
+  // A failure that leaves the view working (a request it could not answer,
+  // a script it could not add): for the log.
+  virtual void web_view_error(std::string_view message) = 0;
+  // A fact worth a line in the log (how the view is hosted).
+  virtual void web_view_note(std::string_view message) = 0;
 
  protected:
   ~WebViewEvents() = default;
@@ -59,6 +64,8 @@ struct WebViewOptions {
   // process for them).
   std::string app_scheme;
   std::string app_host;
+  // The page draws over a transparent background from its first frame.
+  bool transparent = false;
 };
 
 class WebView {
@@ -78,6 +85,10 @@ class WebView {
   virtual Status post_message(std::string_view json) = 0;
   // Asks the page's processes to give their freed memory back.
   virtual void release_memory() = 0;
+  // A mouse or cursor message of the parent window, for a view that draws
+  // into the window's own surface and gets no input of its own; false when
+  // the view does not take it.
+  virtual bool forward_input(UINT /*message*/, WPARAM /*wparam*/, LPARAM /*lparam*/) { return false; }
 };
 
 class WebViewFactory {

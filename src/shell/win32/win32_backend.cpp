@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -17,6 +18,9 @@ namespace zorvane::shell::win32 {
 
 namespace {
 
+// The exit code of a start that failed.
+constexpr int kStartFailedExitCode = 101;
+
 std::wstring default_user_data_folder(const AppContext& context) {
   wchar_t* local = nullptr;
   std::wstring folder;
@@ -29,7 +33,11 @@ std::wstring default_user_data_folder(const AppContext& context) {
 class Backend final : public Win32Backend, public WindowOwner {
  public:
   explicit Backend(Win32BackendOptions options)
-      : web_views_(std::move(options.web_views)), user_data_folder_(std::move(options.user_data_folder)) {
+      : web_views_(std::move(options.web_views)),
+        user_data_folder_(std::move(options.user_data_folder)),
+        log_error_(std::move(options.log_error)),
+        log_warning_(std::move(options.log_warning)),
+        show_fatal_report_(std::move(options.show_fatal_report)) {
     if (!web_views_) web_views_ = make_system_web_view_factory();
   }
 
@@ -143,10 +151,28 @@ class Backend final : public Win32Backend, public WindowOwner {
     host_->window_destroyed(label);
     (void)post([dying] {});
   }
+  void web_view_note(const std::string& message) override {
+    std::fprintf(stderr, "zorvane: %s\n", message.c_str());
+    if (log_warning_) log_warning_(message);
+  }
+  void web_view_failed(const std::string& message, bool leaves_no_page) override {
+    // A window without its page leaves a tray over nothing: the start ends,
+    // as one that failed before the loop does.
+    const std::string text = leaves_no_page ? "Zorvane failed to start: " + message : "zorvane: " + message;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    if (log_error_) log_error_(leaves_no_page ? text : message);
+    if (!leaves_no_page) return;
+    if (show_fatal_report_) show_fatal_report_(text);
+    quit(kStartFailedExitCode);
+  }
 
  private:
   std::unique_ptr<WebViewFactory> web_views_;
   std::wstring user_data_folder_;
+  std::function<void(const std::string&)> log_error_;
+  std::function<void(const std::string&)> log_warning_;
+  std::function<void(const std::string&)> show_fatal_report_;
   BackendHost* host_ = nullptr;
   std::unique_ptr<MessageLoop> loop_;
   std::map<std::string, std::shared_ptr<Win32Window>, std::less<>> windows_;

@@ -4,6 +4,7 @@
 // hosting the web view, the notification-area icon and the common file
 // dialogs.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,13 @@ struct Win32BackendOptions {
   // The web view's profile folder; empty: "<local application data>\<the
   // application's identifier>\WebView".
   std::wstring user_data_folder;
+  // Where a web view's failure goes besides standard error (the program's
+  // log); unset, standard error only.
+  std::function<void(const std::string& message)> log_error;
+  std::function<void(const std::string& message)> log_warning;
+  // Shows the text of a start that failed after the loop began (a web view
+  // that could not be made) to the user; the loop then ends with 101.
+  std::function<void(const std::string& text)> show_fatal_report;
 };
 
 class Win32Backend : public Backend {

@@ -138,7 +138,9 @@ Status Win32Window::build(WebViewFactory& web_views, const WebViewOptions& web_v
   }
   ::SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  auto created = web_views.create(window_, web_view_options, *this);
+  WebViewOptions options = web_view_options;
+  options.transparent = config_.transparent;
+  auto created = web_views.create(window_, options, *this);
   if (!created) return make_error("the web view: " + created.error());
   web_view_ = std::move(created).value();
   if (config_.transparent) (void)web_view_->set_transparent_background();
@@ -177,6 +179,9 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM
 }
 
 LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  const bool mouse = (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_MOUSELEAVE;
+  if ((mouse || message == WM_SETCURSOR) && web_view_ && web_view_->forward_input(message, wparam, lparam))
+    return message == WM_SETCURSOR ? TRUE : 0;
   switch (message) {
     case WM_WINDOWPOSCHANGED: {
       const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
@@ -238,10 +243,17 @@ void Win32Window::report_position() {
 // --- the web view's events -----------------------------------------------------
 
 void Win32Window::web_view_created(Status result) {
-  if (!result) {
-    std::fprintf(stderr, "zorvane: the web view of window %s could not be made: %s\n", config_.label.c_str(),
-                 result.error().c_str());
-  }
+  if (!result)
+    owner_.web_view_failed("the web view of window " + config_.label + " could not be made: " + result.error(), true);
+}
+
+void Win32Window::web_view_note(std::string_view message) {
+  owner_.web_view_note("the web view of window " + config_.label + ": " + std::string(message));
+}
+
+void Win32Window::web_view_error(std::string_view message) {
+  owner_.web_view_failed("the web view of window " + config_.label + ": " + std::string(message),
+                         false);
 }
 
 void Win32Window::page_message(std::string_view source_url, std::string_view text) {
@@ -308,9 +320,9 @@ void Win32Window::page_load_started(std::string_view /*url*/) {
 }
 
 void Win32Window::web_process_failed(std::string_view reason, bool recreated) {
-  std::fprintf(stderr, "zorvane: the page of window %s failed (%.*s); %s\n", config_.label.c_str(),
-               static_cast<int>(reason.size()), reason.data(),
-               recreated ? "its web view was made again" : "its web view is gone");
+  owner_.web_view_failed("the page of window " + config_.label + " failed (" + std::string(reason) + "); " +
+                             (recreated ? "it is loaded again" : "its web view is gone"),
+                         false);
 }
 
 // --- window operations -----------------------------------------------------------

@@ -26,6 +26,10 @@ class WindowOwner {
   virtual BackendHost& host() = 0;
   // The window was destroyed; the owner drops it (later, not on this stack).
   virtual void window_gone(const std::string& label) = 0;
+  // The window's web view failed; `leaves_no_page` when the window can show
+  // nothing (its view could not be made).
+  virtual void web_view_failed(const std::string& message, bool leaves_no_page) = 0;
+  virtual void web_view_note(const std::string& message) = 0;
 
  protected:
   ~WindowOwner() = default;
@@ -72,6 +76,8 @@ class Win32Window final : public NativeWindow, private WebViewEvents {
   bool navigation_allowed(std::string_view url) override;
   void page_load_started(std::string_view url) override;
   void web_process_failed(std::string_view reason, bool recreated) override;
+  void web_view_error(std::string_view message) override;
+  void web_view_note(std::string_view message) override;
 
   WindowOwner& owner_;
   WindowConfig config_;

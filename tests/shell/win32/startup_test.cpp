@@ -97,8 +97,33 @@ TEST(Win32Startup, ThePageStaysOnTheOriginAndALateReplyFindsNoReplacedPage) {
   });
 }
 
-TEST(Win32Startup, ABuildWithoutAWebViewStopsAtItsStartNamingIt) {
-  if (make_system_web_view_factory() != nullptr) GTEST_SKIP() << "this build has WebView2";
+TEST(Win32Startup, AWebViewThatCannotBeMadeEndsTheStartWithItsReasonShownAndLogged) {
+  Win32App run;
+  const int code = run.run([](Win32App& app) { app.view().creation_fails("the runtime refused"); });
+  EXPECT_EQ(code, 101);
+  const std::string text = "Zorvane failed to start: the web view of window main could not be made: the runtime refused";
+  EXPECT_EQ(run.shown, std::vector<std::string>{text});
+  EXPECT_EQ(run.logged, std::vector<std::string>{text});
+}
+
+TEST(Win32Startup, FailuresThatLeaveThePageGoToTheLogAndTheProgramRuns) {
+  Win32App run;
+  const int code = run.run([](Win32App& app) {
+    app.view().reports_error("the answer to a page request: out of memory");
+    app.view().process_fails(true);
+    app.view().process_fails(false);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(run.shown.empty());
+  EXPECT_EQ(run.logged, (std::vector<std::string>{
+                            "the web view of window main: the answer to a page request: out of memory",
+                            "the page of window main failed (the fake's process ended); it is loaded again",
+                            "the page of window main failed (the fake's process ended); its web view is gone"}));
+}
+
+// Without the SDK the build has no web view; with it, this test's own folder
+// has no loader and Wine no runtime. Either way the start names what is missing.
+TEST(Win32Startup, WithoutAWebViewTheStartStopsNamingIt) {
   Builder builder(make_win32_backend());
   auto built = builder.build(testing::real_context());
   ASSERT_FALSE(built);

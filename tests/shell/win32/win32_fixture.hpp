@@ -67,6 +67,9 @@ struct Win32App {
   };
   std::vector<std::string> program_calls;
   std::optional<Responder> held;  // the responder of the last "hold" call
+  // What the backend sent to the log, and the fatal reports it showed.
+  std::vector<std::string> logged;
+  std::vector<std::string> shown;
   SetupHook setup;
 
   // Runs the application; `steps` runs on the loop once it is set up, and
@@ -76,6 +79,8 @@ struct Win32App {
     web_views = factory.get();
     Win32BackendOptions options;
     options.web_views = std::move(factory);
+    options.log_error = [this](const std::string& message) { logged.push_back(message); };
+    options.show_fatal_report = [this](const std::string& text) { shown.push_back(text); };
     auto owned = make_win32_backend(std::move(options));
     backend = owned.get();
     Builder builder(std::move(owned));
