@@ -21,6 +21,10 @@
 
 #include "platform/desktop.hpp"
 
+// The system's own types, declared as its headers name them.
+struct _GUID;
+struct HSTRING__;
+
 namespace zorvane::platform::win32 {
 
 class Win32Windows final : public Windows {
@@ -135,17 +139,16 @@ class Win32AudioEndpoint final : public AudioEndpoint {
   void uninitialize() override;
 };
 
-// What a lock-screen stage answers when the class it needs is there but this
-// build has no declaration of its interfaces to call it through.
-inline constexpr const char* kRuntimeUnreachableText =
-    "This build of Zorvane cannot call the Windows Runtime's storage and lock-screen interfaces.";
+// RoGetActivationFactory's shape, without windows.h: the Runtime's class
+// name, the interface asked for and the factory answered.
+using ActivationFactoryGetter = long(__stdcall*)(HSTRING__* class_id, const _GUID& iid, void** factory);
 
-// The desktop background by SystemParametersInfoW. For the lock screen the
-// Runtime is joined and each class's activation factory asked for, so a
-// system without the class answers as it does; the interfaces beyond the
-// factory are not called (see kRuntimeUnreachableText).
+// The desktop background by SystemParametersInfoW; the lock screen through the
+// Windows Runtime's StorageFile and LockScreen statics, each asked for through
+// the getter given (the system's own unless a test hands in one that watches).
 class Win32DesktopSession final : public DesktopSession {
  public:
+  explicit Win32DesktopSession(ActivationFactoryGetter get_factory = nullptr);
   SystemCallAnswer set_desktop_wallpaper(const std::u16string& path_with_nul, std::uint32_t flags) override;
   RuntimeAnswer runtime_initialize() override;
   RuntimeAnswer storage_file_from_path(const std::u16string& path) override;
@@ -154,6 +157,9 @@ class Win32DesktopSession final : public DesktopSession {
   RuntimeAnswer await_lock_screen_action(ComObject action) override;
   void release_runtime_object(ComObject object) override;
   void runtime_uninitialize() override;
+
+ private:
+  ActivationFactoryGetter get_factory_;
 };
 
 // One adapter of each desktop-facing kind. The child processes, global
