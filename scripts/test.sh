@@ -91,21 +91,25 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   # executable links, and the stage's failures are read from the tests' output.
   stage "windows: cross build (warnings as errors) and the portable suites under Wine"
   stage_start=$SECONDS
-  # The WebView2 SDK: the folder ZORVANE_WEBVIEW2_SDK names, else the package
-  # restored into the libraries' cache; without dotnet the host is left out.
-  webview2_sdk=${ZORVANE_WEBVIEW2_SDK:-}
-  if [[ -z $webview2_sdk ]]; then
-    webview2_sdk=$("$root/scripts/webview2-sdk.sh")
-    case $? in
-      0) ;;
-      2) webview2_sdk= webview2_note="the WebView2 host was not built: dotnet is missing and ZORVANE_WEBVIEW2_SDK is unset" ;;
-      *) webview2_sdk= && stage_failed "restoring the WebView2 SDK" ;;
-    esac
+  # Microsoft's packages from NuGet, restored into the libraries' cache: the
+  # WebView2 SDK (unless ZORVANE_WEBVIEW2_SDK names one) and the Windows SDK's
+  # Runtime headers, which the lock-screen adapter's declarations are held to.
+  # Without dotnet the build leaves out the web view host and that check.
+  webview2_sdk=${ZORVANE_WEBVIEW2_SDK:-} windows_sdk=
+  if command -v dotnet >/dev/null; then
+    if [[ -z $webview2_sdk ]]; then
+      webview2_sdk=$("$root/scripts/nuget-restore.sh" deps/webview2/webview2-sdk.csproj build/native LICENSE.txt) ||
+        { webview2_sdk= && stage_failed "restoring the WebView2 SDK"; }
+    fi
+    windows_sdk=$("$root/scripts/nuget-restore.sh" deps/windows-sdk/windows-sdk.csproj 'c/Include/*/winrt') ||
+      { windows_sdk= && stage_failed "restoring the Windows SDK's headers"; }
+  else
+    [[ -z $webview2_sdk ]] && nuget_note="the WebView2 host was not built: dotnet is missing and ZORVANE_WEBVIEW2_SDK is unset"
   fi
   if windows_libs=$(ZORVANE_JOBS=$jobs "$root/scripts/windows-libs.sh" | tail -n 1) &&
     echo "windows: libraries ready after $((SECONDS - stage_start)) s" &&
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DZORVANE_WINDOWS_LIBS="$windows_libs" -DZORVANE_WEBVIEW2_SDK="$webview2_sdk" -DCMAKE_BUILD_TYPE=Release \
+      -DZORVANE_WINDOWS_LIBS="$windows_libs" -DZORVANE_WEBVIEW2_SDK="$webview2_sdk" -DZORVANE_WINDOWS_SDK_CPP="$windows_sdk" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZORVANE_WERROR=ON >/dev/null &&
     cmake --build build/windows -j"$jobs"; then
     echo "windows: built after $((SECONDS - stage_start)) s"
@@ -195,6 +199,6 @@ for path in sorted(glob.glob(sys.argv[1] + "/*.xml")):
             print(f"FAILED: {path.rsplit('/', 1)[-1]}: {suite} {case.get('name')}".rstrip())
 PY
 ((skipped)) && echo "$skipped skipped"
-[[ -n ${webview2_note:-} ]] && echo "$webview2_note"
+[[ -n ${nuget_note:-} ]] && echo "$nuget_note"
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

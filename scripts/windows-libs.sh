@@ -30,10 +30,6 @@ for tool in $host-gcc-posix $host-g++-posix $host-windres dpkg-source cmake ninj
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
-# Microsoft's Windows Runtime headers, which the lock-screen adapter's own
-# declarations are checked against at build time (cached beside the libraries).
-"${script%/*}/nuget-restore.sh" "${script%/*}/../deps/windows-sdk/windows-sdk.csproj" 'c/Include/*/winrt' >/dev/null
-
 # The source packages, in build order (a library may use those before it).
 packages=(brotli libpng1.6 libjpeg-turbo libzip libsodium icu fmtlib spdlog nlohmann-json3 googletest libstb)
 
