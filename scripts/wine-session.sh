@@ -5,14 +5,19 @@
 # test waits for Wine's services to come up. scripts/wine-run.sh runs a program
 # in it (the build's test emulator).
 #
-#   scripts/wine-session.sh start <folder>
+#   scripts/wine-session.sh start <folder> [two-monitors]
 #   scripts/wine-session.sh stop <folder>
+#
+# two-monitors: an X server of two screens side by side joined by Xinerama
+# (1920x1080 left and primary, 1280x1024 right) and no virtual desktop, which
+# would show Wine's programs one monitor only.
 set -euo pipefail
-[[ $# -eq 2 && ($1 == start || $1 == stop) ]] || {
-  echo "usage: $0 start|stop <folder>" >&2
+[[ ($# -eq 2 && ($1 == start || $1 == stop)) || ($# -eq 3 && $1 == start && $3 == two-monitors) ]] || {
+  echo "usage: $0 start <folder> [two-monitors] | stop <folder>" >&2
   exit 2
 }
 action=$1
+monitors=${3:-one}
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
 
@@ -40,7 +45,9 @@ mkdir -p "$dir/home"
 echo 'pcm.!default { type null }' >"$dir/home/.asoundrc"
 
 rm -f "$dir/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+screens=(-screen 0 1920x1080x24)
+[[ $monitors == two-monitors ]] && screens=(+xinerama -extension RANDR -screen 0 1920x1080x24 -screen 1 1280x1024x24)
+Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 echo $! >"$dir/xvfb.pid"
 for _ in $(seq 100); do
   [[ -s $dir/display ]] && break
@@ -73,7 +80,8 @@ fail() {
 wineboot -i >"$dir/wineboot.log" 2>&1 || fail "wineboot failed (see $dir/wineboot.log)"
 # Wine's virtual desktop: without it destroying a window and the first tray
 # call each wait about two seconds for a desktop process.
-cat >"$dir/desktop.reg" <<'REG'
+if [[ $monitors != two-monitors ]]; then
+  cat >"$dir/desktop.reg" <<'REG'
 REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
@@ -82,7 +90,8 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "Default"="1920x1080"
 REG
-wine regedit /S "Z:${dir//\//\\}\\desktop.reg" >/dev/null 2>&1 || fail "the desktop settings were refused"
+  wine regedit /S "Z:${dir//\//\\}\\desktop.reg" >/dev/null 2>&1 || fail "the desktop settings were refused"
+fi
 # The desktop wineboot started has the old settings: start again on the new ones.
 wineserver -k
 wineserver -w

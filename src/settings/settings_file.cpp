@@ -137,10 +137,12 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
   auto store = std::make_unique<SettingsStore>(
       services, path, loaded ? std::move(*loaded) : default_settings(), std::move(notice));
   // Rewrites a good file in the current layout and creates a missing one. A
-  // failure shows again at the next store; a record too large to load again is
-  // not written, so the file that was read stays.
+  // failure does not stop the start and shows again at the next store, but is
+  // warned about: on a first start it is all that tells why no file appeared.
+  // A record too large to load again is not written, so the file that was read stays.
   if (write_back) {
-    (void)save_loadable_settings_file(services, path, store->read_settings());
+    auto saved = save_loadable_settings_file(services, path, store->read_settings());
+    if (!saved && services.warn) services.warn(saved.error());
   } else {
     store->refuse_saves(std::string(kBackupFailedNotSaved));
   }

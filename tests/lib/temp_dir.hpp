@@ -5,16 +5,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <random>
+#else
+#include <stdlib.h>
+#endif
 
 namespace zorvane::lib::testing {
 
 class TempDir {
  public:
   TempDir() {
+#if defined(_WIN32)
+    // The user's own temporary folder is private already; only the name must be new.
+    std::random_device random;
+    std::error_code failed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() / ("zorvane-lib-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_, failed)) return;
+    }
+    std::abort();
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvane-lib-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     if (made == nullptr) std::abort();
     path_ = made;
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -55,6 +56,38 @@ void record_start_failure(const std::string& text, const std::unique_ptr<LogServ
   auto opened = LogService::open(LogOptions{*folder, kLogMaxBytes, false, narrow});
   if (opened) (*opened)->error(text);
 }
+
+// The settings warn before the setup step has opened the log (a first start's
+// failed write): their warnings wait for it, so they land where the user finds
+// them, and go to the standard error stream when no log was ever opened.
+class EarlyWarnings {
+ public:
+  EarlyWarnings() = default;
+  EarlyWarnings(const EarlyWarnings&) = delete;
+  EarlyWarnings& operator=(const EarlyWarnings&) = delete;
+  ~EarlyWarnings() { release(); }
+
+  void warn(std::string_view message) {
+    std::lock_guard lock(mutex_);
+    if (released_) {
+      log_warning(message);
+    } else {
+      held_.emplace_back(message);
+    }
+  }
+  // Called once the log is open, or will not be.
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    for (const auto& message : held_) log_warning(message);
+    held_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> held_;
+  bool released_ = false;
+};
 
 std::vector<const char*> argument_pointers(const std::vector<std::string>& arguments) {
   std::vector<const char*> pointers;
@@ -226,8 +259,10 @@ StartOutcome start_program(RunOptions options) {
   // 3. The settings store; nothing here stops the start. A fallback folder in
   // the shared temporary folder that is not this user's own is never read:
   // the defaults are used and nothing is saved there.
-  settings::SettingsFileServices file_services{*options.files.files, *options.files.clock,
-                                               *options.files.names, log_warning};
+  auto early_warnings = std::make_shared<EarlyWarnings>();
+  settings::SettingsFileServices file_services{
+      *options.files.files, *options.files.clock, *options.files.names,
+      [early_warnings](std::string_view message) { early_warnings->warn(message); }};
   const std::filesystem::path settings_path = settings_folder(folders);
   std::unique_ptr<settings::SettingsStore> store;
   std::optional<std::filesystem::path> logs = log_folder(folders);
@@ -302,8 +337,9 @@ StartOutcome start_program(RunOptions options) {
                              autostart,
                              TrayActions{restart},
                              options.files.narrow_file_to_owner};
-  builder.setup([setup_options, after_setup](shell::App& app) {
+  builder.setup([setup_options, after_setup, early_warnings](shell::App& app) {
     auto done = setup_app(app, setup_options);
+    early_warnings->release();
     // Only the first instance gets here, so only it takes the desktop's own steps.
     if (done && after_setup) after_setup(app);
     return done;

@@ -2,8 +2,9 @@
 // the first (it vanishes with its holder, so a crashed instance never blocks a
 // new one), and a named pipe that only this user may open, and no other
 // machine, carries the hand-over. Both are named for the identifier and the
-// user's SID. A later start checks that the pipe's server runs as this user,
-// and lets it take the foreground before handing its request over.
+// user's SID. A later start checks that the pipe's server runs as this user
+// and this executable, and lets it take the foreground before handing its
+// request over.
 
 #include <windows.h>
 // windows.h first: sddl.h builds on its types.
@@ -73,6 +74,27 @@ bool token_user_is(HANDLE process, const std::wstring& user_sid) {
   return same;
 }
 
+// The full path of the executable a process runs; empty when it cannot be told.
+std::wstring image_of(HANDLE process) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (::QueryFullProcessImageNameW(process, 0, path.data(), &size) != 0) return path.substr(0, size);
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+// Only the program holding the guard runs this executable and makes the pipe;
+// any other process of the user could make a pipe of that name first.
+bool runs_this_executable(HANDLE process) {
+  const std::wstring server = image_of(process);
+  const std::wstring own = image_of(::GetCurrentProcess());
+  return !server.empty() && !own.empty() &&
+         ::CompareStringOrdinal(server.c_str(), static_cast<int>(server.size()), own.c_str(),
+                                static_cast<int>(own.size()), TRUE) == CSTR_EQUAL;
+}
+
 // One overlapped transfer that gives up at the deadline.
 bool transfer(HANDLE pipe, bool writing, char* data, DWORD size, SteadyClock::time_point deadline) {
   while (size > 0) {
@@ -112,7 +134,8 @@ HandOver hand_over(const Names& names, const StartRequest& request) {
   ULONG server_id = 0;
   if (::GetNamedPipeServerProcessId(pipe.get(), &server_id) == 0) return HandOver::failed;
   ScopedHandle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server_id));
-  if (!server.valid() || !token_user_is(server.get(), names.user_sid)) return HandOver::failed;
+  if (!server.valid() || !token_user_is(server.get(), names.user_sid) || !runs_this_executable(server.get()))
+    return HandOver::failed;
   // Windows lets only the foreground process give the foreground away: this
   // start has it (the user just started it), the running instance needs it.
   ::AllowSetForegroundWindow(server_id);

@@ -102,6 +102,38 @@ TEST(LogService, AFileBelowTheLimitIsContinued) {
   EXPECT_NE(file.find("from this run"), std::string::npos);
 }
 
+// Names beyond any ANSI code page: on Windows the log is opened by its wide name.
+TEST(LogService, UnderAWideFolderNameTheLimitHoldsAndOneFileIsKept) {
+  TempDir dir;
+  const auto folder =
+      dir.path() / std::filesystem::path(u8"\u0436\u0443\u0440\u043d\u0430\u043b-\u65e5\u8a8c-\U0001F4DD") /
+      "logs";
+  constexpr std::size_t limit = 4096;
+  const std::string filler(300, 'x');
+  {
+    auto log = LogService::open(LogOptions{folder, limit, false});
+    ASSERT_TRUE(log.ok()) << log.error();
+    ASSERT_EQ((*log)->file_path(), folder / "Zorvane.log");
+    for (int i = 0; i < 40; ++i) {
+      (*log)->warn("record " + std::to_string(i) + " " + filler);
+      ASSERT_LE(std::filesystem::file_size((*log)->file_path()), limit) << i;
+    }
+    const std::string file = read_all((*log)->file_path());
+    EXPECT_EQ(file.find("record 0 "), std::string::npos);
+    EXPECT_NE(file.find("record 39 "), std::string::npos);
+  }
+  EXPECT_EQ(files_in(folder), 1u);
+
+  std::ofstream(folder / "Zorvane.log", std::ios::binary | std::ios::trunc) << std::string(limit, 'o');
+  auto log = LogService::open(LogOptions{folder, limit, false});
+  ASSERT_TRUE(log.ok()) << log.error();
+  (*log)->warn("fresh");
+  const std::string file = read_all(folder / "Zorvane.log");
+  EXPECT_EQ(file.find('o' + std::string(10, 'o')), std::string::npos);
+  EXPECT_NE(file.find("fresh"), std::string::npos);
+  EXPECT_EQ(files_in(folder), 1u);
+}
+
 TEST(LogService, ARecordLongerThanTheLimitIsCut) {
   TempDir dir;
   auto log = LogService::open(LogOptions{dir.path(), 100, false});

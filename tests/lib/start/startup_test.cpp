@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "lib/file_text.hpp"
 #include "lib/program_fixture.hpp"
 #include "lib/start/managed_states.hpp"
+#include "platform/testing/faulty_filesystem.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/state.hpp"
 
@@ -294,6 +296,26 @@ TEST(StartupSetup, AFallbackFolderOthersCanEnterIsNeverReadOrWritten) {
   EXPECT_EQ(read_all(folder / "settings.json"), planted);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   EXPECT_NE(printed.find("is not a private folder of this user"), std::string::npos) << printed;
+}
+
+// A full disk on the first start: the start goes on without a settings file,
+// and the log, opened only later, still tells the user why once.
+TEST(StartupSetup, AFirstStartWhoseSettingsCannotBeWrittenSaysSoInOneLogWarning) {
+  ProgramFixture fixture;
+  RunOptions options = fixture.options();
+  const auto real = options.files.files;
+  auto faulty = std::make_shared<platform::testing::FaultyFileSystem>(*real);
+  faulty->inject({platform::testing::FileOperation::write, ENOSPC, "config", 0, 0});
+  options.files.files = faulty;
+  fixture.start(std::move(options));
+  EXPECT_FALSE(std::filesystem::exists(fixture.settings_file()));
+  const std::string log = read_all(fixture.log_file());
+  const std::string warning = "[warning] Settings could not be saved atomically: ";
+  const auto first = log.find(warning);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("[warning]", first + 1), std::string::npos) << log;
+  fixture.stop();
 }
 
 }  // namespace

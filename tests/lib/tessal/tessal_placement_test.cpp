@@ -10,7 +10,7 @@ MonitorArea monitor(std::string id, std::int32_t x, std::int32_t y, std::int32_t
   return {std::move(id), x, y, w, h, x, y, w, h, primary};
 }
 
-struct Case {
+struct PlacementCase {
   const char* name;
   PlacementInput input;
   std::string mode;
@@ -36,7 +36,7 @@ const auto kPrimary = monitor("A", 0, 0, 1920, 1080, true);
 const auto kRight = monitor("B", 1920, 0, 2560, 1400);
 
 TEST(TessalPlacement, ChoosesSizesAndPositionsForEachCase) {
-  const std::vector<Case> cases{
+  const std::vector<PlacementCase> cases{
       {"orbit centred on the primary", on({kPrimary}), "orbit", Placement{{520, 520}, {700, 260}}},
       {"panel", on({kPrimary}), "panel", Placement{{1220, 820}, {350, 110}}},
       {"tessal at 1.25 cut by the work area",

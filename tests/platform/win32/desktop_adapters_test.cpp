@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../../windows/enumeration_style_cases.hpp"
+#include "lib/tessal/tessal_placement.hpp"
 #include "platform/base64.hpp"
 #include "platform/win32/win32_desktop.hpp"
 #include "platform/windows_command_line.hpp"
@@ -132,6 +134,69 @@ TEST_F(DesktopAdapters, NotepadThroughTheWindowCommands) {
   EXPECT_TRUE(eventually([&] { return !windows.is_window(handle); }));
   EXPECT_TRUE(entries_of(notepad.id()).empty());
   EXPECT_EQ(windows::close_target(windows, entry.hwnd).error(), windows::action_text::kAlreadyClosed);
+}
+
+// Every monitor the system shows (two in the stage's two-monitor session,
+// which sets ZORVANE_EXPECT_MONITORS) takes Notepad centred in its work area,
+// and the Tessal opens on the monitor that the system finds under the cursor.
+TEST_F(DesktopAdapters, EachMonitorTakesAWindowAndTheTessalOpensUnderTheCursor) {
+  const auto monitors = windows::list_monitors(desktop_.monitors);
+  ASSERT_EQ(monitors.size(), static_cast<std::size_t>(::GetSystemMetrics(SM_CMONITORS)));
+  if (const char* expected = std::getenv("ZORVANE_EXPECT_MONITORS")) {
+    ASSERT_EQ(std::to_string(monitors.size()), expected);
+  }
+  for (std::size_t i = 1; i < monitors.size(); ++i) {
+    EXPECT_FALSE(monitors[i].primary);
+    EXPECT_EQ(monitors[i].name, "Display " + std::to_string(i + 1));
+  }
+
+  StartedProcess notepad(L"notepad.exe", false);
+  ASSERT_TRUE(notepad.started());
+  std::vector<WindowEntry> found;
+  ASSERT_TRUE(eventually([&] { return !(found = entries_of(notepad.id())).empty(); }));
+  const WindowEntry entry = found.front();
+  const WindowHandle handle = std::stoll(entry.hwnd);
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    ASSERT_TRUE(windows::move_target_to_monitor(desktop_.windows, desktop_.monitors, entry.hwnd, i).ok())
+        << i;
+    const auto rect = desktop_.windows.window_rect(handle);
+    ASSERT_TRUE(rect.ok());
+    const auto& work = monitors[i];
+    EXPECT_LE(std::abs((rect->left + rect->right) - (2 * work.workX + work.workWidth)), 1) << i;
+    EXPECT_LE(std::abs((rect->top + rect->bottom) - (2 * work.workY + work.workHeight)), 1) << i;
+  }
+  ASSERT_TRUE(windows::close_target(desktop_.windows, entry.hwnd).ok());
+
+  lib::PlacementInput input;
+  for (const auto& m : monitors) {
+    input.monitors.push_back(
+        {m.id, m.x, m.y, m.width, m.height, m.workX, m.workY, m.workWidth, m.workHeight, m.primary});
+  }
+  input.open_on_cursor_monitor = true;
+  input.dock_size = "medium";
+  input.dock_edge = "bottom";
+  input.scale = 1.0;
+  for (const auto& m : monitors) {
+    ASSERT_TRUE(::SetCursorPos(m.x + m.width - 10, m.y + m.height / 2));
+    const auto cursor = desktop_.cursor.cursor_position();
+    ASSERT_TRUE(cursor.ok());
+    input.cursor = lib::CursorPoint{cursor->x, cursor->y};
+    MONITORINFOEXW under{};
+    under.cbSize = sizeof under;
+    ASSERT_NE(
+        ::GetMonitorInfoW(::MonitorFromPoint(POINT{cursor->x, cursor->y}, MONITOR_DEFAULTTONEAREST), &under),
+        0);
+    const auto expected = std::find_if(monitors.begin(), monitors.end(), [&](const auto& listed) {
+      return listed.id == windows::utf8_from_utf16(units(under.szDevice));
+    });
+    ASSERT_NE(expected, monitors.end()) << m.id;
+    // Placed as it would be were that monitor the only one.
+    lib::PlacementInput alone = input;
+    alone.monitors = {input.monitors[static_cast<std::size_t>(expected - monitors.begin())]};
+    const auto placement = lib::compute_tessal_placement(input, "orbit");
+    ASSERT_TRUE(placement.has_value()) << m.id;
+    EXPECT_EQ(placement, lib::compute_tessal_placement(alone, "orbit")) << m.id << " under " << expected->id;
+  }
 }
 
 TEST_F(DesktopAdapters, MonitorsAndCursorAreTheScreens) {

@@ -2,8 +2,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,9 +9,11 @@
 #include "platform/single_instance.hpp"
 #include "platform/single_instance_frames.hpp"
 #include "platform/win32/owner_only_folder.hpp"
+#include "platform/win32/test_processes.hpp"
 #include "platform/win32/test_programs.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_child_processes.hpp"
+#include "platform/win32/win32_handles.hpp"
 
 namespace zorvane::platform {
 namespace {
@@ -27,20 +27,32 @@ std::wstring pipe_name(const std::string& id) {
   return L"\\\\.\\pipe\\" + win32::wide(id) + L"." + win32::current_user_sid().value();
 }
 
-struct Inbox {
-  std::mutex mutex;
-  std::vector<StartRequest> requests;
+std::wstring mutex_name(const std::string& id) {
+  return L"Local\\" + win32::wide(id) + L"." + win32::current_user_sid().value();
+}
 
-  SecondStartHandler handler() {
-    return [this](StartRequest request) {
-      std::lock_guard lock(mutex);
-      requests.push_back(std::move(request));
-    };
+// The first instance, in a process of the program that the later starts run:
+// a later start hands over only to a server of its own executable.
+class FirstInstance {
+ public:
+  explicit FirstInstance(const std::string& id)
+      : process_(L"\"" + win32::testing::program_folder() + L"zorvane_instance_helper.exe\" --first " +
+                     win32::wide(id),
+                 true) {
+    if (process_.started()) ready_ = process_.read_output(true).starts_with("first");
   }
-  std::vector<StartRequest> received() {
-    std::lock_guard lock(mutex);
-    return requests;
+  bool ready() const { return ready_; }
+  // The one request it received, a line per argument and one for the folder,
+  // once it has ended.
+  std::string received() {
+    std::string text = process_.read_output();
+    std::erase(text, '\r');
+    return text;
   }
+
+ private:
+  win32::testing::StartedProcess process_;
+  bool ready_ = false;
 };
 
 std::string current_folder() {
@@ -62,19 +74,48 @@ RunResult second_start(const std::string& id, std::vector<std::u16string> argume
 
 TEST(Win32SingleInstance, ASecondProcessHandsItsArgumentsAndFolderOverAndEndsWithZero) {
   const std::string id = identifier("handover");
-  Inbox inbox;
-  auto first = acquire_single_instance({id, std::nullopt}, {{"zorvane"}, "C:\\"}, inbox.handler());
-  ASSERT_TRUE(first.ok()) << first.error();
-  ASSERT_FALSE(first->handed_over());
+  FirstInstance first(id);
+  ASSERT_TRUE(first.ready());
 
   auto second = second_start(id, {u"--hidden", u"caf\u00e9", u""});
   ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(second->exit_code, 0u) << second->standard_output;
   EXPECT_TRUE(second->standard_output.starts_with("handed-over")) << second->standard_output;
   // The hand-over is acknowledged only after the handler ran.
-  const auto received = inbox.received();
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0], (StartRequest{{"--hidden", "caf\xC3\xA9", ""}, current_folder()}));
+  EXPECT_EQ(first.received(),
+            "argument:--hidden\nargument:caf\xC3\xA9\nargument:\nfolder:" + current_folder() + "\n");
+}
+
+// Wine lets a second program create the first instance of a pipe name; a
+// later start must not give such a program its arguments and folder.
+TEST(Win32SingleInstance, ALaterStartGivesNothingToAPipeAnotherProgramMade) {
+  const std::string id = identifier("squatter");
+  win32::ScopedHandle mutex(::CreateMutexW(nullptr, FALSE, mutex_name(id).c_str()));
+  ASSERT_TRUE(mutex.valid());
+  win32::ScopedHandle pipe(::CreateNamedPipeW(pipe_name(id).c_str(), PIPE_ACCESS_DUPLEX,
+                                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                              0, nullptr));
+  ASSERT_TRUE(pipe.valid());
+  std::string heard;
+  std::thread listener([&] {
+    if (::ConnectNamedPipe(pipe.get(), nullptr) == 0 && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) != 0 && got > 0)
+      heard.append(buffer, got);
+  });
+
+  auto second = second_start(id, {u"--hidden", u"private-argument"});
+  // Frees the listener should the later start never have connected.
+  win32::ScopedHandle unblock(::CreateFileW(pipe_name(id).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+  unblock.reset();
+  listener.join();
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(second->exit_code, 2u) << second->standard_output;
+  EXPECT_NE(second->standard_output.find("The running instance could not be reached."), std::string::npos)
+      << second->standard_output;
+  EXPECT_EQ(heard, "");
 }
 
 TEST(Win32SingleInstance, AfterTheFirstEndsTheNextStartIsFirstAgain) {
@@ -93,9 +134,8 @@ TEST(Win32SingleInstance, AfterTheFirstEndsTheNextStartIsFirstAgain) {
 
 TEST(Win32SingleInstance, IdleTricklingAndMalformedClientsNeverHoldUpARealStart) {
   const std::string id = identifier("crowd");
-  Inbox inbox;
-  auto first = acquire_single_instance({id, std::nullopt}, {}, inbox.handler());
-  ASSERT_TRUE(first.ok()) << first.error();
+  FirstInstance first(id);
+  ASSERT_TRUE(first.ready());
   const std::wstring name = pipe_name(id);
   auto connect_client = [&name] {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -132,8 +172,7 @@ TEST(Win32SingleInstance, IdleTricklingAndMalformedClientsNeverHoldUpARealStart)
   for (HANDLE client : clients) ::CloseHandle(client);
   ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(second->exit_code, 0u) << second->standard_output;
-  ASSERT_EQ(inbox.received().size(), 1u);
-  EXPECT_EQ(inbox.received()[0].arguments, std::vector<std::string>{"x"});
+  EXPECT_TRUE(first.received().starts_with("argument:x\nfolder:"));
 }
 
 }  // namespace
