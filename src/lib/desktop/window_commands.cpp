@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "preview/preview_manager.hpp"
 #include "settings/settings_store.hpp"

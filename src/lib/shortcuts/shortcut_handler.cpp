@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "lib/core/log_service.hpp"
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/quick_access_commands.hpp"
 #include "lib/desktop/window_commands.hpp"
 #include "lib/shortcuts/shortcut_commands.hpp"
-#include "lib/start/log_service.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_desktop.hpp"
 #include "lib/tessal/tessal_trace.hpp"

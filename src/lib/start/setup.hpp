@@ -10,7 +10,7 @@
 
 #include "common/result.hpp"
 #include "lib/controller/controller_poll.hpp"
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 #include "lib/tray/autostart.hpp"
 #include "lib/tray/tray.hpp"
 #include "shell/app.hpp"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_desktop.hpp"
 #include "lib/tessal/tessal_placement.hpp"

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "lib/commands/settings_record.hpp"
+#include "lib/core/log_service.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/log_service.hpp"
 #include "settings/settings_store.hpp"
 #include "windows/utf16_text.hpp"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/start/platform_services.hpp"
 #include "lib/updates/updater_status.hpp"
 #include "platform/unicode_units.hpp"
