@@ -401,6 +401,7 @@ class SimulatedDesktop final : public Windows,
   std::optional<WinError> enter(const char* call, std::int64_t target, std::size_t* after = nullptr);
   SimWindow* find(WindowHandle window);
   const SimWindow* find(WindowHandle window) const;
+  const SimProcess* find_process(std::uint32_t process_id);
   std::vector<SimMonitor> current_monitors() const;
   void lay_out_windows_on(const std::vector<SimMonitor>& target);
   void raise(WindowHandle window);

@@ -1,4 +1,4 @@
-// The simulated desktop's shell calls, program starts and Windows files.
+// The simulated desktop's shell calls and known folders, program starts and Windows files.
 
 #include <filesystem>
 #include <fstream>
@@ -8,26 +8,13 @@
 #include "platform/base64.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/sim/simulated_desktop.hpp"
+#include "platform/sim/simulated_internals.hpp"
 #include "platform/unicode_units.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace zorvane::platform::sim {
 
 namespace {
-
-std::string log_text(std::u16string_view text) {
-  std::string out;
-  for (char16_t unit : text) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-  return out;
-}
-
-bool equal_ignoring_case(std::u16string_view a, std::u16string_view b) {
-  auto fold = [](char16_t u) { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 // A Linux run hands the dialogs' real files over as POSIX paths.
 bool is_real_disk_path(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
@@ -57,7 +44,7 @@ std::vector<SimStart> SimulatedDesktop::starts() const {
 
 const SimProgram* SimulatedDesktop::program(const std::u16string& path) const {
   for (const auto& candidate : scenario_.programs)
-    if (equal_ignoring_case(candidate.path, path)) return &candidate;
+    if (same_path(candidate.path, path)) return &candidate;
   return nullptr;
 }
 
@@ -114,7 +101,7 @@ std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
                                                     : files_.info(call.file).ok());
   std::intptr_t result = names_a_path && !exists ? static_cast<std::intptr_t>(win_code::file_not_found) : 42;
   for (const auto& [file, value] : scenario_.shell_results)
-    if (equal_ignoring_case(file, call.file)) result = value;
+    if (same_path(file, call.file)) result = value;
   if (result > kShellExecuteSuccessAbove) {
     if (const SimProgram* known = program(call.file)) start_process(call.file, known);
   }
@@ -125,7 +112,7 @@ std::optional<std::u16string> SimulatedDesktop::environment_variable(const std::
   std::lock_guard lock(mutex_);
   if (enter("environment_variable", log_text(name))) return std::nullopt;
   for (const auto& [key, value] : scenario_.environment)
-    if (equal_ignoring_case(key, name)) return value;
+    if (same_path(key, name)) return value;
   return std::nullopt;
 }
 
@@ -151,14 +138,14 @@ WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executabl
 // "reg.exe query HKLM\KEY /v NAME": exit code 0 when the value exists, 1 when
 // it does not, as the real tool answers.
 std::optional<RunOutcome> SimulatedDesktop::registry_query(const std::vector<std::u16string>& arguments) {
-  if (arguments.size() != 4 || !equal_ignoring_case(arguments[0], u"query") ||
-      !equal_ignoring_case(arguments[2], u"/v"))
+  if (arguments.size() != 4 || !same_path(arguments[0], u"query") ||
+      !same_path(arguments[2], u"/v"))
     return RunOutcome{1, {}, "ERROR: Invalid syntax.\r\n"};
   std::u16string_view key = arguments[1];
   RegistryRoot root = RegistryRoot::current_user;
-  if (equal_ignoring_case(key.substr(0, 5), u"HKLM\\")) {
+  if (same_path(key.substr(0, 5), u"HKLM\\")) {
     root = RegistryRoot::local_machine;
-  } else if (!equal_ignoring_case(key.substr(0, 5), u"HKCU\\")) {
+  } else if (!same_path(key.substr(0, 5), u"HKCU\\")) {
     return RunOutcome{1, {}, "ERROR: Invalid key name.\r\n"};
   }
   // Present whatever its type, as the real tool answers.
@@ -175,7 +162,7 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   if (!line) return std::move(line).take_error();
   SimStart start{request.executable, line.value(), true, true, request.extra_environment, std::nullopt};
   for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
-    if (!equal_ignoring_case(request.arguments[i], u"-EncodedCommand")) continue;
+    if (!same_path(request.arguments[i], u"-EncodedCommand")) continue;
     if (auto bytes = base64_decode(utf8_from_units(request.arguments[i + 1]));
         bytes && bytes->size() % 2 == 0) {
       std::u16string text;
@@ -189,7 +176,7 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   const SimProgram* known = program(request.executable);
   const std::u16string_view name =
       std::u16string_view(request.executable).substr(request.executable.find_last_of(u"\\/") + 1);
-  if (known == nullptr && equal_ignoring_case(name, u"reg.exe") && files_.is_file(request.executable)) {
+  if (known == nullptr && same_path(name, u"reg.exe") && files_.is_file(request.executable)) {
     start_process(request.executable, nullptr);
     lock.unlock();
     return *registry_query(request.arguments);
@@ -291,6 +278,14 @@ WinStatus SimulatedDesktop::write_file(const std::u16string& path, std::string_v
   out.close();
   if (!out) return win_error(win_code::access_denied);
   return {};
+}
+
+WinResult<std::u16string> SimulatedDesktop::known_folder(KnownFolder folder) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("known_folder", std::to_string(static_cast<int>(folder)))) return *fault;
+  auto it = scenario_.known_folders.find(folder);
+  if (it == scenario_.known_folders.end()) return win_error(win_code::file_not_found);
+  return it->second;
 }
 
 }  // namespace zorvane::platform::sim
