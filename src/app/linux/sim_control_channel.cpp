@@ -1,4 +1,4 @@
-#include "platform/posix/sim_control_channel.hpp"
+#include "app/linux/sim_control_channel.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -11,7 +11,7 @@
 #include "app/linux/display_snapshot.hpp"
 #include "common/result.hpp"
 #include "lib/start/startup.hpp"
-#include "platform/posix/sim_control_channel.hpp"
+#include "app/linux/sim_control_channel.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 
 namespace zorvane::app {

@@ -1,16 +1,9 @@
 #include "platform/sim/simulated_desktop.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <condition_variable>
-#include <cstdlib>
-#include <fstream>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include "platform/sim/simulated_internals.hpp"

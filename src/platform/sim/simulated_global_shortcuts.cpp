@@ -1,5 +1,12 @@
 // The simulated desktop's global shortcuts, some held by other applications.
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
 #include "model/shortcut_normalizer.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"

@@ -1,5 +1,8 @@
 // The simulated desktop's monitors and cursor, from the scenario or the real display.
 
+#include <limits>
+#include <vector>
+
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"
 

@@ -1,5 +1,8 @@
 // The simulated desktop's process table.
 
+#include <string>
+#include <vector>
+
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"
 

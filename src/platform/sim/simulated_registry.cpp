@@ -1,5 +1,9 @@
 // The simulated desktop's registry hive.
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"
 

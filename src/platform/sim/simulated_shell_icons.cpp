@@ -1,5 +1,7 @@
 // The simulated desktop's shell icons, one per path.
 
+#include <string>
+
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"
 

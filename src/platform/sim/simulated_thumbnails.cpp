@@ -1,5 +1,9 @@
 // The simulated desktop's DWM thumbnails.
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"
 

@@ -1,5 +1,8 @@
 // The simulated desktop's top-level windows: their state, show commands, focus and placement.
 
+#include <algorithm>
+#include <string>
+
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/sim/simulated_internals.hpp"
 
