@@ -101,12 +101,6 @@ WindowHandle SimulatedDesktop::tessal_window() const {
   return scenario_.tessal.handle;
 }
 
-void SimulatedDesktop::update_tessal(bool visible, Rect bounds) {
-  std::lock_guard lock(mutex_);
-  scenario_.tessal.visible = visible;
-  scenario_.tessal.bounds = bounds;
-}
-
 Status SimulatedDesktop::set_tessal_handle(WindowHandle handle) {
   std::lock_guard lock(mutex_);
   if (handle == no_window) return make_error("A window handle must not be 0.");
@@ -189,11 +183,6 @@ void SimulatedDesktop::clear_pad_faults(std::uint32_t index) {
   const std::string target = std::to_string(index);
   std::erase_if(faults_,
                 [&](const Fault& fault) { return fault.call == "pad_state" && fault.target == target; });
-}
-
-std::vector<std::u16string> SimulatedDesktop::opened_targets() const {
-  std::lock_guard lock(mutex_);
-  return opened_;
 }
 
 void SimulatedDesktop::set_monitor_provider(MonitorProvider provider) {
