@@ -160,8 +160,8 @@ InstallerShell desktop_installer_shell(const shell::App& app) {
   shell.start = [owner, execute](const std::string& program, const std::string& parameters) -> Status {
     platform::ShellExecuteCall call;
     call.operation = u"open";
-    call.file = windows::utf16_from_utf8(program);
-    call.parameters = windows::utf16_from_utf8(parameters);
+    call.file = platform::units_from_utf8(program);
+    call.parameters = platform::units_from_utf8(parameters);
     call.show = platform::ShellShow::normal;
     const std::intptr_t result = execute->execute(call);
     if (result <= platform::kShellExecuteSuccessAbove) {

@@ -20,7 +20,7 @@ namespace {
 bool is_real_disk_path(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
 
 std::filesystem::path real_path(std::u16string_view path) {
-  return std::filesystem::path(utf8_from_units(path));
+  return std::filesystem::path(platform::utf8_from_units(path));
 }
 
 WinError from_errc(const std::error_code& error) {
@@ -76,9 +76,10 @@ namespace {
 
 void append_shell_log(const std::string& path, const ShellExecuteCall& call) {
   nlohmann::ordered_json line;
-  line["operation"] = utf8_from_units(call.operation);
-  line["file"] = utf8_from_units(call.file);
-  line["parameters"] = call.parameters ? nlohmann::ordered_json(utf8_from_units(*call.parameters)) : nullptr;
+  line["operation"] = platform::utf8_from_units(call.operation);
+  line["file"] = platform::utf8_from_units(call.file);
+  line["parameters"] =
+      call.parameters ? nlohmann::ordered_json(platform::utf8_from_units(*call.parameters)) : nullptr;
   line["show"] = static_cast<std::int32_t>(call.show);  // SW_ values: 1 is a normal window
   std::ofstream(path, std::ios::app) << line.dump() << '\n';
 }
@@ -91,7 +92,6 @@ std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
   if (scenario_.shell_log) append_shell_log(*scenario_.shell_log, call);
   if (auto fault = enter("shell_execute", log_text(call.file)))
     return static_cast<std::intptr_t>(fault->code);
-  opened_.push_back(call.parameters ? call.file + u" " + *call.parameters : call.file);
   // A drive or network path that names nothing cannot be opened, as the
   // shell answers; web addresses and other URIs go to their handlers.
   const bool names_a_path = (call.file.size() >= 3 && call.file[1] == u':' && call.file[2] == u'\\') ||
@@ -138,8 +138,7 @@ WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executabl
 // "reg.exe query HKLM\KEY /v NAME": exit code 0 when the value exists, 1 when
 // it does not, as the real tool answers.
 std::optional<RunOutcome> SimulatedDesktop::registry_query(const std::vector<std::u16string>& arguments) {
-  if (arguments.size() != 4 || !same_path(arguments[0], u"query") ||
-      !same_path(arguments[2], u"/v"))
+  if (arguments.size() != 4 || !same_path(arguments[0], u"query") || !same_path(arguments[2], u"/v"))
     return RunOutcome{1, {}, "ERROR: Invalid syntax.\r\n"};
   std::u16string_view key = arguments[1];
   RegistryRoot root = RegistryRoot::current_user;
@@ -163,7 +162,7 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   SimStart start{request.executable, line.value(), true, true, request.extra_environment, std::nullopt};
   for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
     if (!same_path(request.arguments[i], u"-EncodedCommand")) continue;
-    if (auto bytes = base64_decode(utf8_from_units(request.arguments[i + 1]));
+    if (auto bytes = base64_decode(platform::utf8_from_units(request.arguments[i + 1]));
         bytes && bytes->size() % 2 == 0) {
       std::u16string text;
       for (std::size_t k = 0; k < bytes->size(); k += 2)
@@ -205,7 +204,7 @@ WinResult<std::vector<std::u16string>> SimulatedDesktop::list_folder(const std::
   std::vector<std::u16string> names;
   for (std::filesystem::directory_iterator it(real_path(folder), error), end; !error && it != end;
        it.increment(error))
-    names.push_back(utf8_to_utf16(it->path().filename().string()));
+    names.push_back(platform::units_from_utf8(it->path().filename().string()));
   if (error) return from_errc(error);
   return names;
 }
@@ -245,7 +244,7 @@ WinResult<std::u16string> SimulatedDesktop::canonical_path(const std::u16string&
   std::error_code error;
   const auto canonical = std::filesystem::canonical(real_path(path), error);
   if (error) return from_errc(error);
-  return utf8_to_utf16(canonical.string());
+  return platform::units_from_utf8(canonical.string());
 }
 
 }  // namespace zorvane::platform::sim

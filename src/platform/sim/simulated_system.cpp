@@ -167,8 +167,9 @@ RuntimeAnswer SimulatedDesktop::await_storage_file(ComObject operation) {
     return {fault->code, fault->message, 0};
   if (pending == nullptr) return {kEPointer, {}, 0};
   const std::u16string path = pending->path;
-  const bool exists =
-      path.starts_with(u"/") ? std::filesystem::is_regular_file(utf8_from_units(path)) : files_.is_file(path);
+  const bool exists = path.starts_with(u"/")
+                          ? std::filesystem::is_regular_file(platform::utf8_from_units(path))
+                          : files_.is_file(path);
   if (!exists) return {hresult_from_win32(win_code::file_not_found), {}, 0};
   return {0, {}, new_object("storage_file", path)};
 }

@@ -13,6 +13,7 @@
 
 #include "../../windows/enumeration_style_cases.hpp"
 #include "platform/base64.hpp"
+#include "platform/unicode_units.hpp"
 #include "platform/win32/win32_desktop.hpp"
 #include "platform/windows_command_line.hpp"
 #include "preview/preview_manager.hpp"
@@ -43,7 +44,7 @@ std::u16string units(const std::wstring& text) { return std::u16string(text.begi
 
 std::string known_folder(KnownFolder which) {
   auto folder = Win32ShellExecute().known_folder(which);
-  return folder ? windows::utf8_from_utf16(*folder) : std::string();
+  return folder ? platform::utf8_from_units(*folder) : std::string();
 }
 
 class DesktopAdapters : public ::testing::Test {
@@ -79,7 +80,7 @@ TEST_F(DesktopAdapters, WindowsOfAnotherProcessGiveTheStyleTablesEntries) {
   WindowHandle higher = no_window;
   for (WindowHandle w : desktop_.windows.top_level_windows().handles) {
     if (desktop_.windows.owning_process(w) != host.id()) continue;
-    if (lower(windows::utf8_from_utf16(desktop_.windows.title(w, 64))) == "report.txt - editor") {
+    if (lower(platform::utf8_from_units(desktop_.windows.title(w, 64))) == "report.txt - editor") {
       higher = w;
       break;
     }
@@ -217,11 +218,11 @@ TEST_F(DesktopAdapters, KnownFoldersAndEnvironmentAreWindowsOwn) {
   auto& shell = desktop_.shell_execute;
   auto folder = [&](KnownFolder which) {
     auto path = shell.known_folder(which);
-    return path ? lower(windows::utf8_from_utf16(*path)) : std::string("(failed)");
+    return path ? lower(platform::utf8_from_units(*path)) : std::string("(failed)");
   };
   auto variable = [&](const char16_t* name) {
     auto value = shell.environment_variable(name);
-    return value ? lower(windows::utf8_from_utf16(*value)) : std::string("(unset)");
+    return value ? lower(platform::utf8_from_units(*value)) : std::string("(unset)");
   };
   EXPECT_EQ(folder(KnownFolder::windows), variable(u"WINDIR"));
   EXPECT_EQ(folder(KnownFolder::system), variable(u"WINDIR") + "\\system32");
@@ -284,7 +285,7 @@ TEST_F(DesktopAdapters, ShellLaunchesPassArgumentsExactly) {
   missing.file = units(folder + L"no-such-program.exe");
   EXPECT_EQ(desktop_.shell_execute.execute(missing), 2);
   const auto refused =
-      quick_access::open_shell_target(desktop_.shell_execute, windows::utf8_from_utf16(missing.file));
+      quick_access::open_shell_target(desktop_.shell_execute, platform::utf8_from_units(missing.file));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), quick_access::kCouldNotOpenText);
 }
