@@ -9,7 +9,7 @@
 
 #include "model/text_case.hpp"
 #include "platform/unicode_units.hpp"
-#include "windows/monitors.hpp"
+#include "windows/monitor_list.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::windows {

@@ -7,7 +7,7 @@
 #include "lib/start/project_folders.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_window.hpp"
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 #include "platform/posix/posix_filesystem.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/unicode_units.hpp"

@@ -15,7 +15,7 @@
 #include "lib/tessal/tessal_window.hpp"
 #include "model/text_case.hpp"
 #include "settings/settings_store.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 #include "windows/window_enumeration.hpp"
 #include "windows/window_handle.hpp"
 

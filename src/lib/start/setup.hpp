@@ -12,7 +12,7 @@
 #include "lib/controller/controller_poll.hpp"
 #include "lib/core/log_service.hpp"
 #include "lib/tray/autostart.hpp"
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {

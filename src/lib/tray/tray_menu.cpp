@@ -1,4 +1,4 @@
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
