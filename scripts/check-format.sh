@@ -18,10 +18,11 @@ if [[ ${1:-} == --fix ]]; then
   printf '%s\0' "${files[@]}" | xargs -0 -n 32 -P "${ZORVANE_JOBS:-2}" "$clang_format" -i --style=file
   exit 0
 fi
-# --dry-run names every place that would change; one line per file is enough.
+# Each worker names the files of its share that differ, one whole line each.
 differing=$(printf '%s\0' "${files[@]}" |
-  xargs -0 -n 32 -P "${ZORVANE_JOBS:-2}" "$clang_format" --dry-run --style=file 2>&1 |
-  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+  xargs -0 -n 32 -P "${ZORVANE_JOBS:-2}" sh -c \
+    'for f; do "$0" --dry-run --Werror --style=file "$f" >/dev/null 2>&1 || echo "$f"; done' "$clang_format" |
+  sort)
 if [[ -n $differing ]]; then
   echo "Not formatted (scripts/check-format.sh --fix formats them):"
   echo "$differing"
