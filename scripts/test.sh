@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the front end's tests,
+# Installs what is missing, checks the native sources' formatting, builds, and
+# runs every test: the front end's tests,
 # the native unit tests (warnings as errors), the same tests under Address- and
 # UndefinedBehaviorSanitizer, the ThreadSanitizer tests, the end-to-end tests,
 # the Windows cross build with its portable suites under Wine
@@ -47,6 +48,9 @@ stage_failed() {
 
 stage "dependencies"
 "$root/scripts/install-deps.sh" || stage_failed "installing dependencies"
+
+stage "native: formatting"
+"$root/scripts/check-format.sh" || stage_failed "formatting of the native sources"
 
 if [[ -f web/package.json ]]; then
   stage "front end: build and tests"

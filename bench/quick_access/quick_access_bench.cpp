@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sim/scenario.hpp"
+#include "platform/unicode_units.hpp"
 #include "quick_access/quick_access_scan.hpp"
 #include "quick_access/start_apps.hpp"
 
@@ -20,8 +21,8 @@ platform::sim::Scenario large_start_menu() {
   const std::u16string menu = u"C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
   for (int i = 0; i < 1500; ++i) {
     platform::sim::SimFile file;
-    file.path = menu + u"\\Group " + platform::sim::utf8_to_utf16(std::to_string(i % 40)) + u"\\App " +
-                platform::sim::utf8_to_utf16(std::to_string(i)) + u".lnk";
+    file.path = menu + u"\\Group " + platform::units_from_utf8(std::to_string(i % 40)) + u"\\App " +
+                platform::units_from_utf8(std::to_string(i)) + u".lnk";
     scenario.files.push_back(file);
     platform::sim::SimIcon icon;
     icon.path = file.path;
@@ -63,7 +64,8 @@ void BM_ReadFourMebibyteStartAppsOutput(benchmark::State& state) {
   std::string output = "[";
   while (output.size() < quick_access::kStartAppsOutputLimit - 200) {
     if (output.size() > 1) output += ',';
-    output += R"({"Name":"Example App )" + std::to_string(output.size()) + R"(","AppID":"Example.App_8x2k!App"})";
+    output +=
+        R"({"Name":"Example App )" + std::to_string(output.size()) + R"(","AppID":"Example.App_8x2k!App"})";
   }
   output += "]";
   for (auto _ : state) {

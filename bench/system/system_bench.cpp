@@ -15,6 +15,7 @@
 
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/testing/manual_clock.hpp"
+#include "platform/unicode_units.hpp"
 #include "system/lock_screen_image.hpp"
 #include "system/master_audio.hpp"
 #include "system/picture.hpp"
@@ -239,7 +240,7 @@ void run_hostile_picture(benchmark::State& state, const std::u16string& name, co
   platform::sim::SimulatedDesktop desktop(picture_scenario(name, content));
   platform::testing::ManualClock clock;
   std::uint64_t tick = 134'000'000'000'000'000ull;
-  const std::string path = "C:\\Users\\Ada\\Pictures\\" + windows::utf8_from_utf16(name);
+  const std::string path = "C:\\Users\\Ada\\Pictures\\" + platform::utf8_from_units(name);
   double lock_ms = 0, desktop_ms = 0, peak = 0;
   std::string answer;
   for (auto _ : state) {

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/unicode_units.hpp"
 #include "quick_access/start_apps.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace {
 
 bool is_valid_utf8(const std::string& text) {
-  return zorvane::windows::utf8_from_utf16(zorvane::windows::utf16_from_utf8(text)) == text;
+  return platform::utf8_from_units(platform::units_from_utf8(text)) == text;
 }
 
 }  // namespace

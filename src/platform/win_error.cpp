@@ -7,6 +7,7 @@ namespace zorvane::platform {
 namespace {
 
 const char* known_text(std::uint32_t code) {
+  // clang-format off
   switch (code) {
     case 0: return "The operation completed successfully.";
     case win_code::file_not_found: return "The system cannot find the file specified.";
@@ -29,10 +30,12 @@ const char* known_text(std::uint32_t code) {
     case win_code::unsupported_type: return "Data of this type is not supported.";
     default: return nullptr;
   }
+  // clang-format on
 }
 
 // The system's texts for HRESULTs that are not wrapped Win32 codes.
 const char* known_hresult_text(std::uint32_t hresult) {
+  // clang-format off
   switch (hresult) {
     case 0x80004001u: return "Not implemented";
     case 0x80004005u: return "Unspecified error";
@@ -42,6 +45,7 @@ const char* known_hresult_text(std::uint32_t hresult) {
     case 0x88890004u: return "The audio device has been invalidated.";
     default: return nullptr;
   }
+  // clang-format on
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "quick_access/launching.hpp"
 
 #include "model/text_case.hpp"
+#include "platform/unicode_units.hpp"
 #include "platform/windows_command_line.hpp"
 #include "quick_access/windows_programs.hpp"
 #include "windows/utf16_text.hpp"
@@ -32,9 +33,9 @@ Result<void> open_shell_target(platform::ShellExecute& shell, std::string_view t
     auto explorer = explorer_path(shell);
     if (!explorer) return make_error(std::string(kCouldNotOpenText));
     call.file = *explorer;
-    call.parameters = windows::utf16_from_utf8(target);
+    call.parameters = platform::units_from_utf8(target);
   } else {
-    call.file = windows::utf16_from_utf8(target);
+    call.file = platform::units_from_utf8(target);
   }
   if (shell.execute(call) <= platform::kShellExecuteSuccessAbove)
     return make_error(std::string(kCouldNotOpenText));
@@ -43,7 +44,7 @@ Result<void> open_shell_target(platform::ShellExecute& shell, std::string_view t
 
 std::optional<std::string> reveal_quick_path(const QuickAccessServices& services, std::string_view path) {
   if (is_unusable_item_text(path)) return std::string(kInvalidPathText);
-  const std::u16string item = windows::utf16_from_utf8(path);
+  const std::u16string item = platform::units_from_utf8(path);
   auto info = services.files.file_info(item);
   if (!info) return std::string(kNoLocalLocationText);
   const std::u16string argument =
@@ -80,7 +81,7 @@ std::vector<std::string> launch_workspace_apps(const QuickAccessServices& servic
       if (!opened) messages.push_back(name + " could not be launched: " + opened.error());
       continue;
     }
-    const std::u16string executable = windows::utf16_from_utf8(app.executable);
+    const std::u16string executable = platform::units_from_utf8(app.executable);
     auto info = services.files.file_info(executable);
     // A NUL ends the path where the system reads it: no file has that name.
     if (!info || info->kind != platform::WindowsFileKind::file ||
@@ -90,7 +91,7 @@ std::vector<std::string> launch_workspace_apps(const QuickAccessServices& servic
     }
     std::vector<std::u16string> arguments;
     arguments.reserve(app.arguments.size());
-    for (const auto& argument : app.arguments) arguments.push_back(windows::utf16_from_utf8(argument));
+    for (const auto& argument : app.arguments) arguments.push_back(platform::units_from_utf8(argument));
     // The start would refuse them too; this says why.
     if (platform::batch_file_refuses_arguments(executable, arguments)) {
       messages.push_back(name + " " + std::string(kUnsafeBatchArgumentsText));

@@ -11,7 +11,7 @@
 #include "platform/shell_execute.hpp"
 #include "platform/shell_icons.hpp"
 #include "platform/windows_files.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 
 namespace zorvane::quick_access {
 

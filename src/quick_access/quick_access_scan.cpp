@@ -4,6 +4,7 @@
 #include <set>
 
 #include "model/text_case.hpp"
+#include "platform/unicode_units.hpp"
 #include "quick_access/start_apps.hpp"
 #include "windows/utf16_text.hpp"
 
@@ -49,11 +50,11 @@ std::optional<std::string> scanned_item_title(std::u16string_view name) {
   if (dot == std::u16string_view::npos || dot == 0) return std::nullopt;
   const std::u16string_view extension = name.substr(dot + 1);
   if (!is_valid_text(extension)) return std::nullopt;
-  const std::string lowered = model::to_ascii_lower(windows::utf8_from_utf16(extension));
+  const std::string lowered = model::to_ascii_lower(platform::utf8_from_units(extension));
   if (lowered != "lnk" && lowered != "exe" && lowered != "url") return std::nullopt;
 
   const std::u16string_view stem = name.substr(0, dot);
-  std::string title = stem.empty() || !is_valid_text(stem) ? "Application" : windows::utf8_from_utf16(stem);
+  std::string title = stem.empty() || !is_valid_text(stem) ? "Application" : platform::utf8_from_units(stem);
   static constexpr std::string_view kShortcutSuffix = " - Shortcut";
   while (title.size() >= kShortcutSuffix.size() &&
          std::string_view(title).substr(title.size() - kShortcutSuffix.size()) == kShortcutSuffix)
@@ -81,7 +82,7 @@ void scan_start_menu_folder(const QuickAccessServices& services, const std::u16s
     }
     auto title = scanned_item_title(name);
     if (!title) continue;
-    std::string path = windows::utf8_from_utf16(full);
+    std::string path = platform::utf8_from_units(full);
     auto icon = windows::shell_icon_data_url(services.icons, services.icon_cache, path);
     entries.push_back(QuickAccessEntry{model::to_lower_full(path), std::move(*title), std::move(path),
                                        "application", std::move(icon)});
@@ -120,9 +121,9 @@ QuickAccessResult get_quick_access(const QuickAccessServices& services) {
     for (const char16_t* name : {u"Desktop", u"Downloads", u"Documents", u"Pictures", u"Music", u"Videos"}) {
       const std::u16string full = join(*profile, name);
       if (!is_directory(services.files, full)) continue;
-      std::string path = windows::utf8_from_utf16(full);
+      std::string path = platform::utf8_from_units(full);
       auto icon = windows::shell_icon_data_url(services.icons, services.icon_cache, path);
-      result.folders.push_back(QuickAccessEntry{model::to_lower_full(path), windows::utf8_from_utf16(name),
+      result.folders.push_back(QuickAccessEntry{model::to_lower_full(path), platform::utf8_from_units(name),
                                                 std::move(path), "folder", std::move(icon)});
     }
   }

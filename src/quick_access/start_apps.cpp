@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "model/text_case.hpp"
+#include "platform/unicode_units.hpp"
 #include "quick_access/windows_programs.hpp"
 #include "windows/utf16_text.hpp"
 
@@ -25,7 +26,7 @@ bool repeats_in_element(const std::vector<std::string>& repeated, std::size_t in
 
 // UTF-8 with every ill-formed sequence replaced by U+FFFD.
 std::string decode_utf8(std::string_view bytes) {
-  return windows::utf8_from_utf16(windows::utf16_from_utf8(bytes));
+  return platform::utf8_from_units(platform::units_from_utf8(bytes));
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ std::vector<StartAppEntry> query_start_apps(const QuickAccessServices& services)
   platform::RunRequest request;
   request.executable = *powershell;
   request.arguments = {u"-NoLogo", u"-NoProfile", u"-NonInteractive", u"-Command",
-                       windows::utf16_from_utf8(kStartAppsScript)};
+                       platform::units_from_utf8(kStartAppsScript)};
   request.output_limit = kStartAppsOutputLimit;
   auto run = services.children.run_and_wait(request);
   if (!run || run->exit_code != 0) return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-// The seam between the shell's core and a windowing backend (gtk/, headless/).
+// The seam between the shell's core and a windowing backend (gtk/, win32/, headless/).
 //
 // Threading contract:
 // - The "main thread" is the thread that calls App::run (and Builder::build).

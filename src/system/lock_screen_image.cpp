@@ -1,5 +1,6 @@
 #include "system/lock_screen_image.hpp"
 
+#include "platform/unicode_units.hpp"
 #include "platform/win_error.hpp"
 #include "system/lock_screen_helper.hpp"
 #include "system/picture.hpp"
@@ -98,7 +99,7 @@ std::optional<std::string> set_winrt_lock_screen_image(platform::DesktopSession&
 Result<std::string> apply_lock_screen_image(const LockScreenServices& services, std::string_view path_text) {
   auto canonical = validate_wallpaper_image(services.files, path_text);
   if (!canonical) return std::move(canonical).take_error();
-  const std::string reply = windows::utf8_from_utf16(canonical.value());
+  const std::string reply = platform::utf8_from_units(canonical.value());
 
   auto local = services.shell.known_folder(platform::KnownFolder::local_app_data);
   if (!local || local->empty()) return make_error(std::string(kNoLocalFolderText));

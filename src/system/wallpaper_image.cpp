@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/unicode_units.hpp"
 #include "platform/win_error.hpp"
 #include "system/image_header.hpp"
 #include "windows/utf16_text.hpp"
@@ -64,7 +65,7 @@ std::optional<ImageFormat> image_format_of(std::u16string_view path) {
 }
 
 Result<std::u16string> validate_wallpaper_image(platform::WindowsFiles& files, std::string_view path_text) {
-  const std::u16string path = trim_white_space(windows::utf16_from_utf8(path_text));
+  const std::u16string path = trim_white_space(platform::units_from_utf8(path_text));
   // The system would read the path only up to a NUL, so the file it opened
   // would not be the one whose type was checked.
   if (path.empty() || path.find(u'\0') != std::u16string::npos) return make_error(std::string(kChooseImageText));
@@ -99,7 +100,7 @@ Result<std::string> set_desktop_wallpaper(platform::WindowsFiles& files, platfor
     return make_error(std::string(kApplyDesktopPrefix) +
                       platform::describe_hresult(platform::hresult_from_win32(answer.last_error)));
   }
-  return windows::utf8_from_utf16(canonical.value());
+  return platform::utf8_from_units(canonical.value());
 }
 
 }  // namespace zorvane::system

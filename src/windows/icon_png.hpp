@@ -22,9 +22,6 @@ std::vector<std::uint8_t> rgba_from_bgra(const std::vector<std::uint8_t>& bgra);
 std::optional<std::vector<std::uint8_t>> encode_rgba_png(const std::vector<std::uint8_t>& rgba,
                                                          std::uint32_t width, std::uint32_t height);
 
-// Standard alphabet, padded, no line breaks.
-std::string base64_encode(const std::vector<std::uint8_t>& bytes);
-
 std::string png_data_url(const std::vector<std::uint8_t>& png);
 
 }  // namespace zorvane::windows

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/text_case.hpp"
-#include "windows/monitors.hpp"
+#include "windows/monitor_list.hpp"
 #include "windows/window_enumeration.hpp"
 
 namespace zorvane::windows {

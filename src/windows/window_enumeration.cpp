@@ -8,7 +8,8 @@
 #include <unordered_map>
 
 #include "model/text_case.hpp"
-#include "windows/monitors.hpp"
+#include "platform/unicode_units.hpp"
+#include "windows/monitor_list.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::windows {
@@ -33,7 +34,7 @@ std::string read_title(platform::Windows& windows, WindowHandle window) {
   const std::int64_t length = windows.title_length(window);
   if (length < 1 || length > kLongestTitleUnits) return {};
   const std::u16string units = windows.title(window, static_cast<std::size_t>(length) + 1);
-  std::string decoded = utf8_from_utf16(units);
+  std::string decoded = platform::utf8_from_units(units);
   const std::string_view trimmed = model::trim_unicode_white_space(decoded);
   if (trimmed.size() == decoded.size()) return decoded;
   return std::string(trimmed);
@@ -114,7 +115,7 @@ std::optional<std::string> process_image_path(platform::Processes& processes, st
   if (!path) return std::nullopt;
   std::u16string_view units(path.value());
   if (units.size() > kImagePathCapacity) units = units.substr(0, kImagePathCapacity);
-  return utf8_from_utf16(units);
+  return platform::utf8_from_units(units);
 }
 
 std::string path_file_name(std::string_view path) {

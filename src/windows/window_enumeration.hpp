@@ -12,7 +12,7 @@
 #include "platform/processes.hpp"
 #include "platform/shell_icons.hpp"
 #include "platform/windows.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 #include "windows/window_handle.hpp"
 
 namespace zorvane::windows {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/managed_states.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/start/managed_states.hpp"
 #include "lib/tessal/tessal_desktop.hpp"
 #include "lib/tessal/tessal_trace.hpp"
 #include "settings/settings_store.hpp"

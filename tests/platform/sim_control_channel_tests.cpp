@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/sim_control_channel.hpp"
+#include "app/linux/sim_control_channel.hpp"
 #include "platform/sim/scenario.hpp"
 #include "temp_folder.hpp"
 

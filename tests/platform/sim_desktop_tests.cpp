@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,11 @@
 
 #include "platform/sim/scenario.hpp"
 #include "platform/sim/simulated_desktop.hpp"
+#include "platform/unicode_units.hpp"
+
+#ifndef _WIN32
+#include "temp_folder.hpp"
+#endif
 
 namespace zorvane::platform::sim {
 namespace {
@@ -546,6 +552,37 @@ TEST(SimulatedRegistry, MissingAndRemovedKeysAndFaults) {
       u"x");
   EXPECT_TRUE(reopened.value()->set_text(u"Zorvane", u"y").ok());
 }
+
+#ifndef _WIN32
+// A Linux run lists real folders, whose file names are bytes: each byte that is
+// not part of a well-formed sequence reaches the program as U+FFFD, and the
+// bytes after it stay what they are.
+TEST(SimDesktop, RealFileNamesThatAreNotUtf8ArriveWithReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9", u"caf\u00E9"},
+      {"caf\xE9", u"caf\uFFFD"},  // a Latin-1 byte, not a three-byte lead
+      {"\xC3"
+       "A",
+       u"\uFFFD"
+       "A"},                                    // a lead without its continuation
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},            // the overlong form of '/'
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate written as UTF-8
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+  };
+  testing::TempFolder temp;
+  for (const auto& c : cases) std::ofstream(temp.path() / c.name).put('x');
+  SimulatedDesktop desktop(small_desktop());
+  auto listed = desktop.list_folder(platform::units_from_utf8(temp.path().string()));
+  ASSERT_TRUE(listed) << listed.error().message;
+  for (const auto& c : cases)
+    EXPECT_NE(std::find(listed->begin(), listed->end(), c.expected), listed->end()) << c.name;
+  EXPECT_EQ(listed->size(), std::size(cases));
+}
+#endif
 
 }  // namespace
 }  // namespace zorvane::platform::sim

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/sim_control_channel.hpp"
+#include "app/linux/sim_control_channel.hpp"
 #include "platform/sim/scenario.hpp"
 #include "temp_folder.hpp"
 
@@ -68,12 +68,15 @@ TEST(SimulatedDesktopThreads, ControlChannelAndProgramCallsInterleave) {
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     const std::string handle = std::to_string(-1000 - i);
-    const std::string lines = R"({"verb":"open","window":{"handle":)" + handle + R"(,"process":30,"title":"x"}})" "\n" +
+    const std::string lines = R"({"verb":"open","window":{"handle":)" + handle +
+                              R"(,"process":30,"title":"x"}})"
+                              "\n" +
                               R"({"verb":"close","handle":)" + handle + "}\n";
     ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL), static_cast<ssize_t>(lines.size()));
     std::string replies;
     char c = 0;
-    while (std::count(replies.begin(), replies.end(), '\n') < 2 && ::recv(fd, &c, 1, 0) == 1) replies.push_back(c);
+    while (std::count(replies.begin(), replies.end(), '\n') < 2 && ::recv(fd, &c, 1, 0) == 1)
+      replies.push_back(c);
     ::close(fd);
     if (replies.find("\"ok\":false") == std::string::npos && !replies.empty()) ++answered;
   }

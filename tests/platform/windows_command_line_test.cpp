@@ -62,7 +62,7 @@ TEST(WindowsCommandLine, BatchFilesTakeNoArgumentCmdWouldReadItself) {
     for (const char16_t* argument :
          {u"%PATH%", u"^", u"\"&other.exe", u"a|b", u"<in", u">out", u"say \"hi\""}) {
       auto line = windows_command_line(program, {u"safe", argument});
-      ASSERT_FALSE(line) << utf8_from_units(program) << " " << utf8_from_units(argument);
+      ASSERT_FALSE(line) << platform::utf8_from_units(program) << " " << platform::utf8_from_units(argument);
       EXPECT_EQ(line.error().code, win_code::invalid_parameter);
       EXPECT_TRUE(batch_file_refuses_arguments(program, {argument}));
     }
@@ -70,7 +70,8 @@ TEST(WindowsCommandLine, BatchFilesTakeNoArgumentCmdWouldReadItself) {
     EXPECT_TRUE(windows_command_line(program, {}));
   }
   for (const char16_t* program : {u"C:\\Tools\\tool.exe", u"C:\\Tools\\run.bat.exe", u"C:\\bat"}) {
-    EXPECT_TRUE(windows_command_line(program, {u"&other.exe", u"100%", u"a|b"})) << utf8_from_units(program);
+    EXPECT_TRUE(windows_command_line(program, {u"&other.exe", u"100%", u"a|b"}))
+        << platform::utf8_from_units(program);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/unicode_units.hpp"
 #include "platform/windows_command_line.hpp"
 #include "quick_access/quick_access_fixture.hpp"
 #include "windows/utf16_text.hpp"
@@ -15,7 +16,7 @@ TEST(OpenShellTarget, LengthBlanksAndTheShellsAnswer) {
   QuickAccessDesk desk;
   desk.scenario.shell_results = {{u"C:\\refused.txt", 32}, {u"C:\\barely.txt", 33}};
   const std::string at_limit = "C:\\" + std::string(kLongestItemTextBytes - 3, 'a');
-  desk.add_file(windows::utf16_from_utf8(at_limit));
+  desk.add_file(platform::units_from_utf8(at_limit));
   auto services = desk.services();
   EXPECT_TRUE(open_shell_target(services.shell, at_limit));
   EXPECT_EQ(open_shell_target(services.shell, at_limit + "a").error(), kInvalidPathText);

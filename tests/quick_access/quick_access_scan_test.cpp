@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/sim/scenario.hpp"
+#include "platform/unicode_units.hpp"
 #include "quick_access/quick_access_fixture.hpp"
 
 namespace zorvane::quick_access {
@@ -12,7 +13,8 @@ namespace {
 
 using testing::QuickAccessDesk;
 
-constexpr const char16_t* kUserMenu = u"C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+constexpr const char16_t* kUserMenu =
+    u"C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 constexpr const char16_t* kCommonMenu = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
 
 void set_user(QuickAccessDesk& desk) {
@@ -75,7 +77,9 @@ TEST(QuickAccessScan, FindsShortcutsEightFoldersDownButNotNine) {
 TEST(QuickAccessScan, StopsAtFifteenHundredEntriesAndReadsNoFurtherRoot) {
   QuickAccessDesk desk;
   set_user(desk);
-  for (int i = 0; i < 2000; ++i) desk.add_file(std::u16string(kUserMenu) + u"\\App " + platform::sim::utf8_to_utf16(std::to_string(i)) + u".lnk");
+  for (int i = 0; i < 2000; ++i)
+    desk.add_file(std::u16string(kUserMenu) + u"\\App " + platform::units_from_utf8(std::to_string(i)) +
+                  u".lnk");
   desk.add_file(std::u16string(kCommonMenu) + u"\\Shared.lnk");
   desk.powershell_answers(R"([{"Name":"Calculator","AppID":"Example.Calc_1!App"}])");
   auto services = desk.services();
@@ -109,12 +113,13 @@ TEST(QuickAccessScan, MergesStartAppsSortsAndDropsRepeatedPaths) {
       R"({"Name":"clock","AppID":"Example.Other_1!App"}])");
   auto services = desk.services();
   const auto result = get_quick_access(services);
-  EXPECT_EQ(titles(result.apps),
-            (std::vector<std::string>{"apple", "Banana", "cherry", "Clock", "Notepad", "Notepad", "Zebra", "\u00C4rger"}));
+  EXPECT_EQ(titles(result.apps), (std::vector<std::string>{"apple", "Banana", "cherry", "Clock", "Notepad",
+                                                           "Notepad", "Zebra", "\u00C4rger"}));
   EXPECT_NE(result.apps[4].path.find("\\A\\"), std::string::npos);
   EXPECT_NE(result.apps[5].path.find("\\B\\"), std::string::npos);
   EXPECT_EQ(result.apps[3].path, "shell:AppsFolder\\Example.Clock_1!App");
-  EXPECT_EQ(result.apps[0].key, "c:\\users\\ada\\appdata\\roaming\\microsoft\\windows\\start menu\\programs\\apple.exe");
+  EXPECT_EQ(result.apps[0].key,
+            "c:\\users\\ada\\appdata\\roaming\\microsoft\\windows\\start menu\\programs\\apple.exe");
 }
 
 TEST(QuickAccessScan, ProfileFoldersInTheirOrderWithoutGaps) {
@@ -125,7 +130,8 @@ TEST(QuickAccessScan, ProfileFoldersInTheirOrderWithoutGaps) {
   desk.add_file(u"C:\\Users\\Ada\\Videos");  // a file, not a folder
   auto services = desk.services();
   const auto result = get_quick_access(services);
-  EXPECT_EQ(titles(result.folders), (std::vector<std::string>{"Desktop", "Downloads", "Documents", "Pictures"}));
+  EXPECT_EQ(titles(result.folders),
+            (std::vector<std::string>{"Desktop", "Downloads", "Documents", "Pictures"}));
   EXPECT_EQ(result.folders[1].path, "C:\\Users\\Ada\\Downloads");
   EXPECT_EQ(result.folders[1].key, "c:\\users\\ada\\downloads");
   EXPECT_EQ(result.folders[1].kind, "folder");
@@ -166,23 +172,28 @@ TEST(QuickAccessScan, LoopingLinksEndAtTheDepthBoundAndUnreadableItemsAreSkipped
   scan_start_menu_folder(services, menu, 0, entries);
   // The top folder and eight more levels through the loop, each with Top, Odd and the bad name.
   EXPECT_EQ(entries.size(), 27u);
-  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const QuickAccessEntry& e) { return e.title == "Hidden"; }),
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const QuickAccessEntry& e) { return e.title == "Hidden"; }),
             0);
   // Its subfolder is read whole before the next item: the top folder's last item comes last.
   EXPECT_EQ(entries.back().title, "Application");
-  EXPECT_EQ(entries.back().path,
-            "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Bad\xEF\xBF\xBD.lnk");
-  EXPECT_EQ(entries[1].path, "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Loop\\Top.lnk");
+  EXPECT_EQ(
+      entries.back().path,
+      "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Bad\xEF\xBF\xBD.lnk");
+  EXPECT_EQ(entries[1].path,
+            "C:\\Users\\Ada\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Loop\\Top.lnk");
 }
 
 TEST(QuickAccessScan, TheReplyIsCompactJsonWithItsKeysInOrder) {
   QuickAccessResult result;
   result.apps.push_back({"c:\\a \"q\".lnk", "A \"q\"", "C:\\a \"q\".lnk", "application", std::nullopt});
-  result.folders.push_back({"c:\\d", "Desktop", "C:\\D", "folder", std::string("data:image/png;base64,AA==")});
-  EXPECT_EQ(quick_access_result_to_json(result),
-            R"({"apps":[{"key":"c:\\a \"q\".lnk","title":"A \"q\"","path":"C:\\a \"q\".lnk","kind":"application",)"
-            R"("iconDataUrl":null}],"folders":[{"key":"c:\\d","title":"Desktop","path":"C:\\D","kind":"folder",)"
-            R"("iconDataUrl":"data:image/png;base64,AA=="}]})");
+  result.folders.push_back(
+      {"c:\\d", "Desktop", "C:\\D", "folder", std::string("data:image/png;base64,AA==")});
+  EXPECT_EQ(
+      quick_access_result_to_json(result),
+      R"({"apps":[{"key":"c:\\a \"q\".lnk","title":"A \"q\"","path":"C:\\a \"q\".lnk","kind":"application",)"
+      R"("iconDataUrl":null}],"folders":[{"key":"c:\\d","title":"Desktop","path":"C:\\D","kind":"folder",)"
+      R"("iconDataUrl":"data:image/png;base64,AA=="}]})");
   EXPECT_EQ(quick_access_result_to_json({}), R"({"apps":[],"folders":[]})");
 }
 

@@ -23,6 +23,7 @@ TEST(StartApps, ReadsTheOutputFormsPowerShellWrites) {
     std::string output;
     V records;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty array", "[]", {}},
       {"no output", "", {}},
@@ -41,6 +42,7 @@ TEST(StartApps, ReadsTheOutputFormsPowerShellWrites) {
       {"a number", "42", {}},
       {"invalid bytes become U+FFFD", "[{\"Name\":\"A\xFF\",\"AppID\":\"a\"}]", {{"A\xEF\xBF\xBD", "a"}}},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(read_start_apps_output(c.output), c.records) << c.what;
 }
 

@@ -5,6 +5,7 @@
 #include <regex>
 #include <tuple>
 
+#include "platform/unicode_units.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::system {
@@ -128,7 +129,7 @@ ElevatedCommandInputs sample_inputs() {
 }
 
 TEST(ElevatedCommand, CopiesThenChecksThenRunsOnlyTheCopies) {
-  const std::string text = windows::utf8_from_utf16(elevated_command(sample_inputs()));
+  const std::string text = platform::utf8_from_units(elevated_command(sample_inputs()));
   EXPECT_EQ(text.find('\r'), std::string::npos);
   expect_balanced(text);
   const std::size_t copy_helper = text.find("Copy-Item -LiteralPath 'C:\\Users\\O''Neil\\");
@@ -155,7 +156,7 @@ TEST(ElevatedCommand, CopiesThenChecksThenRunsOnlyTheCopies) {
 
 TEST(Bootstrap, EightLfLinesThatPassTheElevatedCommandOn) {
   const std::u16string elevated = elevated_command(sample_inputs());
-  const std::string text = windows::utf8_from_utf16(lock_screen_bootstrap(elevated));
+  const std::string text = platform::utf8_from_units(lock_screen_bootstrap(elevated));
   EXPECT_EQ(text.find('\r'), std::string::npos);
   ASSERT_TRUE(text.starts_with("\n"));
   ASSERT_TRUE(text.ends_with("}\n"));

@@ -5,6 +5,7 @@
 #include "platform/base64.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/testing/manual_clock.hpp"
+#include "platform/unicode_units.hpp"
 #include "system/lock_screen_helper.hpp"
 #include "system/picture_fixture.hpp"
 #include "windows/utf16_text.hpp"
@@ -78,7 +79,7 @@ struct LockScreenFixture {
 };
 
 TEST(StagedName, NanosecondsSince1970InDecimal) {
-  EXPECT_EQ(staged_image_name(kFileTime).value(), windows::utf8_from_utf16(kStagedName));
+  EXPECT_EQ(staged_image_name(kFileTime).value(), platform::utf8_from_units(kStagedName));
   EXPECT_EQ(staged_image_name(116'444'736'000'000'000ull).value(), "zorvane-lock-screen-0.jpg");
   // The largest reading: 100 times it needs more than 64 bits.
   EXPECT_EQ(staged_image_name(UINT64_MAX).value(), "zorvane-lock-screen-1833029933770955161500.jpg");
@@ -290,7 +291,7 @@ TEST(LockScreen, TheElevatedStartCarriesTheProgramsOwnTextsAndDigests) {
   EXPECT_EQ(*start.decoded_command, lock_screen_bootstrap(elevated));
 
   // Inside the bootstrap: the elevated command, decodable in turn.
-  const std::string bootstrap = windows::utf8_from_utf16(*start.decoded_command);
+  const std::string bootstrap = platform::utf8_from_units(*start.decoded_command);
   const std::string marker = "-EncodedCommand ";
   const std::size_t from = bootstrap.find(marker) + marker.size();
   const std::string inner = bootstrap.substr(from, bootstrap.find('\'', from) - from);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/simulated_desktop.hpp"
+#include "platform/unicode_units.hpp"
 #include "system/picture.hpp"
 #include "system/picture_fixture.hpp"
 #include "windows/utf16_text.hpp"
@@ -73,7 +74,7 @@ TEST(ImageCheck, AcceptsExistingPicturesAndNamesTheirFinalPath) {
     auto desktop = pictures_desktop();
     auto checked = validate_wallpaper_image(*desktop, given);
     ASSERT_TRUE(checked) << checked.error();
-    EXPECT_EQ(windows::utf8_from_utf16(checked.value()), canonical);
+    EXPECT_EQ(platform::utf8_from_units(checked.value()), canonical);
   }
 }
 
@@ -213,7 +214,7 @@ TEST(ImageCheck, RefusesImageBombsAndCutFilesBeforeDecoding) {
   ASSERT_EQ(cases[11].bytes.size(), 1078u);
   platform::sim::Scenario scenario;
   for (const Case& c : cases) {
-    SimFile picture = file(u"C:\\Pictures\\" + windows::utf16_from_utf8(c.name), c.bytes.size());
+    SimFile picture = file(u"C:\\Pictures\\" + platform::units_from_utf8(c.name), c.bytes.size());
     picture.content = c.bytes;
     scenario.files.push_back(picture);
   }

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/core/managed_states.hpp"
 #include "lib/desktop/window_commands.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/start/managed_states.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_trace.hpp"
 #include "platform/sim/scenario.hpp"

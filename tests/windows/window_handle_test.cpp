@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/unicode_units.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::windows {
@@ -63,13 +64,13 @@ TEST(Utf16Text, UnpairedSurrogatesBecomeReplacementCharacters) {
   const std::u16string lone_high = {u'a', 0xD83D, u'b'};
   const std::u16string lone_low = {0xDE00};
   const std::u16string pair = {0xD83D, 0xDE00};
-  EXPECT_EQ(utf8_from_utf16(lone_high),
+  EXPECT_EQ(platform::utf8_from_units(lone_high),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(utf8_from_utf16(lone_low), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_from_utf16(pair), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(utf16_from_utf8("\xF0\x9F\x98\x80"), pair);
-  EXPECT_EQ(utf16_from_utf8("a\xFF"), (std::u16string{u'a', 0xFFFD}));
+  EXPECT_EQ(platform::utf8_from_units(lone_low), "\xEF\xBF\xBD");
+  EXPECT_EQ(platform::utf8_from_units(pair), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(platform::units_from_utf8("\xF0\x9F\x98\x80"), pair);
+  EXPECT_EQ(platform::units_from_utf8("a\xFF"), (std::u16string{u'a', 0xFFFD}));
 }
 
 }  // namespace

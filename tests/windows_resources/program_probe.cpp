@@ -20,7 +20,7 @@
 #include <functional>
 #include <thread>
 
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 #include "shell/win32/tray.hpp"
 
 namespace {

@@ -7,9 +7,10 @@
 #include "lib/start/project_folders.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_window.hpp"
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 #include "platform/posix/posix_filesystem.hpp"
 #include "platform/sim/scenario.hpp"
+#include "platform/unicode_units.hpp"
 
 namespace zorvane::app {
 
@@ -40,7 +41,7 @@ Result<std::shared_ptr<SimulatedRun>> simulated_desktop_from_environment(
   // there (the lock-screen image) are real files.
   if (auto local = lib::known_folders_from_environment(environment).local_app_data)
     scenario.known_folders[platform::KnownFolder::local_app_data] =
-        platform::sim::utf8_to_utf16(local->string());
+        platform::units_from_utf8(local->string());
   auto run = std::make_shared<SimulatedRun>();
   run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(std::move(scenario));
   const auto folder = environment("ZORVANE_SIM_CONTROL_DIR");

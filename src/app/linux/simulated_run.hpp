@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/linux/display_snapshot.hpp"
+#include "app/linux/sim_control_channel.hpp"
 #include "common/result.hpp"
 #include "lib/start/startup.hpp"
-#include "platform/posix/sim_control_channel.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 
 namespace zorvane::app {

@@ -29,7 +29,7 @@
 
 #include "assets/context_assets.hpp"
 #include "lib/controller/controller_poll.hpp"
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 #include "lib/start/project_folders.hpp"
 #include "lib/start/startup.hpp"
 #include "manifest/generate_context.hpp"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 
 namespace zorvane::lib {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 
 namespace zorvane::lib {
 

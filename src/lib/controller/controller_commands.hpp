@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/commands/dispatcher.hpp"
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/core/log_service.hpp"
+#include "lib/core/managed_states.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/log_service.hpp"
-#include "lib/start/managed_states.hpp"
 #include "lib/tessal/tessal_trace.hpp"
 #include "lib/tessal/tessal_window.hpp"
 #include "platform/sized_thread.hpp"

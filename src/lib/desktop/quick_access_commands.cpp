@@ -5,7 +5,7 @@
 #include "quick_access/quick_access_scan.hpp"
 #include "settings/settings_json_reader.hpp"
 #include "settings/settings_store.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 
 namespace zorvane::lib {
 

@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "preview/preview_manager.hpp"
 #include "settings/settings_store.hpp"
-#include "windows/monitors.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/monitor_list.hpp"
+#include "windows/shell_icon_cache.hpp"
 #include "windows/window_actions.hpp"
 #include "windows/window_enumeration.hpp"
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "lib/commands/settings_record.hpp"
+#include "lib/core/log_service.hpp"
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/log_service.hpp"
-#include "lib/start/notifications.hpp"
 #include "model/shortcut_normalizer.hpp"
 #include "model/text_case.hpp"
 #include "settings/settings_json_writer.hpp"

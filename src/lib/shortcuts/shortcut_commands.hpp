@@ -12,7 +12,7 @@
 
 #include "common/result.hpp"
 #include "lib/commands/dispatcher.hpp"
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "settings/app_settings.hpp"
 #include "shell/app.hpp"

@@ -4,18 +4,18 @@
 #include <optional>
 #include <utility>
 
+#include "lib/core/log_service.hpp"
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/quick_access_commands.hpp"
 #include "lib/desktop/window_commands.hpp"
 #include "lib/shortcuts/shortcut_commands.hpp"
-#include "lib/start/log_service.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_desktop.hpp"
 #include "lib/tessal/tessal_trace.hpp"
 #include "lib/tessal/tessal_window.hpp"
 #include "model/text_case.hpp"
 #include "settings/settings_store.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 #include "windows/window_enumeration.hpp"
 #include "windows/window_handle.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "settings/app_settings.hpp"
 #include "shell/app.hpp"

@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "lib/core/log_service.hpp"
 #include "lib/shortcuts/shortcut_handler.hpp"
-#include "lib/start/log_service.hpp"
 #include "platform/io_error.hpp"
 
 namespace zorvane::lib {

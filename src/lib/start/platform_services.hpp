@@ -86,15 +86,12 @@ class SingleInstanceService final : public shell::Service {
 // it holds its configuration and only takes its place in the order.
 class ConfiguredService final : public shell::Service {
  public:
-  ConfiguredService(std::string_view name, std::vector<std::string> arguments = {})
-      : name_(name), arguments_(std::move(arguments)) {}
+  explicit ConfiguredService(std::string_view name) : name_(name) {}
   std::string_view name() const override { return name_; }
   Status initialize(shell::App&) override { return {}; }
-  const std::vector<std::string>& arguments() const { return arguments_; }
 
  private:
   std::string_view name_;
-  std::vector<std::string> arguments_;
 };
 
 // Starts a program with these arguments (the program's own name first) and

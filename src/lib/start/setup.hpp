@@ -10,9 +10,9 @@
 
 #include "common/result.hpp"
 #include "lib/controller/controller_poll.hpp"
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 #include "lib/tray/autostart.hpp"
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {

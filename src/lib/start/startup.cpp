@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "lib/controller/controller_commands.hpp"
+#include "lib/core/managed_states.hpp"
 #include "lib/desktop/quick_access_commands.hpp"
 #include "lib/desktop/system_commands.hpp"
 #include "lib/desktop/window_commands.hpp"
 #include "lib/shortcuts/shortcut_commands.hpp"
 #include "lib/start/command_line.hpp"
-#include "lib/start/managed_states.hpp"
 #include "lib/start/setup.hpp"
 #include "lib/tessal/tessal_commands.hpp"
 #include "lib/tessal/tessal_window.hpp"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/tessal/main_window.hpp"
 #include "lib/tessal/tessal_desktop.hpp"
 #include "lib/tessal/tessal_placement.hpp"
@@ -13,8 +13,8 @@
 #include "lib/tessal/tessal_window.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_store.hpp"
-#include "windows/monitors.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/monitor_list.hpp"
+#include "windows/shell_icon_cache.hpp"
 #include "windows/window_enumeration.hpp"
 
 namespace zorvane::lib {

@@ -2,7 +2,7 @@
 
 #include "lib/desktop/window_commands.hpp"
 #include "preview/preview_manager.hpp"
-#include "windows/monitors.hpp"
+#include "windows/monitor_list.hpp"
 #include "windows/window_actions.hpp"
 
 namespace zorvane::lib {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {

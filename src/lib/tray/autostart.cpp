@@ -4,8 +4,9 @@
 #include <system_error>
 
 #include "lib/commands/settings_record.hpp"
+#include "lib/core/log_service.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/log_service.hpp"
+#include "platform/unicode_units.hpp"
 #include "settings/settings_store.hpp"
 #include "windows/utf16_text.hpp"
 
@@ -28,7 +29,7 @@ std::vector<std::uint8_t> enabled_approval_value() {
 
 AutostartRegistration::AutostartRegistration(std::string entry_name, std::string program_path,
                                              std::vector<std::string> arguments)
-    : entry_name_(windows::utf16_from_utf8(entry_name)),
+    : entry_name_(platform::units_from_utf8(entry_name)),
       program_path_(std::move(program_path)),
       arguments_(std::move(arguments)) {}
 
@@ -37,7 +38,7 @@ std::u16string AutostartRegistration::entry_text() const {
   // arguments by whoever starts it at sign-in.
   std::string text = "\"" + program_path_ + "\"";
   for (const auto& argument : arguments_) text += " " + argument;
-  return windows::utf16_from_utf8(text);
+  return platform::units_from_utf8(text);
 }
 
 Status AutostartRegistration::add(platform::Registry& registry) const {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "lib/core/notifications.hpp"
 #include "lib/desktop/window_commands.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/start/platform_services.hpp"
 #include "lib/updates/updater_status.hpp"
 #include "platform/unicode_units.hpp"
@@ -198,8 +198,8 @@ InstallerShell desktop_installer_shell(const shell::App& app) {
   shell.start = [owner, execute](const std::string& program, const std::string& parameters) -> Status {
     platform::ShellExecuteCall call;
     call.operation = u"open";
-    call.file = windows::utf16_from_utf8(program);
-    call.parameters = windows::utf16_from_utf8(parameters);
+    call.file = platform::units_from_utf8(program);
+    call.parameters = platform::units_from_utf8(parameters);
     call.show = platform::ShellShow::normal;
     const std::intptr_t result = execute->execute(call);
     if (result <= platform::kShellExecuteSuccessAbove) {

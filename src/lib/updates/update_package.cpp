@@ -117,7 +117,7 @@ std::optional<std::uint64_t> announced_total(std::string_view content_length) {
 namespace {
 
 std::string quote_windows_argument(std::string_view argument) {
-  return platform::utf8_from_units(platform::quote_windows_argument(windows::utf16_from_utf8(argument)));
+  return platform::utf8_from_units(platform::quote_windows_argument(platform::units_from_utf8(argument)));
 }
 
 std::string joined(const std::vector<std::string>& arguments) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 #include "lib/updates/update_package.hpp"
 #include "platform/https_client.hpp"
 #include "platform/random_names.hpp"

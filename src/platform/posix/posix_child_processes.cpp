@@ -85,9 +85,9 @@ SpawnStrings environment_with(const std::vector<std::pair<std::u16string, std::u
     if (variables.emplace(name, text).second) order.push_back(name);
   }
   for (const auto& [name, value] : extra) {
-    std::string key = utf8_from_units(name);
+    std::string key = platform::utf8_from_units(name);
     if (variables.find(key) == variables.end()) order.push_back(key);
-    variables[key] = key + "=" + utf8_from_units(value);
+    variables[key] = key + "=" + platform::utf8_from_units(value);
   }
   SpawnStrings out;
   for (const auto& name : order) out.storage.push_back(variables[name]);
@@ -102,8 +102,8 @@ struct Started {
 Started start(const std::u16string& executable, const std::vector<std::u16string>& arguments, char** envp,
               int stdout_fd, int stderr_fd) {
   SpawnStrings argv;
-  argv.storage.push_back(utf8_from_units(executable));
-  for (const auto& argument : arguments) argv.storage.push_back(utf8_from_units(argument));
+  argv.storage.push_back(platform::utf8_from_units(executable));
+  for (const auto& argument : arguments) argv.storage.push_back(platform::utf8_from_units(argument));
   char** argv_pointers = argv.finish();
 
   posix_spawn_file_actions_t actions;

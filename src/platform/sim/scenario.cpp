@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/unicode_units.hpp"
+
 namespace zorvane::platform::sim {
 
 namespace {
@@ -57,7 +59,7 @@ bool boolean(const json& value, const std::string& where) {
   return value.get<bool>();
 }
 
-std::u16string utf16(const std::string& text) { return utf8_to_utf16(text); }
+std::u16string utf16(const std::string& text) { return platform::units_from_utf8(text); }
 
 std::u16string text(const json& value, const std::string& where) {
   if (!value.is_string()) fail(where, "expected a text.");
@@ -431,38 +433,6 @@ Result<json> parse_json(std::string_view json_text) {
 }
 
 }  // namespace
-
-// The texts come from JSON, so they are valid UTF-8 already.
-std::u16string utf8_to_utf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::uint32_t code = lead;
-    std::size_t extra = 0;
-    if (lead >= 0xF0) {
-      code = lead & 0x07u;
-      extra = 3;
-    } else if (lead >= 0xE0) {
-      code = lead & 0x0Fu;
-      extra = 2;
-    } else if (lead >= 0xC0) {
-      code = lead & 0x1Fu;
-      extra = 1;
-    }
-    for (std::size_t k = 1; k <= extra && i + k < text.size(); ++k)
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    i += extra + 1;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FFu)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-  }
-  return out;
-}
 
 Result<Scenario> parse_scenario(std::string_view json_text) {
   auto parsed = parse_json(json_text);

@@ -19,9 +19,6 @@ Result<Scenario> parse_scenario(std::string_view json_text);
 // channel's "open" request); `where` prefixes the error messages.
 Result<SimWindow> parse_window_json(std::string_view json_text, const std::string& where);
 
-// Valid UTF-8 to UTF-16 (the texts of scenario files and control requests).
-std::u16string utf8_to_utf16(std::string_view text);
-
 // A small, believable desktop on two monitors: several application windows
 // (some minimised), a tool window and a cloaked window that must not be listed.
 Scenario default_scenario();

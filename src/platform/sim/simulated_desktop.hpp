@@ -229,9 +229,6 @@ class SimulatedDesktop final : public Windows,
   void clear_calls();
 
   WindowHandle tessal_window() const;
-  // The real Tessal window's state mirrored into the model (it is listed in
-  // the z-order only while shown).
-  void update_tessal(bool visible, Rect bounds);
   // Gives the Tessal the handle of the real window that stands in for it;
   // refused for 0 and for a handle another window has.
   Status set_tessal_handle(WindowHandle handle);
@@ -264,7 +261,6 @@ class SimulatedDesktop final : public Windows,
   std::vector<std::string> registered_shortcuts() const;
   // Waits until every release delivery started so far has ended.
   void wait_for_shortcut_deliveries();
-  std::vector<std::u16string> opened_targets() const;
   // Every shell call and every program start so far, in order.
   std::vector<ShellExecuteCall> shell_calls() const;
   std::vector<SimStart> starts() const;
@@ -401,6 +397,7 @@ class SimulatedDesktop final : public Windows,
   std::optional<WinError> enter(const char* call, std::int64_t target, std::size_t* after = nullptr);
   SimWindow* find(WindowHandle window);
   const SimWindow* find(WindowHandle window) const;
+  const SimProcess* find_process(std::uint32_t process_id);
   std::vector<SimMonitor> current_monitors() const;
   void lay_out_windows_on(const std::vector<SimMonitor>& target);
   void raise(WindowHandle window);
@@ -499,7 +496,6 @@ class SimulatedDesktop final : public Windows,
   ShortcutHandler shortcut_handler_;
   MainThreadPoster post_to_main_;
   std::unique_ptr<ShortcutDeliveries> deliveries_;
-  std::vector<std::u16string> opened_;
   MonitorProvider monitor_provider_;
   CursorProvider cursor_provider_;
   SimFileTree files_;

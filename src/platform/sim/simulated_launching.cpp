@@ -1,4 +1,4 @@
-// The simulated desktop's shell calls, program starts and Windows files.
+// The simulated desktop's shell calls and known folders, program starts and Windows files.
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +8,7 @@
 #include "platform/base64.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/sim/simulated_desktop.hpp"
+#include "platform/sim/simulated_internals.hpp"
 #include "platform/unicode_units.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -15,25 +16,11 @@ namespace zorvane::platform::sim {
 
 namespace {
 
-std::string log_text(std::u16string_view text) {
-  std::string out;
-  for (char16_t unit : text) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-  return out;
-}
-
-bool equal_ignoring_case(std::u16string_view a, std::u16string_view b) {
-  auto fold = [](char16_t u) { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 // A Linux run hands the dialogs' real files over as POSIX paths.
 bool is_real_disk_path(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
 
 std::filesystem::path real_path(std::u16string_view path) {
-  return std::filesystem::path(utf8_from_units(path));
+  return std::filesystem::path(platform::utf8_from_units(path));
 }
 
 WinError from_errc(const std::error_code& error) {
@@ -57,7 +44,7 @@ std::vector<SimStart> SimulatedDesktop::starts() const {
 
 const SimProgram* SimulatedDesktop::program(const std::u16string& path) const {
   for (const auto& candidate : scenario_.programs)
-    if (equal_ignoring_case(candidate.path, path)) return &candidate;
+    if (same_path(candidate.path, path)) return &candidate;
   return nullptr;
 }
 
@@ -89,9 +76,10 @@ namespace {
 
 void append_shell_log(const std::string& path, const ShellExecuteCall& call) {
   nlohmann::ordered_json line;
-  line["operation"] = utf8_from_units(call.operation);
-  line["file"] = utf8_from_units(call.file);
-  line["parameters"] = call.parameters ? nlohmann::ordered_json(utf8_from_units(*call.parameters)) : nullptr;
+  line["operation"] = platform::utf8_from_units(call.operation);
+  line["file"] = platform::utf8_from_units(call.file);
+  line["parameters"] =
+      call.parameters ? nlohmann::ordered_json(platform::utf8_from_units(*call.parameters)) : nullptr;
   line["show"] = static_cast<std::int32_t>(call.show);  // SW_ values: 1 is a normal window
   std::ofstream(path, std::ios::app) << line.dump() << '\n';
 }
@@ -104,7 +92,6 @@ std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
   if (scenario_.shell_log) append_shell_log(*scenario_.shell_log, call);
   if (auto fault = enter("shell_execute", log_text(call.file)))
     return static_cast<std::intptr_t>(fault->code);
-  opened_.push_back(call.parameters ? call.file + u" " + *call.parameters : call.file);
   // A drive or network path that names nothing cannot be opened, as the
   // shell answers; web addresses and other URIs go to their handlers.
   const bool names_a_path = (call.file.size() >= 3 && call.file[1] == u':' && call.file[2] == u'\\') ||
@@ -114,7 +101,7 @@ std::intptr_t SimulatedDesktop::execute(const ShellExecuteCall& call) {
                                                     : files_.info(call.file).ok());
   std::intptr_t result = names_a_path && !exists ? static_cast<std::intptr_t>(win_code::file_not_found) : 42;
   for (const auto& [file, value] : scenario_.shell_results)
-    if (equal_ignoring_case(file, call.file)) result = value;
+    if (same_path(file, call.file)) result = value;
   if (result > kShellExecuteSuccessAbove) {
     if (const SimProgram* known = program(call.file)) start_process(call.file, known);
   }
@@ -125,7 +112,7 @@ std::optional<std::u16string> SimulatedDesktop::environment_variable(const std::
   std::lock_guard lock(mutex_);
   if (enter("environment_variable", log_text(name))) return std::nullopt;
   for (const auto& [key, value] : scenario_.environment)
-    if (equal_ignoring_case(key, name)) return value;
+    if (same_path(key, name)) return value;
   return std::nullopt;
 }
 
@@ -151,14 +138,13 @@ WinResult<std::uint32_t> SimulatedDesktop::spawn(const std::u16string& executabl
 // "reg.exe query HKLM\KEY /v NAME": exit code 0 when the value exists, 1 when
 // it does not, as the real tool answers.
 std::optional<RunOutcome> SimulatedDesktop::registry_query(const std::vector<std::u16string>& arguments) {
-  if (arguments.size() != 4 || !equal_ignoring_case(arguments[0], u"query") ||
-      !equal_ignoring_case(arguments[2], u"/v"))
+  if (arguments.size() != 4 || !same_path(arguments[0], u"query") || !same_path(arguments[2], u"/v"))
     return RunOutcome{1, {}, "ERROR: Invalid syntax.\r\n"};
   std::u16string_view key = arguments[1];
   RegistryRoot root = RegistryRoot::current_user;
-  if (equal_ignoring_case(key.substr(0, 5), u"HKLM\\")) {
+  if (same_path(key.substr(0, 5), u"HKLM\\")) {
     root = RegistryRoot::local_machine;
-  } else if (!equal_ignoring_case(key.substr(0, 5), u"HKCU\\")) {
+  } else if (!same_path(key.substr(0, 5), u"HKCU\\")) {
     return RunOutcome{1, {}, "ERROR: Invalid key name.\r\n"};
   }
   // Present whatever its type, as the real tool answers.
@@ -175,8 +161,8 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   if (!line) return std::move(line).take_error();
   SimStart start{request.executable, line.value(), true, true, request.extra_environment, std::nullopt};
   for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
-    if (!equal_ignoring_case(request.arguments[i], u"-EncodedCommand")) continue;
-    if (auto bytes = base64_decode(utf8_from_units(request.arguments[i + 1]));
+    if (!same_path(request.arguments[i], u"-EncodedCommand")) continue;
+    if (auto bytes = base64_decode(platform::utf8_from_units(request.arguments[i + 1]));
         bytes && bytes->size() % 2 == 0) {
       std::u16string text;
       for (std::size_t k = 0; k < bytes->size(); k += 2)
@@ -189,7 +175,7 @@ RunResult SimulatedDesktop::run_and_wait(const RunRequest& request) {
   const SimProgram* known = program(request.executable);
   const std::u16string_view name =
       std::u16string_view(request.executable).substr(request.executable.find_last_of(u"\\/") + 1);
-  if (known == nullptr && equal_ignoring_case(name, u"reg.exe") && files_.is_file(request.executable)) {
+  if (known == nullptr && same_path(name, u"reg.exe") && files_.is_file(request.executable)) {
     start_process(request.executable, nullptr);
     lock.unlock();
     return *registry_query(request.arguments);
@@ -218,7 +204,7 @@ WinResult<std::vector<std::u16string>> SimulatedDesktop::list_folder(const std::
   std::vector<std::u16string> names;
   for (std::filesystem::directory_iterator it(real_path(folder), error), end; !error && it != end;
        it.increment(error))
-    names.push_back(utf8_to_utf16(it->path().filename().string()));
+    names.push_back(platform::units_from_utf8(it->path().filename().string()));
   if (error) return from_errc(error);
   return names;
 }
@@ -258,7 +244,7 @@ WinResult<std::u16string> SimulatedDesktop::canonical_path(const std::u16string&
   std::error_code error;
   const auto canonical = std::filesystem::canonical(real_path(path), error);
   if (error) return from_errc(error);
-  return utf8_to_utf16(canonical.string());
+  return platform::units_from_utf8(canonical.string());
 }
 
 }  // namespace zorvane::platform::sim
@@ -291,6 +277,14 @@ WinStatus SimulatedDesktop::write_file(const std::u16string& path, std::string_v
   out.close();
   if (!out) return win_error(win_code::access_denied);
   return {};
+}
+
+WinResult<std::u16string> SimulatedDesktop::known_folder(KnownFolder folder) {
+  std::lock_guard lock(mutex_);
+  if (auto fault = enter("known_folder", std::to_string(static_cast<int>(folder)))) return *fault;
+  auto it = scenario_.known_folders.find(folder);
+  if (it == scenario_.known_folders.end()) return win_error(win_code::file_not_found);
+  return it->second;
 }
 
 }  // namespace zorvane::platform::sim

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/sim/simulated_desktop.hpp"
+#include "platform/sim/simulated_internals.hpp"
 #include "platform/unicode_units.hpp"
 
 namespace zorvane::platform::sim {
@@ -12,12 +13,6 @@ namespace {
 
 // The HRESULT a scripted fault stands for.
 std::uint32_t hresult_of(const WinError& error) { return error.code; }
-
-std::string log_path(std::u16string_view path) {
-  std::string out;
-  for (char16_t unit : path) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-  return out;
-}
 
 constexpr std::uint32_t kEInvalidArg = 0x80070057u;
 constexpr std::uint32_t kEPointer = 0x80004003u;
@@ -144,7 +139,7 @@ SystemCallAnswer SimulatedDesktop::set_desktop_wallpaper(const std::u16string& p
   std::u16string path = path_with_nul;
   const bool terminated = !path.empty() && path.back() == u'\0';
   if (terminated) path.pop_back();
-  if (auto fault = enter("set_desktop_wallpaper", log_path(path) + "," + std::to_string(flags)))
+  if (auto fault = enter("set_desktop_wallpaper", log_text(path) + "," + std::to_string(flags)))
     return {false, fault->code};
   if (!terminated) return {false, win_code::invalid_parameter};
   wallpaper_ = path;
@@ -161,19 +156,20 @@ RuntimeAnswer SimulatedDesktop::runtime_initialize() {
 
 RuntimeAnswer SimulatedDesktop::storage_file_from_path(const std::u16string& path) {
   std::lock_guard lock(mutex_);
-  if (auto fault = enter("storage_file_from_path", log_path(path))) return {fault->code, fault->message, 0};
+  if (auto fault = enter("storage_file_from_path", log_text(path))) return {fault->code, fault->message, 0};
   return {0, {}, new_object("file_operation", path)};
 }
 
 RuntimeAnswer SimulatedDesktop::await_storage_file(ComObject operation) {
   std::lock_guard lock(mutex_);
   const SimObject* pending = object(operation, "file_operation");
-  if (auto fault = enter("await_storage_file", pending != nullptr ? log_path(pending->path) : ""))
+  if (auto fault = enter("await_storage_file", pending != nullptr ? log_text(pending->path) : ""))
     return {fault->code, fault->message, 0};
   if (pending == nullptr) return {kEPointer, {}, 0};
   const std::u16string path = pending->path;
-  const bool exists =
-      path.starts_with(u"/") ? std::filesystem::is_regular_file(utf8_from_units(path)) : files_.is_file(path);
+  const bool exists = path.starts_with(u"/")
+                          ? std::filesystem::is_regular_file(platform::utf8_from_units(path))
+                          : files_.is_file(path);
   if (!exists) return {hresult_from_win32(win_code::file_not_found), {}, 0};
   return {0, {}, new_object("storage_file", path)};
 }
@@ -181,7 +177,7 @@ RuntimeAnswer SimulatedDesktop::await_storage_file(ComObject operation) {
 RuntimeAnswer SimulatedDesktop::set_lock_screen_image_file(ComObject file) {
   std::lock_guard lock(mutex_);
   const SimObject* found = object(file, "storage_file");
-  if (auto fault = enter("set_lock_screen_image_file", found != nullptr ? log_path(found->path) : ""))
+  if (auto fault = enter("set_lock_screen_image_file", found != nullptr ? log_text(found->path) : ""))
     return {fault->code, fault->message, 0};
   if (found == nullptr) return {kEPointer, {}, 0};
   return {0, {}, new_object("lock_screen_action", found->path)};
@@ -190,7 +186,7 @@ RuntimeAnswer SimulatedDesktop::set_lock_screen_image_file(ComObject file) {
 RuntimeAnswer SimulatedDesktop::await_lock_screen_action(ComObject action) {
   std::lock_guard lock(mutex_);
   const SimObject* pending = object(action, "lock_screen_action");
-  if (auto fault = enter("await_lock_screen_action", pending != nullptr ? log_path(pending->path) : ""))
+  if (auto fault = enter("await_lock_screen_action", pending != nullptr ? log_text(pending->path) : ""))
     return {fault->code, fault->message, 0};
   if (pending == nullptr) return {kEPointer, {}, 0};
   lock_screen_image_ = pending->path;

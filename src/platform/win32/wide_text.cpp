@@ -17,7 +17,8 @@ std::wstring wide(std::string_view utf8) {
 
 std::string narrow(std::wstring_view utf16) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  return utf8_from_units(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+  return platform::utf8_from_units(
+      std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
 }  // namespace zorvane::platform::win32

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/core/managed_states.hpp"
 #include "lib/desktop/window_commands.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/start/managed_states.hpp"
 #include "platform/sim/scenario.hpp"
 
 namespace zorvane::lib {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <iterator>
 
+#include "lib/core/managed_states.hpp"
 #include "lib/file_text.hpp"
 #include "lib/program_fixture.hpp"
-#include "lib/start/managed_states.hpp"
 #include "platform/testing/faulty_filesystem.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/state.hpp"

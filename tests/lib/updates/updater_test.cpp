@@ -230,7 +230,6 @@ TEST_F(UpdaterTest, TheDownloadReportsEveryChunkAndStopsAtTheBound) {
   ASSERT_FALSE(passed.ok());
   EXPECT_EQ(passed.error(), "The update package is larger than 32768 bytes.");
   EXPECT_LE(streamed.received(), small.max_package_bytes);
-  EXPECT_EQ(kMaxUpdatePackageBytes, 512ull * 1024 * 1024);
 }
 
 // A server that trickles or stalls holds neither a check nor a download for

@@ -15,6 +15,7 @@
 #include "../../windows/enumeration_style_cases.hpp"
 #include "lib/tessal/tessal_placement.hpp"
 #include "platform/base64.hpp"
+#include "platform/unicode_units.hpp"
 #include "platform/win32/win32_desktop.hpp"
 #include "platform/windows_command_line.hpp"
 #include "preview/preview_manager.hpp"
@@ -23,8 +24,8 @@
 #include "system/lock_screen_image.hpp"
 #include "system/master_audio.hpp"
 #include "test_processes.hpp"
-#include "windows/monitors.hpp"
-#include "windows/shell_icons.hpp"
+#include "windows/monitor_list.hpp"
+#include "windows/shell_icon_cache.hpp"
 #include "windows/utf16_text.hpp"
 #include "windows/window_actions.hpp"
 #include "windows/window_enumeration.hpp"
@@ -45,7 +46,7 @@ std::u16string units(const std::wstring& text) { return std::u16string(text.begi
 
 std::string known_folder(KnownFolder which) {
   auto folder = Win32ShellExecute().known_folder(which);
-  return folder ? windows::utf8_from_utf16(*folder) : std::string();
+  return folder ? platform::utf8_from_units(*folder) : std::string();
 }
 
 class DesktopAdapters : public ::testing::Test {
@@ -81,7 +82,7 @@ TEST_F(DesktopAdapters, WindowsOfAnotherProcessGiveTheStyleTablesEntries) {
   WindowHandle higher = no_window;
   for (WindowHandle w : desktop_.windows.top_level_windows().handles) {
     if (desktop_.windows.owning_process(w) != host.id()) continue;
-    if (lower(windows::utf8_from_utf16(desktop_.windows.title(w, 64))) == "report.txt - editor") {
+    if (lower(platform::utf8_from_units(desktop_.windows.title(w, 64))) == "report.txt - editor") {
       higher = w;
       break;
     }
@@ -187,7 +188,7 @@ TEST_F(DesktopAdapters, EachMonitorTakesAWindowAndTheTessalOpensUnderTheCursor) 
         ::GetMonitorInfoW(::MonitorFromPoint(POINT{cursor->x, cursor->y}, MONITOR_DEFAULTTONEAREST), &under),
         0);
     const auto expected = std::find_if(monitors.begin(), monitors.end(), [&](const auto& listed) {
-      return listed.id == windows::utf8_from_utf16(units(under.szDevice));
+      return listed.id == platform::utf8_from_units(units(under.szDevice));
     });
     ASSERT_NE(expected, monitors.end()) << m.id;
     // Placed as it would be were that monitor the only one.
@@ -282,11 +283,11 @@ TEST_F(DesktopAdapters, KnownFoldersAndEnvironmentAreWindowsOwn) {
   auto& shell = desktop_.shell_execute;
   auto folder = [&](KnownFolder which) {
     auto path = shell.known_folder(which);
-    return path ? lower(windows::utf8_from_utf16(*path)) : std::string("(failed)");
+    return path ? lower(platform::utf8_from_units(*path)) : std::string("(failed)");
   };
   auto variable = [&](const char16_t* name) {
     auto value = shell.environment_variable(name);
-    return value ? lower(windows::utf8_from_utf16(*value)) : std::string("(unset)");
+    return value ? lower(platform::utf8_from_units(*value)) : std::string("(unset)");
   };
   EXPECT_EQ(folder(KnownFolder::windows), variable(u"WINDIR"));
   EXPECT_EQ(folder(KnownFolder::system), variable(u"WINDIR") + "\\system32");
@@ -349,7 +350,7 @@ TEST_F(DesktopAdapters, ShellLaunchesPassArgumentsExactly) {
   missing.file = units(folder + L"no-such-program.exe");
   EXPECT_EQ(desktop_.shell_execute.execute(missing), 2);
   const auto refused =
-      quick_access::open_shell_target(desktop_.shell_execute, windows::utf8_from_utf16(missing.file));
+      quick_access::open_shell_target(desktop_.shell_execute, platform::utf8_from_units(missing.file));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), quick_access::kCouldNotOpenText);
 }

@@ -1,4 +1,4 @@
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lib/commands/settings_record.hpp"
+#include "lib/core/notifications.hpp"
 #include "lib/shortcuts/shortcut_commands.hpp"
-#include "lib/start/notifications.hpp"
 #include "lib/tessal/tessal_trace.hpp"
 #include "lib/tessal/tessal_window.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/start/notifications.hpp"
+#include "lib/core/notifications.hpp"
 
 namespace zorvane::lib {
 

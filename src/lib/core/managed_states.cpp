@@ -1,4 +1,4 @@
-#include "lib/start/managed_states.hpp"
+#include "lib/core/managed_states.hpp"
 
 namespace zorvane::lib {
 

@@ -1,7 +1,7 @@
 // The tray icon and its menu on the headless shell: what is built, what each
 // icon event and menu choice does, and a tray that cannot be built.
 
-#include "lib/tray/tray.hpp"
+#include "lib/tray/tray_menu.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

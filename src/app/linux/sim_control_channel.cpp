@@ -1,4 +1,4 @@
-#include "platform/posix/sim_control_channel.hpp"
+#include "app/linux/sim_control_channel.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -326,8 +326,8 @@ std::optional<std::string> answer_shortcut_verb(sim::SimulatedDesktop& desktop, 
   if (verb == "foreground") return json{{"ok", true}, {"handle", desktop.foreground_window()}}.dump();
   if (verb == "personalization")
     return json{{"ok", true},
-                {"wallpaper", utf8_from_units(desktop.desktop_wallpaper())},
-                {"lockScreenImage", utf8_from_units(desktop.lock_screen_image())}}
+                {"wallpaper", platform::utf8_from_units(desktop.desktop_wallpaper())},
+                {"lockScreenImage", platform::utf8_from_units(desktop.lock_screen_image())}}
         .dump();
   if (verb != "press" && verb != "release" && verb != "hold-elsewhere" && verb != "free-elsewhere")
     return std::nullopt;
@@ -365,11 +365,11 @@ std::optional<std::string> answer_registry_verb(sim::SimulatedDesktop& desktop, 
     auto key = text_member(parsed, "key");
     auto name = text_member(parsed, "name");
     if (!key || !name) return reply_error("\"registry\" needs a text \"key\" and \"name\".");
-    const auto key_units = sim::utf8_to_utf16(*key);
+    const auto key_units = platform::units_from_utf8(*key);
     json reply{{"ok", true}, {"key", desktop.registry_key_exists(root, key_units)}, {"value", nullptr}};
-    if (auto value = desktop.registry_value(root, key_units, sim::utf8_to_utf16(*name))) {
+    if (auto value = desktop.registry_value(root, key_units, platform::units_from_utf8(*name))) {
       if (const auto* text = std::get_if<std::u16string>(&value->data))
-        reply["value"] = utf8_from_units(*text);
+        reply["value"] = platform::utf8_from_units(*text);
       else
         reply["value"] = std::get<std::vector<std::uint8_t>>(value->data);
     }
@@ -385,14 +385,14 @@ std::optional<std::string> answer_registry_verb(sim::SimulatedDesktop& desktop, 
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100 + 116444736000000000LL);
     std::vector<std::uint8_t> value{0x03, 0, 0, 0};
     for (int i = 0; i < 8; ++i) value.push_back(static_cast<std::uint8_t>(stamp >> (8 * i)));
-    desktop.set_registry_value(root, sim::utf8_to_utf16(kUserRunApprovals),
-                               sim::SimRegistryValue{sim::utf8_to_utf16(*name), value});
+    desktop.set_registry_value(root, platform::units_from_utf8(kUserRunApprovals),
+                               sim::SimRegistryValue{platform::units_from_utf8(*name), value});
     return json{{"ok", true}}.dump();
   }
   if (verb == "registry-remove-key") {
     auto key = text_member(parsed, "key");
     if (!key) return reply_error("\"registry-remove-key\" needs a text \"key\".");
-    desktop.remove_registry_key(root, sim::utf8_to_utf16(*key));
+    desktop.remove_registry_key(root, platform::units_from_utf8(*key));
     return json{{"ok", true}}.dump();
   }
   if (verb == "registry-fault") {
@@ -461,7 +461,7 @@ std::string SimControlChannel::answer(sim::SimulatedDesktop& desktop, std::strin
   } else {
     if (!parsed.contains("title") || !parsed["title"].is_string())
       return reply_error("\"retitle\" needs a text \"title\".");
-    done = desktop.retitle_window(*handle, sim::utf8_to_utf16(parsed["title"].get<std::string>()));
+    done = desktop.retitle_window(*handle, platform::units_from_utf8(parsed["title"].get<std::string>()));
   }
   if (!done) return reply_error(done.error());
   return json{{"ok", true}}.dump();

@@ -1,4 +1,4 @@
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 
 #include <gtest/gtest.h>
 

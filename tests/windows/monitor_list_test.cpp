@@ -1,4 +1,4 @@
-#include "windows/monitors.hpp"
+#include "windows/monitor_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "windows/monitors.hpp"
+#include "windows/monitor_list.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/unicode_units.hpp"
 #include "windows/utf16_text.hpp"
 
 namespace zorvane::windows {
@@ -25,7 +26,7 @@ std::int32_t extent(std::int32_t from, std::int32_t to) {
 
 MonitorEntry collect_monitor(const platform::MonitorInfo& info, std::size_t already_listed) {
   MonitorEntry entry;
-  entry.id = utf8_from_utf16(up_to_nul(std::u16string_view(info.device_name).substr(0, 32)));
+  entry.id = platform::utf8_from_units(up_to_nul(std::u16string_view(info.device_name).substr(0, 32)));
   entry.index = already_listed;
   entry.name = display_name(already_listed, false);
   entry.x = info.bounds.left;

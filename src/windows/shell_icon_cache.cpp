@@ -1,10 +1,11 @@
-#include "windows/shell_icons.hpp"
+#include "windows/shell_icon_cache.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "platform/unicode_units.hpp"
 #include "windows/icon_png.hpp"
 #include "windows/utf16_text.hpp"
 
@@ -62,7 +63,7 @@ ShellIconCache& process_shell_icon_cache() {
 }
 
 std::optional<std::string> load_shell_icon(platform::ShellIcons& icons, std::string_view path) {
-  auto loaded = icons.load_file_icon(utf16_from_utf8(path));
+  auto loaded = icons.load_file_icon(platform::units_from_utf8(path));
   if (!loaded || loaded->icon == 0) return std::nullopt;
   const platform::IconHandle icon = loaded->icon;
   std::optional<std::string> result;

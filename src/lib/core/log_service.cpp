@@ -1,4 +1,4 @@
-#include "lib/start/log_service.hpp"
+#include "lib/core/log_service.hpp"
 
 #include <spdlog/details/file_helper.h>
 #include <spdlog/logger.h>
