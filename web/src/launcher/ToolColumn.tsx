@@ -1,0 +1,67 @@
+import type { FocusEvent } from 'react';
+import { useRef } from 'react';
+import { stopPress } from './orbitEvents';
+import type { Tool } from './tools';
+
+export interface ToolHint {
+  label: string;
+  description: string;
+}
+
+interface Props {
+  tools: readonly Tool[];
+  onHint: (hint: ToolHint | null) => void;
+}
+
+/** The column of labelled tool buttons beside the wheel; pointing at or focusing one shows its hint. */
+export function ToolColumn({ tools, onHint }: Props) {
+  const column = useRef<HTMLDivElement | null>(null);
+  const hintFrom = (target: EventTarget | null) => {
+    const button = (target as HTMLElement | null)?.closest?.('.radial-tool-labeled');
+    if (!button) return;
+    onHint({
+      label: button.getAttribute('data-label') || button.getAttribute('aria-label') || 'Quick action',
+      description: button.getAttribute('data-description') || button.getAttribute('title') || 'Open this Zorvane quick action.',
+    });
+  };
+  const onBlur = (event: FocusEvent) => {
+    if (!column.current?.contains(event.relatedTarget as Node | null)) onHint(null);
+  };
+  return (
+    <div
+      className="radial-tools"
+      ref={column}
+      data-controller-group="orbit-tools"
+      onPointerDown={stopPress}
+      onPointerOver={(event) => hintFrom(event.target)}
+      onPointerLeave={() => onHint(null)}
+      onFocus={(event) => hintFrom(event.target)}
+      onBlur={onBlur}
+    >
+      {tools.map((tool) => (
+        <button
+          type="button"
+          key={tool.id}
+          className={`radial-tool radial-tool-labeled${tool.active ? ' active' : ''}`}
+          data-label={tool.label}
+          data-description={tool.description}
+          title={tool.tooltip}
+          aria-label={tool.ariaLabel ?? tool.label}
+          onClick={tool.onClick}
+        >
+          <tool.glyph aria-hidden="true" />
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function ToolHintBox({ hint }: { hint: ToolHint | null }) {
+  if (!hint) return null;
+  return (
+    <aside className="radial-tool-hint" aria-live="polite">
+      <strong>{hint.label}</strong>
+      <span>{hint.description}</span>
+    </aside>
+  );
+}
