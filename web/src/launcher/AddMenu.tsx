@@ -1,22 +1,20 @@
 import { Earth, FileText, Folder, Grid3x3, X } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
+import { normaliseWebsite } from '../app/launcherActions';
 import type { AddMenuProps } from './launcherProps';
-import { closeOnEscape, stopPress } from './orbitEvents';
+import { menuKeys, useMenuFocus } from './menuFocus';
+import { stopPress } from './orbitEvents';
 
 interface MenuProps extends Pick<AddMenuProps, 'onAdd'> {
   onClose: () => void;
   onWebsite: () => void;
-  /** Where the focus goes when Escape closes the menu. */
+  /** Where the focus goes when the menu closes and the control that opened it is gone. */
   back: () => HTMLElement | null | undefined;
 }
 
 /** What a new quick-access entry may be. */
 export function AddMenu({ onAdd, onClose, onWebsite, back }: MenuProps) {
-  const menu = useRef<HTMLDivElement | null>(null);
-  // An opened menu takes the focus, so the keyboard is in it at once.
-  useEffect(() => {
-    menu.current?.querySelector<HTMLElement>('button')?.focus();
-  }, []);
+  const holdFocus = useMenuFocus(back);
   const entries = [
     ['Application', Grid3x3, () => void onAdd('application')],
     ['Website', Earth, onWebsite],
@@ -29,8 +27,8 @@ export function AddMenu({ onAdd, onClose, onWebsite, back }: MenuProps) {
       role="menu"
       aria-label="Add quick access"
       onPointerDown={stopPress}
-      ref={menu}
-      onKeyDown={closeOnEscape(onClose, back)}
+      ref={holdFocus}
+      onKeyDown={menuKeys(onClose)}
     >
       <strong>ADD QUICK ACCESS</strong>
       {entries.map(([label, Glyph, run]) => (
@@ -57,34 +55,44 @@ export function AddMenu({ onAdd, onClose, onWebsite, back }: MenuProps) {
 
 interface FormProps extends Pick<AddMenuProps, 'onAddWebsite'> {
   onClose: () => void;
+  /** Where the focus goes when the form closes and the control that opened the add menu is gone. */
   back: () => HTMLElement | null | undefined;
 }
 
-/** The address of a website to add; it opens empty each time. */
+const usable = (address: string) => {
+  try {
+    normaliseWebsite(address);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+/**
+ * The address of a website to add; it opens empty each time. An address the launcher refuses (the
+ * App says why in a toast) stays in the field with the focus, so a typing slip costs one correction.
+ */
 export function WebsiteForm({ onAddWebsite, onClose, back }: FormProps) {
   const [text, setText] = useState('');
-  const submit = (event: FormEvent) => {
+  const holdFocus = useMenuFocus(back);
+  const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const address = text.trim();
     if (address === '') return;
     void onAddWebsite(address);
-    onClose();
+    if (usable(address)) onClose();
+    else event.currentTarget.querySelector('input')?.focus();
   };
   return (
-    <form className="radial-website-menu" onSubmit={submit} onPointerDown={stopPress} onKeyDown={closeOnEscape(onClose, back)}>
+    <form ref={holdFocus} className="radial-website-menu" onSubmit={submit} onPointerDown={stopPress} onKeyDown={menuKeys(onClose, false)}>
       <Earth aria-hidden="true" />
       <div>
         <strong>ADD WEBSITE</strong>
         <input
-          autoFocus
           type="text"
           value={text}
           placeholder="example.com or any website"
           aria-label="Website address"
-          onKeyDown={(event) => {
-            if (event.key === 'Escape') return;
-            event.stopPropagation();
-          }}
           onChange={(event) => setText(event.target.value)}
         />
       </div>

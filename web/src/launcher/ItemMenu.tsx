@@ -1,8 +1,8 @@
 import { AppWindow, Folder, PanelTopOpen, Star, X } from 'lucide-react';
-import { useEffect, useRef } from 'react';
 import type { LauncherItem } from '../app/launcherItems';
 import type { ItemMenuProps } from './launcherProps';
-import { closeOnEscape, stopPress } from './orbitEvents';
+import { menuKeys, useMenuFocus } from './menuFocus';
+import { stopPress } from './orbitEvents';
 import { canReveal } from './wheelGeometry';
 
 interface Props extends ItemMenuProps {
@@ -10,17 +10,13 @@ interface Props extends ItemMenuProps {
   index: number;
   activate: (index: number) => void;
   onClose: () => void;
-  /** Where the focus goes when Escape closes the menu. */
+  /** Where the focus goes when the menu closes and the control that opened it is gone. */
   back: () => HTMLElement | null | undefined;
 }
 
 /** The options of one wheel item, opened by its context menu. */
 export function ItemMenu({ item, index, activate, onClose, back, ...props }: Props) {
-  const menu = useRef<HTMLDivElement | null>(null);
-  // An opened menu takes the focus, so the keyboard is in it at once.
-  useEffect(() => {
-    menu.current?.querySelector<HTMLElement>('button')?.focus();
-  }, [index]);
+  const holdFocus = useMenuFocus(back);
   return (
     <div
       className="radial-context-menu"
@@ -28,8 +24,8 @@ export function ItemMenu({ item, index, activate, onClose, back, ...props }: Pro
       aria-label={`${item.title} options`}
       data-controller-group="orbit-tools"
       onPointerDown={stopPress}
-      ref={menu}
-      onKeyDown={closeOnEscape(onClose, back)}
+      ref={holdFocus}
+      onKeyDown={menuKeys(onClose)}
     >
       <strong>ITEM OPTIONS</strong>
       <small>{item.title}</small>

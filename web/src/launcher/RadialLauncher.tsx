@@ -10,7 +10,7 @@ import { PcControlsPanel, WallpaperPanel } from './PcControls';
 import { RotateSteppers } from './RotateSteppers';
 import { SearchMenu } from './SearchMenu';
 import { StatusStrip } from './StatusStrip';
-import { ToolColumn, ToolHintBox, type ToolHint } from './ToolColumn';
+import { ToolColumn, ToolHintBox } from './ToolColumn';
 import { orbitTools } from './tools';
 import { useOrbitRotation, useWheelDrag, Wheel } from './Wheel';
 
@@ -23,7 +23,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
   const [websiteOpen, setWebsiteOpen] = useState(false);
   const [hovered, setHovered] = useState(false);
   const [menuIndex, setMenuIndex] = useState<number | null>(null);
-  const [toolHint, setToolHint] = useState<ToolHint | null>(null);
+  const [hintedTool, setHintedTool] = useState<string | null>(null);
   const launcher = useRef<HTMLElement | null>(null);
 
   // The App asks for the add menu when the "add" entry is activated other than by a click.
@@ -33,6 +33,15 @@ export function RadialLauncher(props: RadialLauncherProps) {
     seenAddRequests.current = props.addMenuRequests;
     setAddMenuOpen(true);
   }, [props.addMenuRequests]);
+
+  // A hint goes with its tool: when the tool leaves the column, or the orbit collapses, so does the
+  // hint, and it does not come back with the tool.
+  const tools = orbitTools(props, { openSearch: setSearchOpen, toggleAddMenu: () => setAddMenuOpen((open) => !open) });
+  const hinted = mode === 'orbit' ? tools.find((tool) => tool.id === hintedTool) : undefined;
+  const hintGone = hintedTool !== null && hinted === undefined;
+  useEffect(() => {
+    if (hintGone) setHintedTool(null);
+  }, [hintGone]);
 
   // A new category starts with no item menu.
   const seenCategory = useRef(category);
@@ -57,7 +66,6 @@ export function RadialLauncher(props: RadialLauncherProps) {
     if (items[index]?.action === 'add') setAddMenuOpen(true);
     else void props.onActivate(index);
   };
-  const tools = orbitTools(props, { openSearch: setSearchOpen, toggleAddMenu: () => setAddMenuOpen((open) => !open) });
 
   return (
     <div className="radial-canvas">
@@ -70,12 +78,12 @@ export function RadialLauncher(props: RadialLauncherProps) {
           activate={activate}
           openMenu={setMenuIndex}
         />
-        <ToolColumn tools={tools} onHint={setToolHint} />
-        <RotateSteppers onRotate={props.onRotate} />
+        <ToolColumn tools={tools} onHint={setHintedTool} />
+        <RotateSteppers onRotate={props.onRotate} covered={category === 'system' || category === 'wallpaper'} />
         {category === 'system' ? <PcControlsPanel {...props} /> : null}
         {category === 'wallpaper' ? <WallpaperPanel {...props} /> : null}
         {menuItem && menuIndex !== null ? (
-          <ItemMenu {...props} item={menuItem} index={menuIndex} activate={activate} onClose={() => setMenuIndex(null)} back={selectedTile} />
+          <ItemMenu {...props} key={menuIndex} item={menuItem} index={menuIndex} activate={activate} onClose={() => setMenuIndex(null)} back={selectedTile} />
         ) : null}
         {addMenuOpen ? (
           <AddMenu onAdd={props.onAdd} onClose={() => setAddMenuOpen(false)} onWebsite={() => setWebsiteOpen(true)} back={addTool} />
@@ -84,7 +92,7 @@ export function RadialLauncher(props: RadialLauncherProps) {
         {searchOpen ? <SearchMenu {...props} count={items.length} onClose={() => setSearchOpen(false)} /> : null}
         <StatusStrip {...props} />
       </section>
-      <ToolHintBox hint={toolHint} />
+      <ToolHintBox tool={hinted} />
     </div>
   );
 }

@@ -3,14 +3,10 @@ import { useRef } from 'react';
 import { stopPress } from './orbitEvents';
 import type { Tool } from './tools';
 
-export interface ToolHint {
-  label: string;
-  description: string;
-}
-
 interface Props {
   tools: readonly Tool[];
-  onHint: (hint: ToolHint | null) => void;
+  /** The id of the tool pointed at or focused, or null. */
+  onHint: (id: string | null) => void;
 }
 
 /** The column of labelled tool buttons beside the wheel; pointing at or focusing one shows its hint. */
@@ -18,11 +14,7 @@ export function ToolColumn({ tools, onHint }: Props) {
   const column = useRef<HTMLDivElement | null>(null);
   const hintFrom = (target: EventTarget | null) => {
     const button = (target as HTMLElement | null)?.closest?.('.radial-tool-labeled');
-    if (!button) return;
-    onHint({
-      label: button.getAttribute('data-label') || button.getAttribute('aria-label') || 'Quick action',
-      description: button.getAttribute('data-description') || button.getAttribute('title') || 'Open this Zorvane quick action.',
-    });
+    if (button) onHint(button.getAttribute('data-tool'));
   };
   const onBlur = (event: FocusEvent) => {
     if (!column.current?.contains(event.relatedTarget as Node | null)) onHint(null);
@@ -43,6 +35,7 @@ export function ToolColumn({ tools, onHint }: Props) {
           type="button"
           key={tool.id}
           className={`radial-tool radial-tool-labeled${tool.active ? ' active' : ''}`}
+          data-tool={tool.id}
           data-label={tool.label}
           data-description={tool.description}
           title={tool.tooltip}
@@ -56,12 +49,13 @@ export function ToolColumn({ tools, onHint }: Props) {
   );
 }
 
-export function ToolHintBox({ hint }: { hint: ToolHint | null }) {
-  if (!hint) return null;
+/** The hint of the tool that is shown, saying what its button says now. */
+export function ToolHintBox({ tool }: { tool: Tool | undefined }) {
+  if (!tool) return null;
   return (
     <aside className="radial-tool-hint" aria-live="polite">
-      <strong>{hint.label}</strong>
-      <span>{hint.description}</span>
+      <strong>{tool.label}</strong>
+      <span>{tool.description}</span>
     </aside>
   );
 }

@@ -200,7 +200,8 @@ export function Wheel({ rotation, orbiting, onHover, activate, openMenu, ...prop
         type="button"
         ref={coreButton}
         className="radial-core"
-        aria-label={core.label}
+        // Named by what it shows, so the words on it find it; what it does is its description.
+        aria-description={core.label}
         onPointerDown={stopPress}
         onKeyDown={onCoreKey}
         onClick={() => {

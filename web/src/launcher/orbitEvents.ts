@@ -1,5 +1,5 @@
 // Event helpers every part of the orbit shares.
-import type { KeyboardEvent, SyntheticEvent } from 'react';
+import type { SyntheticEvent } from 'react';
 
 /** Presses on controls never start a wheel drag. */
 export const stopPress = (event: SyntheticEvent) => event.stopPropagation();
@@ -7,13 +7,3 @@ export const stopPress = (event: SyntheticEvent) => event.stopPropagation();
 // A press leaves the focus where it is: a tile that took the focus would be selected and move to the
 // first slot, so the release would land where the tile no longer stands and the click be lost.
 export const keepFocus = (event: SyntheticEvent) => event.preventDefault();
-
-/** Escape closes the open menu or form itself, and goes no further; the focus returns to `back`. */
-export const closeOnEscape =
-  (close: () => void, back: () => HTMLElement | null | undefined) => (event: KeyboardEvent<HTMLElement>) => {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    close();
-    back()?.focus();
-  };
