@@ -6,6 +6,7 @@ import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
+import { measureTexts } from './textContrast.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -691,6 +692,41 @@ describe('computed styles', () => {
       assert.deepEqual(busy, ['0.62', 'wait']);
       await page.close();
     }
+  });
+});
+
+describe('high contrast', () => {
+  it('lifts every text the orbit shows to 4.5:1 (3:1 large) over what is painted behind it; off, the looks stay as written', async () => {
+    const { page, errors } = await openPreview({ settings: { highContrast: true } });
+    const below = [];
+    const measure = async (state) => {
+      for (const { text, ratio, large } of await measureTexts(page, '.radial-canvas')) {
+        if (ratio < (large ? 3 : 4.5)) below.push(`${state}: "${text}" ${ratio}:1`);
+      }
+    };
+    await measure('home');
+    await page.click('.radial-tools [data-label="ADD SHORTCUT"]');
+    await measure('add menu');
+    await page.keyboard.press('Escape');
+    await page.click('.radial-item[aria-label^="PC Controls"]');
+    await page.waitForSelector('.radial-pc-controls');
+    await measure('PC controls');
+    await page.click('.radial-item.selected', { button: 'right' });
+    await page.waitForSelector('.radial-context-menu');
+    await measure('item menu');
+    assert.deepEqual(below, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+    const { page: plain } = await openPreview();
+    await plain.click('.radial-item[aria-label^="PC Controls"]');
+    await plain.waitForSelector('.radial-pc-controls');
+    const looks = await plain.evaluate(() => ({
+      kbd: getComputedStyle(document.querySelector('.radial-status-strip kbd')).fontSize,
+      panel: getComputedStyle(document.querySelector('.radial-pc-controls')).boxShadow !== 'none',
+      label: getComputedStyle(document.querySelector('.radial-tool-labeled'), '::after').boxShadow !== 'none',
+    }));
+    assert.deepEqual(looks, { kbd: '7px', panel: true, label: true });
+    await plain.close();
   });
 });
 
