@@ -6,6 +6,7 @@ import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
 import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
+import { measureTexts } from './textContrast.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
 const resultsDir = join(webDir, 'test-results');
@@ -299,6 +300,7 @@ describe('keyboard only', () => {
   const focused = (page) =>
     page.evaluate(() => {
       const node = document.activeElement;
+      if (node?.classList.contains('radial-core')) return `core:${node.getAttribute('aria-description')}`;
       return node?.classList.contains('radial-item') ? `tile:${node.querySelector('strong').textContent}` : node?.getAttribute('aria-label') ?? node?.textContent;
     });
 
@@ -307,7 +309,7 @@ describe('keyboard only', () => {
     const home = ['Open Apps', 'Fortnite', 'Games', 'Apps', 'Music & Media', 'PC Controls', 'Wallpaper', 'Web', 'Favorites', 'Folders', 'Workspaces', 'Files', 'Add', 'Settings'];
     const order = [
       ...home.map((title) => `tile:${title}`),
-      'Collapse launcher',
+      'core:Collapse launcher',
       'OPEN APPS', 'PC CONTROLS', 'ALL APPS', 'ADD SHORTCUT', 'Open advanced window manager', 'MOVE LOGO', 'LOCK LOGO', 'HIDE LOGO', 'COLLAPSE',
       'Rotate counter-clockwise', 'Rotate clockwise',
     ];
@@ -385,6 +387,76 @@ describe('keyboard only', () => {
     assert.equal(await focused(page), 'Master volume');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('radial-wallpaper-control')), true);
+    await page.close();
+  });
+
+  it('the volume slider shows a ring when the keyboard focuses it, with motion reduced too', async () => {
+    const { page } = await openPreview();
+    await page.click('.radial-item[aria-label^="PC Controls"]');
+    await page.waitForSelector('.radial-pc-controls');
+    await page.focus('.radial-volume-control button');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'Master volume');
+    const ring = await page.$eval('.radial-volume-control input', (node) => {
+      const style = getComputedStyle(node);
+      return { style: style.outlineStyle, width: Number.parseFloat(style.outlineWidth), color: style.outlineColor };
+    });
+    assert.ok(ring.style === 'solid' && ring.width >= 2, `the slider's focus ring: ${JSON.stringify(ring)}`);
+    await page.close();
+  });
+
+  it('the orbit menus keep Tab inside, press their own entries by Enter, and give the focus back to their opener', async () => {
+    const { page, errors } = await openPreview();
+    const inside = (selector) => page.evaluate((menu) => document.activeElement?.closest(menu) !== null, selector);
+    // The add menu from its tool: Tab and Shift+Tab go round its five entries and never leave it.
+    await page.focus('.radial-tools [data-label="ADD SHORTCUT"]');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(page), 'Application');
+    const round = [];
+    for (let k = 0; k < 6; k += 1) {
+      await page.keyboard.press('Tab');
+      round.push(await focused(page));
+    }
+    assert.deepEqual(round, ['Website', 'File', 'Folder', 'Close', 'Application', 'Website']);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(page), 'Close');
+    // Enter presses the focused entry: "Website" opens the form, and the wheel behind stays as it was.
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(page), 'Website');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(page), 'Website address');
+    assert.equal(await page.$eval('.radial-core small', (node) => node.textContent), 'ZORVANE LAUNCHER');
+    await page.keyboard.press('Escape');
+    assert.equal(await focused(page), 'ADD SHORTCUT', 'the focus returns to the tool that opened the menu');
+    // Closing by its own entry gives the focus back too.
+    await page.keyboard.press('Enter');
+    for (let k = 0; k < 4; k += 1) await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'Close');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$('.radial-add-menu'), null);
+    assert.equal(await focused(page), 'ADD SHORTCUT');
+    // The item menu from a tile: Tab stays in it, Enter on "Close menu" closes it and the tile has the focus again.
+    await page.keyboard.press('Shift+Tab');
+    const tile = await page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+    await page.focus('.radial-item.selected');
+    const opener = await page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+    await page.keyboard.press('Shift+F10');
+    await page.waitForSelector('.radial-context-menu');
+    const entries = await page.$$eval('.radial-context-menu button', (nodes) => nodes.length);
+    for (let k = 0; k < entries + 2; k += 1) {
+      await page.keyboard.press(k % 2 ? 'Shift+Tab' : 'Tab');
+      await page.keyboard.press('Tab');
+      assert.equal(await inside('.radial-context-menu'), true, `Tab ${k} stayed in the item menu`);
+    }
+    await page.focus('.radial-context-menu .context-close');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$('.radial-context-menu'), null);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), opener);
+    assert.notEqual(tile, null);
+    assert.deepEqual(errors, []);
     await page.close();
   });
 });
@@ -620,6 +692,41 @@ describe('computed styles', () => {
       assert.deepEqual(busy, ['0.62', 'wait']);
       await page.close();
     }
+  });
+});
+
+describe('high contrast', () => {
+  it('lifts every text the orbit shows to 4.5:1 (3:1 large) over what is painted behind it; off, the looks stay as written', async () => {
+    const { page, errors } = await openPreview({ settings: { highContrast: true } });
+    const below = [];
+    const measure = async (state) => {
+      for (const { text, ratio, large } of await measureTexts(page, '.radial-canvas')) {
+        if (ratio < (large ? 3 : 4.5)) below.push(`${state}: "${text}" ${ratio}:1`);
+      }
+    };
+    await measure('home');
+    await page.click('.radial-tools [data-label="ADD SHORTCUT"]');
+    await measure('add menu');
+    await page.keyboard.press('Escape');
+    await page.click('.radial-item[aria-label^="PC Controls"]');
+    await page.waitForSelector('.radial-pc-controls');
+    await measure('PC controls');
+    await page.click('.radial-item.selected', { button: 'right' });
+    await page.waitForSelector('.radial-context-menu');
+    await measure('item menu');
+    assert.deepEqual(below, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+    const { page: plain } = await openPreview();
+    await plain.click('.radial-item[aria-label^="PC Controls"]');
+    await plain.waitForSelector('.radial-pc-controls');
+    const looks = await plain.evaluate(() => ({
+      kbd: getComputedStyle(document.querySelector('.radial-status-strip kbd')).fontSize,
+      panel: getComputedStyle(document.querySelector('.radial-pc-controls')).boxShadow !== 'none',
+      label: getComputedStyle(document.querySelector('.radial-tool-labeled'), '::after').boxShadow !== 'none',
+    }));
+    assert.deepEqual(looks, { kbd: '7px', panel: true, label: true });
+    await plain.close();
   });
 });
 

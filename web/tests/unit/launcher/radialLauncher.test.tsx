@@ -2,6 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { LauncherItem } from '../../../src/app/launcherItems';
 import type { RadialLauncherProps } from '../../../src/frame/slots';
+import { tabStops } from '../../../src/input/focusTrap';
 import { itemGlyph } from '../../../src/launcher/ItemIcon';
 import { RadialLauncher } from '../../../src/launcher/RadialLauncher';
 import { canReveal, dragStep, visibleSlots, wheelStep } from '../../../src/launcher/wheelGeometry';
@@ -56,6 +57,12 @@ const byLabel = (label: string) => {
   const node = document.querySelector<HTMLElement>(`[aria-label="${label}"]`);
   if (!node) throw new Error(`no control labelled ${label}`);
   return node;
+};
+/** The core, checked to describe the action it takes now. */
+const core = (action: string) => {
+  const node = document.querySelector<HTMLElement>('.radial-core');
+  expect(node?.getAttribute('aria-description')).toBe(action);
+  return node as HTMLElement;
 };
 const item = (key: string, extra: Partial<LauncherItem> = {}): LauncherItem => ({ key, kind: 'application', title: key.toUpperCase(), ...extra });
 
@@ -115,17 +122,17 @@ describe('the launcher', () => {
   it('the core collapses at home, opens the selected item elsewhere, else goes back', () => {
     const home = props({ category: 'home', items: [item('a')] });
     const { rerender } = render(<RadialLauncher {...home} />);
-    fireEvent.click(byLabel('Collapse launcher'));
+    fireEvent.click(core('Collapse launcher'));
     expect(home.onCollapse).toHaveBeenCalled();
     const apps = props({ items: [item('a', { subtitle: '' }), item('b')], selectedIndex: 1 });
     rerender(<RadialLauncher {...apps} />);
-    fireEvent.click(byLabel('Open selected: B'));
+    fireEvent.click(core('Open selected: B'));
     expect(apps.onActivate).toHaveBeenCalledWith(1);
     expect(screen.getByText('2 OF 2 · Ready')).toBeTruthy();
     const empty = props({ category: 'files' });
     rerender(<RadialLauncher {...empty} />);
     expect(screen.getByText('Use + to add your first shortcut')).toBeTruthy();
-    fireEvent.click(byLabel('Return to launcher categories'));
+    fireEvent.click(core('Return to launcher categories'));
     expect(empty.onBack).toHaveBeenCalled();
   });
 
@@ -180,6 +187,94 @@ describe('the launcher', () => {
     expect(container.querySelector('.zorvane-trigger.is-locked')).not.toBeNull();
     expect(container.querySelector('.trigger-drag-handle')).toBeNull();
     expect(container.querySelector('.radial-launcher')).toBeNull();
+  });
+});
+
+const toolButton = (label: string) => document.querySelector<HTMLElement>(`.radial-tools [data-label="${label}"]`)!;
+const hint = () => {
+  const box = document.querySelector('.radial-tool-hint');
+  return box ? [box.querySelector('strong')?.textContent, box.querySelector('span')?.textContent] : null;
+};
+const websiteEntry = () => [...document.querySelectorAll<HTMLElement>('.radial-add-menu button')].find((node) => node.textContent === 'Website')!;
+
+describe('the orbit\'s hints, forms and names', () => {
+  it('a hint belongs to the tool that is shown and says what its button says', () => {
+    const p = props({ category: 'apps' });
+    const { rerender } = render(<RadialLauncher {...p} />);
+    fireEvent.pointerOver(toolButton('ALL CATEGORIES'));
+    expect(hint()).toEqual(['ALL CATEGORIES', 'Return to the main activity categories']);
+    rerender(<RadialLauncher {...p} category="home" />);
+    expect(hint()).toBeNull();
+    // Neither a collapse and reopen nor the tool's return brings it back unasked.
+    rerender(<RadialLauncher {...p} category="home" mode="compact" />);
+    rerender(<RadialLauncher {...p} category="apps" />);
+    expect(hint()).toBeNull();
+    fireEvent.pointerOver(toolButton('LOCK LOGO'));
+    expect(hint()).toEqual(['LOCK LOGO', 'Keep the compact Zorvane logo in its current position']);
+    rerender(<RadialLauncher {...p} category="apps" triggerLocked />);
+    expect(hint()).toEqual(['UNLOCK LOGO', 'Allow the compact Zorvane logo to be moved']);
+    rerender(<RadialLauncher {...p} category="apps" triggerLocked mode="compact" />);
+    rerender(<RadialLauncher {...p} category="apps" triggerLocked />);
+    expect(hint()).toBeNull();
+  });
+
+  it('a refused website address stays in the form with the focus; a usable one closes it', () => {
+    const p = props();
+    render(<RadialLauncher {...p} />);
+    fireEvent.click(byLabel('ADD SHORTCUT'));
+    fireEvent.click(websiteEntry());
+    fireEvent.change(byLabel('Website address'), { target: { value: 'not a url!!' } });
+    fireEvent.submit(byLabel('Website address'));
+    expect(p.onAddWebsite).toHaveBeenCalledWith('not a url!!');
+    const field = byLabel('Website address') as HTMLInputElement;
+    expect(field.value).toBe('not a url!!');
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: 'not-a-url.example' } });
+    fireEvent.submit(field);
+    expect(p.onAddWebsite).toHaveBeenLastCalledWith('not-a-url.example');
+    expect(document.querySelector('.radial-website-menu')).toBeNull();
+  });
+
+  it.each([
+    ['home', false],
+    ['apps', false],
+    ['system', true],
+    ['wallpaper', true],
+  ])('in %s the rotate buttons are covered by a panel: %s, and take no focus when they are', (category, covered) => {
+    render(<RadialLauncher {...props({ category, items: [item('a'), item('b')] })} />);
+    const stops = tabStops(document.body).map((node) => node.getAttribute('aria-label'));
+    expect(stops.includes('Rotate clockwise')).toBe(!covered);
+    expect(stops.includes('Rotate counter-clockwise')).toBe(!covered);
+  });
+
+  // What a control shows, as a name-in-text check reads it: case, punctuation and spacing aside.
+  const shown = (node: Node): string => {
+    if (node instanceof HTMLElement && node.getAttribute('aria-hidden') === 'true') return '';
+    if (node instanceof HTMLImageElement) return ` ${node.alt} `;
+    if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
+    return [...node.childNodes].map(shown).join(' ');
+  };
+  const words = (text: string) => text.toLowerCase().replace(/[^\p{L}\p{N}%]+/gu, ' ').trim();
+
+  it.each([
+    ['home', {}],
+    ['apps', { selectedIndex: 1 }],
+    ['files', { items: [] }],
+    ['system', { systemAudio: { level: 40, muted: false } }],
+    ['wallpaper', {}],
+  ])('in %s every orbit control\'s name holds the text it shows', (category, extra) => {
+    const items = [item('window:1', { title: 'Notes', subtitle: 'notes.exe', hwnd: '1', path: 'C:\\notes.exe' }), item('b', { subtitle: 'Running + minimized windows' })];
+    render(<RadialLauncher {...props({ category, items, ...extra })} />);
+    fireEvent.click(byLabel('ADD SHORTCUT'));
+    const tile = document.querySelector('.radial-item');
+    if (tile) fireEvent.contextMenu(tile);
+    const controls = [...document.querySelectorAll<HTMLElement>('.radial-canvas button, .radial-canvas input')];
+    expect(controls.length).toBeGreaterThan(10);
+    for (const control of controls) {
+      const text = words(shown(control));
+      const name = words(control.getAttribute('aria-label') ?? shown(control));
+      expect(name, `${control.outerHTML.slice(0, 120)}`).toContain(text);
+    }
   });
 });
 
