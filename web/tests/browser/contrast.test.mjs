@@ -140,4 +140,26 @@ describe('text contrast from pixels', () => {
       await page.close();
     }
   });
+
+  it('with high contrast on the selected segment and tab keep their own colour; under forced colours the states stay apart', async () => {
+    const { page } = await open('tessal', { settings: { highContrast: true } });
+    await page.click('nav[data-controller-group="main-navigation"] button[aria-label="Settings"]');
+    await page.waitForSelector('.segments button.active');
+    const colours = (selector, property) => page.$$eval(selector, (nodes, name) => nodes.map((node) => getComputedStyle(node)[name]), property);
+    const apart = async (property) => {
+      for (const [on, off] of [
+        ['.segments button.active', '.segments button:not(.active)'],
+        ['.settings-tabs button.active', '.settings-tabs button:not(.active)'],
+        ['.zorvane-toggle.is-on .toggle-track', '.zorvane-toggle:not(.is-on) .toggle-track'],
+      ]) {
+        const [chosen] = await colours(on, property);
+        const [other] = await colours(off, property);
+        assert.ok(chosen && other && chosen !== other, `${on} and ${off} share ${property} ${chosen}`);
+      }
+    };
+    assert.notEqual((await colours('.segments button.active', 'color'))[0], (await colours('.segments button:not(.active)', 'color'))[0]);
+    await page.emulateMedia({ forcedColors: 'active' });
+    await apart('backgroundColor');
+    await page.close();
+  });
 });
