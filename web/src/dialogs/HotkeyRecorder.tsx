@@ -2,13 +2,17 @@ import { Keyboard, RotateCcw, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import type { HotkeyRecorderProps } from '../frame/slotProps';
 import { captureShortcut, failureText, shortcutApplicable, type CapturedShortcut } from './shortcutText';
-import { trapFocus } from '../input/focusTrap';
+import { isTab, trapFocus } from '../input/focusTrap';
 
 const nothingCaptured: CapturedShortcut = { text: '', parts: 0, error: '' };
 
+const noModifier = (event: KeyboardEvent) => !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey;
+
 /**
  * Records one key combination and hands it to `onApply`. Every key press is taken ahead of the
- * page, except a bare Escape, which closes the recorder so a keyboard-only user can leave it.
+ * page, except the keys that can never be a shortcut, so a keyboard-only user can finish or leave
+ * it: a bare Escape closes the recorder, Tab and Shift+Tab move between its controls, and a bare
+ * Enter or Space presses the focused button or, elsewhere, Enter applies the captured combination.
  */
 export function HotkeyRecorder({ current, title = 'Bind Tessal shortcut', onApply, onReset, onClose }: HotkeyRecorderProps) {
   const [captured, setCaptured] = useState<CapturedShortcut>(nothingCaptured);
@@ -17,18 +21,22 @@ export function HotkeyRecorder({ current, title = 'Bind Tessal shortcut', onAppl
   const mounted = useRef(true);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
+  const applyRef = useRef<() => unknown>(() => undefined);
 
   useEffect(() => {
     mounted.current = true;
     const onKey = (event: KeyboardEvent) => {
-      event.preventDefault();
+      // The focus trap moves the focus on Tab; nothing else on the page hears these keys.
+      if (isTab(event) && !event.ctrlKey && !event.altKey && !event.metaKey) return;
       event.stopImmediatePropagation();
-      const bareEscape =
-        (event.key === 'Escape' || event.key === 'Esc') && !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey;
-      if (bareEscape) {
+      const onButton = document.activeElement instanceof HTMLButtonElement;
+      if (noModifier(event) && (event.key === 'Enter' || event.key === ' ') && onButton) return;
+      event.preventDefault();
+      if (noModifier(event) && (event.key === 'Escape' || event.key === 'Esc')) {
         closeRef.current();
         return;
       }
+      if (noModifier(event) && event.key === 'Enter' && applyRef.current()) return;
       const next = captureShortcut(event);
       setCaptured(next);
       setError(next.error);
@@ -53,6 +61,12 @@ export function HotkeyRecorder({ current, title = 'Bind Tessal shortcut', onAppl
     } finally {
       if (mounted.current) setBusy(false);
     }
+  };
+
+  applyRef.current = () => {
+    if (!applicable) return false;
+    void apply();
+    return true;
   };
 
   const reset = async () => {

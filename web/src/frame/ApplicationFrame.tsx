@@ -42,47 +42,50 @@ function RadialLauncherSlot({ app, c }: { app: FrameModel; c: FrameComponents })
   const { state } = app;
   const { settings } = state;
   const set = app.setState;
+  // The wrapper draws no box of its own; it only makes the launcher inert behind a dialog.
   return (
-    <Launcher
-      mode={state.windowMode}
-      category={state.launcherCategory}
-      items={app.launcherItems}
-      selectedIndex={state.launcherIndex}
-      hotkey={settings.hotkey}
-      controllerReady={state.controllerReady}
-      controllerShortcut={controllerChordLabel(settings.controllerSummonBinding)}
-      triggerHidden={settings.triggerHidden}
-      triggerLocked={settings.triggerLocked}
-      onExpand={app.expandLauncher}
-      onCollapse={app.collapseToTrigger}
-      // Hiding the trigger from the launcher hides the window at once as well.
-      onTriggerHidden={(hidden) => app.setTriggerHidden(hidden, hidden)}
-      onLock={app.setTriggerLocked}
-      onMoveTrigger={app.moveTrigger}
-      onRotate={app.stepLauncher}
-      onActivate={app.activateLauncherItem}
-      onBack={app.launcherBack}
-      onAdd={app.addQuickAccess}
-      onAddWebsite={app.addWebsite}
-      search={state.launcherSearch}
-      onSearch={(text) => set({ launcherSearch: text })}
-      onSearchStart={() => app.openCategory('apps')}
-      onOpenActivity={() => app.openCategory('windows')}
-      onOpenSystem={() => app.openCategory('system')}
-      onSelect={(index) => set({ launcherIndex: index })}
-      onQuickActions={app.openQuickActionsForItem}
-      onReveal={app.revealItem}
-      onPin={app.pinItem}
-      onOpenTessal={() => app.showView('tessal')}
-      systemAudio={state.systemAudio}
-      onVolumeChange={app.setVolume}
-      onMuteChange={app.setMuted}
-      onChooseWallpaper={app.chooseBackgroundImage}
-      wallpaperBusy={state.wallpaperBusy}
-      // Until the stored settings arrive a reduced-motion user's wheel must not start turning.
-      autoRotate={state.settingsLoaded && !settings.reducedMotion}
-      addMenuRequests={state.addMenuRequests}
-    />
+    <div className="launcher-host" inert={blockingDialogShown(app, c) || undefined}>
+      <Launcher
+        mode={state.windowMode}
+        category={state.launcherCategory}
+        items={app.launcherItems}
+        selectedIndex={state.launcherIndex}
+        hotkey={settings.hotkey}
+        controllerReady={state.controllerReady}
+        controllerShortcut={controllerChordLabel(settings.controllerSummonBinding)}
+        triggerHidden={settings.triggerHidden}
+        triggerLocked={settings.triggerLocked}
+        onExpand={app.expandLauncher}
+        onCollapse={app.collapseToTrigger}
+        // Hiding the trigger from the launcher hides the window at once as well.
+        onTriggerHidden={(hidden) => app.setTriggerHidden(hidden, hidden)}
+        onLock={app.setTriggerLocked}
+        onMoveTrigger={app.moveTrigger}
+        onRotate={app.stepLauncher}
+        onActivate={app.activateLauncherItem}
+        onBack={app.launcherBack}
+        onAdd={app.addQuickAccess}
+        onAddWebsite={app.addWebsite}
+        search={state.launcherSearch}
+        onSearch={(text) => set({ launcherSearch: text })}
+        onSearchStart={() => app.openCategory('apps')}
+        onOpenActivity={() => app.openCategory('windows')}
+        onOpenSystem={() => app.openCategory('system')}
+        onSelect={(index) => set({ launcherIndex: index })}
+        onQuickActions={app.openQuickActionsForItem}
+        onReveal={app.revealItem}
+        onPin={app.pinItem}
+        onOpenTessal={() => app.showView('tessal')}
+        systemAudio={state.systemAudio}
+        onVolumeChange={app.setVolume}
+        onMuteChange={app.setMuted}
+        onChooseWallpaper={app.chooseBackgroundImage}
+        wallpaperBusy={state.wallpaperBusy}
+        // Until the stored settings arrive a reduced-motion user's wheel must not start turning.
+        autoRotate={state.settingsLoaded && !settings.reducedMotion}
+        addMenuRequests={state.addMenuRequests}
+      />
+    </div>
   );
 }
 
@@ -124,14 +127,16 @@ function QuickActionsSlot({ app, c }: { app: FrameModel; c: FrameComponents }) {
 }
 
 /**
- * While one of these dialogs shows over the panel, the screen behind it takes no keys, focus or
- * presses, so its own controls cannot act behind the dialog; the title bar and sidebar stay usable
- * to the pointer (the dialog keeps the keyboard focus).
+ * While one of these dialogs shows over the panel or the launcher, what lies behind it takes no
+ * keys, focus or presses and is hidden from assistive technology, so its own controls cannot act
+ * behind the dialog; the panel's title bar and sidebar stay usable to the pointer (the dialog keeps
+ * the keyboard focus).
  */
 function blockingDialogShown(app: FrameModel, c: FrameComponents): boolean {
   const { state } = app;
   return (
     (!!c.QuickActionsDialog && state.quickActionsOpen && !!app.quickActionsWindow) ||
+    (!!c.OnScreenKeyboard && state.keyboardTarget !== null) ||
     (!!c.AdvancedViewGuide && state.advancedGuideOpen) ||
     (!!c.HotkeyRecorder && state.bindingTarget !== null) ||
     (!!c.ControllerChordRecorder && state.chordRecorderOpen) ||

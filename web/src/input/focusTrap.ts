@@ -1,13 +1,40 @@
 // Keeps the keyboard focus inside the open modal: Tab and Shift+Tab cycle through its own controls,
 // and focus that lands behind it (a click on the title bar, a script) is taken back, so no key
 // reaches what lies behind. The modal opened last holds the focus; the page's own key listeners
-// (Escape and the others on the window) still hear every key.
+// (Escape and the others on the window) still hear every key. When a modal closes, the focus goes
+// back to the element that opened it, so a keyboard user carries on where they were.
 
-const open: HTMLElement[] = [];
+interface OpenModal {
+  modal: HTMLElement;
+  /** The element focused when the modal opened; the page body when nothing was. */
+  opener: Element;
+  /** The modal that held the opener, whose own opener takes over when the opener is gone. */
+  outer: OpenModal | null;
+}
+
+const open: OpenModal[] = [];
 
 const candidates = 'button, input, select, textarea, a[href], [tabindex]';
 
-const topModal = (): HTMLElement | null => open.at(-1) ?? null;
+const topModal = (): HTMLElement | null => open.at(-1)?.modal ?? null;
+
+// The last few elements that held the focus, newest last, with the body standing for "nothing".
+// A modal that focuses its own first control as it mounts (autofocus) has already taken the focus
+// when it registers, so its opener is found here.
+const recent: Element[] = [];
+const remember = (element: Element) => {
+  if (recent.at(-1) === element) return;
+  recent.push(element);
+  if (recent.length > 4) recent.shift();
+};
+if (typeof document !== 'undefined') {
+  document.addEventListener('focusin', (event) => {
+    if (event.target instanceof Element) remember(event.target);
+  });
+  document.addEventListener('focusout', (event) => {
+    if (event.relatedTarget === null) remember(document.body);
+  });
+}
 
 /** Whether `element` may take the focus: anywhere while no modal is open, else only inside the top one. */
 export function mayTakeFocus(element: Element): boolean {
@@ -23,7 +50,7 @@ export function tabStops(container: Element): HTMLElement[] {
 }
 
 // WebKitGTK reports Shift+Tab as the key "Unidentified" on the Tab key.
-const isTab = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';
+export const isTab = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';
 
 function onKeyDown(event: KeyboardEvent) {
   const top = topModal();
@@ -47,10 +74,52 @@ function onFocusIn(event: FocusEvent) {
   else target.blur();
 }
 
+/** The element the focus was on before `modal` took it. */
+function openerOf(modal: HTMLElement): Element {
+  const focused = document.activeElement;
+  if (focused instanceof HTMLElement && focused !== document.body && !modal.contains(focused)) return focused;
+  for (let i = recent.length - 1; i >= 0; i -= 1) {
+    const element = recent[i];
+    if (!modal.contains(element)) return element.isConnected ? element : document.body;
+  }
+  return document.body;
+}
+
+/** Where the focus goes once `closed` is gone: its opener, or the opener of the modal that held a removed one. */
+function returnTarget(closed: OpenModal): HTMLElement | null {
+  for (let record: OpenModal | null = closed; record !== null; record = record.outer) {
+    const { opener } = record;
+    if (opener === document.body) return null;
+    if (opener.isConnected) return opener instanceof HTMLElement ? opener : null;
+  }
+  return null;
+}
+
+function returnFocus(closed: OpenModal) {
+  // Runs once the page has redrawn: the modal is removed and what lay behind it is no longer inert.
+  queueMicrotask(() => {
+    const focused = document.activeElement;
+    const dropped = focused === null || focused === document.body || !focused.isConnected || closed.modal.contains(focused);
+    const target = returnTarget(closed);
+    if (!dropped || target === null || target.closest('[inert]') !== null || !mayTakeFocus(target)) return;
+    target.focus({ preventScroll: true });
+  });
+}
+
+/** Gives the focus to the dialog itself when the modal has not put it on one of its own controls. */
+function focusDialog(modal: HTMLElement) {
+  requestAnimationFrame(() => {
+    if (!modal.isConnected || topModal() !== modal || modal.contains(document.activeElement)) return;
+    const dialog = modal.querySelector<HTMLElement>('[role="dialog"], [role="alertdialog"]') ?? modal;
+    if (!dialog.hasAttribute('tabindex')) dialog.tabIndex = -1;
+    dialog.focus({ preventScroll: true });
+  });
+}
+
 /**
  * A ref callback for a modal's outermost element: from its mount to its removal the modal holds
- * the focus as described above. Focus left behind it is dropped, and no control takes it at once:
- * the first Tab enters the modal.
+ * the focus as described above. Focus left behind it is dropped and the dialog itself takes it, so
+ * no control acts on a stray key and the first Tab reaches the modal's first control.
  */
 export function trapFocus(modal: HTMLElement | null): (() => void) | undefined {
   if (modal === null) return undefined;
@@ -58,12 +127,17 @@ export function trapFocus(modal: HTMLElement | null): (() => void) | undefined {
     document.addEventListener('keydown', onKeyDown, true);
     document.addEventListener('focusin', onFocusIn, true);
   }
-  open.push(modal);
+  const opener = openerOf(modal);
+  const outer = [...open].reverse().find((record) => record.modal.contains(opener)) ?? null;
+  const record: OpenModal = { modal, opener, outer };
+  open.push(record);
   const focused = document.activeElement;
   if (focused instanceof HTMLElement && focused !== document.body && !modal.contains(focused)) focused.blur();
+  focusDialog(modal);
   return () => {
-    const at = open.lastIndexOf(modal);
+    const at = open.lastIndexOf(record);
     if (at >= 0) open.splice(at, 1);
+    returnFocus(record);
     if (open.length > 0) return;
     document.removeEventListener('keydown', onKeyDown, true);
     document.removeEventListener('focusin', onFocusIn, true);

@@ -45,6 +45,15 @@ function focusInTextField(): boolean {
 
 const lower = (key: string) => (key.length === 1 ? key.toLowerCase() : key);
 
+/**
+ * Whether the tessal view's keys apply: the focus is on the page itself or on a card. A focused
+ * control (the sidebar, the title bar, the toolbar, a card's own buttons) keeps its keys.
+ */
+function focusOnTessalStage(): boolean {
+  const element = document.activeElement;
+  return element === null || element === document.body || element.matches('.tessal-stage, .tessal-card-position');
+}
+
 function orbitKey(event: KeyboardEvent, ops: WindowKeyOperations): boolean {
   switch (lower(event.key)) {
     case 'ArrowLeft':
@@ -80,6 +89,9 @@ function orbitKey(event: KeyboardEvent, ops: WindowKeyOperations): boolean {
 
 function tessalKey(event: KeyboardEvent, ops: WindowKeyOperations): boolean {
   const key = lower(event.key);
+  if (!focusOnTessalStage()) return false;
+  // On a card Tab moves the focus out to the view's controls; on the page it steps the cards.
+  if (key === 'Tab' && document.activeElement !== document.body) return false;
   if (key === 'Tab') {
     ops.stepTessalSelection(event.shiftKey ? -1 : 1);
     return true;

@@ -1,5 +1,5 @@
 import { Check, Keyboard, LocateFixed, MonitorCog, Sparkles } from 'lucide-react';
-import { ActionRow, SectionTitle, SegmentedSelect, SwitchStack } from './controls';
+import { ActionRow, onRadioGroupKeyDown, radioTabIndex, SectionTitle, SegmentedSelect, SwitchStack } from './controls';
 import type { TabProps } from './tabProps';
 
 const dockEdges = [
@@ -125,8 +125,8 @@ export function GeneralTab(props: TabProps) {
         ]}
       />
       {settings.openOnCursorMonitor ? null : (
-        <div className="monitor-picker" role="radiogroup" aria-label="Tessal monitor">
-          {monitors.map((monitor) => {
+        <div className="monitor-picker" role="radiogroup" aria-label="Tessal monitor" onKeyDown={onRadioGroupKeyDown}>
+          {monitors.map((monitor, index) => {
             const selected = settings.tessalMonitor === monitor.id;
             return (
               <button
@@ -134,6 +134,7 @@ export function GeneralTab(props: TabProps) {
                 type="button"
                 role="radio"
                 aria-checked={selected}
+                tabIndex={radioTabIndex(selected, index, monitors.some((other) => other.id === settings.tessalMonitor))}
                 className={selected ? 'active' : undefined}
                 onClick={() => setSetting('tessalMonitor', monitor.id)}
               >

@@ -1,6 +1,28 @@
 // The building blocks every settings tab is made of.
 import type { LucideIcon } from 'lucide-react';
-import type { ReactNode } from 'react';
+import type { KeyboardEvent, ReactNode } from 'react';
+
+const radioSteps: Record<string, number> = { ArrowLeft: -1, ArrowUp: -1, ArrowRight: 1, ArrowDown: 1 };
+
+/**
+ * The arrow keys of a radio group: they move to the next or previous choice, round the ends, and
+ * choose it, as a group of radio buttons does. Only the chosen one is a Tab stop.
+ */
+export function onRadioGroupKeyDown(event: KeyboardEvent<HTMLElement>) {
+  const step = radioSteps[event.key];
+  if (step === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
+  const radios = [...event.currentTarget.querySelectorAll<HTMLButtonElement>('[role="radio"]:not(:disabled)')];
+  const at = radios.indexOf(document.activeElement as HTMLButtonElement);
+  if (at < 0) return;
+  event.preventDefault();
+  event.stopPropagation();
+  const next = radios[(at + step + radios.length) % radios.length];
+  next.focus();
+  next.click();
+}
+
+/** The Tab stop of a radio: the chosen one, or the first when none is chosen. */
+export const radioTabIndex = (selected: boolean, index: number, anySelected: boolean) => (selected || (!anySelected && index === 0) ? 0 : -1);
 
 export interface ToggleSwitchProps {
   checked: boolean;
@@ -51,8 +73,8 @@ export function SegmentedSelect({ value, options, onChange, label }: SegmentedSe
   return (
     <div className="setting-control">
       <span className="control-label">{label}</span>
-      <div className="segments" role="radiogroup" aria-label={label}>
-        {options.map((option) => {
+      <div className="segments" role="radiogroup" aria-label={label} onKeyDown={onRadioGroupKeyDown}>
+        {options.map((option, index) => {
           const selected = option.value === value;
           return (
             <button
@@ -60,6 +82,7 @@ export function SegmentedSelect({ value, options, onChange, label }: SegmentedSe
               type="button"
               role="radio"
               aria-checked={selected}
+              tabIndex={radioTabIndex(selected, index, options.some((other) => other.value === value))}
               className={selected ? 'active' : undefined}
               onClick={() => onChange(option.value)}
             >

@@ -1,5 +1,5 @@
 import { AppWindow, CircleStar, Monitor, Pin, ShieldAlert } from 'lucide-react';
-import { memo, useRef, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
+import { memo, useEffect, useRef, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
 import type { PreviewSyncResult, WindowEntry } from '../types';
 
 export interface TessalCardProps {
@@ -35,6 +35,7 @@ function statusText(window: WindowEntry): string {
  */
 export const TessalCard = memo(function TessalCard({ window, offset, selected, favorite, preview, onSelect, onConfirm, onFavorite }: TessalCardProps) {
   const body = useRef<HTMLDivElement>(null);
+  const card = useRef<HTMLElement>(null);
   const press = useRef<Press | null>(null);
   const depth = Math.abs(offset);
   const outOfRange = depth > 2;
@@ -54,8 +55,14 @@ export const TessalCard = memo(function TessalCard({ window, offset, selected, f
     const distance = Math.hypot(event.clientX - record.x, event.clientY - record.y);
     if (event.timeStamp - record.at <= confirmWithinMs && distance <= confirmWithinPx) onConfirm(window);
   };
+  // While a card holds the focus, the focus follows the selection, so the keys act on what is shown.
+  useEffect(() => {
+    const focused = document.activeElement;
+    if (selected && focused !== card.current && focused instanceof Element && focused.matches('.tessal-card-position')) card.current?.focus();
+  }, [selected]);
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== 'Enter' && event.key !== ' ') return;
+    // The card's own buttons keep their keys.
+    if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
     event.preventDefault();
     onConfirm(window);
   };
@@ -77,11 +84,12 @@ export const TessalCard = memo(function TessalCard({ window, offset, selected, f
   const style = { '--tessal-offset': offset, '--tessal-depth': depth, zIndex: 20 - depth } as CSSProperties;
   return (
     <article
+      ref={card}
       className={className}
       style={style}
-      aria-hidden={outOfRange}
+      inert={outOfRange || undefined}
       aria-label={`${window.title}, ${window.executable}, ${window.monitorName}`}
-      role="button"
+      aria-current={selected || undefined}
       tabIndex={selected ? 0 : -1}
       onPointerDown={onPointerDown}
       onPointerCancel={() => {
@@ -129,7 +137,8 @@ export const TessalCard = memo(function TessalCard({ window, offset, selected, f
             <button
               type="button"
               className="card-open-button"
-              aria-label={`Open or switch to ${window.title}`}
+              tabIndex={selected ? undefined : -1}
+              aria-label={`Open / switch to ${window.title}`}
               onClick={(event) => {
                 event.stopPropagation();
                 onConfirm(window);
@@ -141,6 +150,7 @@ export const TessalCard = memo(function TessalCard({ window, offset, selected, f
             <button
               type="button"
               className={favorite ? 'favorite-button active' : 'favorite-button'}
+              tabIndex={selected ? undefined : -1}
               aria-label={favorite ? `Remove ${window.executable} from favorites` : `Favorite ${window.executable}`}
               title={favorite ? 'Remove favorite' : 'Add favorite'}
               onClick={(event) => {

@@ -63,7 +63,15 @@ export function TessalView({ app }: InPlaceProps) {
               onChange={(event) => set({ tessalSearch: event.target.value })}
             />
             {state.tessalSearch !== '' ? (
-              <button type="button" aria-label="Clear search" onClick={() => set({ tessalSearch: '' })}>
+              <button
+                type="button"
+                aria-label="Clear search"
+                onClick={() => {
+                  // The button goes with the text; the focus stays in the search box rather than being dropped.
+                  set({ tessalSearch: '' });
+                  app.refs.tessalSearchInput.current?.focus();
+                }}
+              >
                 <X size={13} />
               </button>
             ) : null}

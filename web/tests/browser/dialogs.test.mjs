@@ -78,26 +78,26 @@ describe('shortcut recorder', () => {
     await page.close();
   });
 
-  it('Tab, Enter and Space are captured and move or press nothing; a bare Escape closes it', async () => {
+  it('on the dialog Enter and Space are captured as keys with no modifier; Tab and Shift+Tab move and record nothing; a bare Escape closes it', async () => {
     const { page } = await openBinder({ replies: { reset_hotkey: { fail: 'Hotkey state is unavailable.' } } });
-    await page.focus('.modal-actions .button.ghost');
-    for (const [key, text] of [['Tab', 'Tab'], ['Enter', 'Enter'], ['Space', 'Space'], ['Shift+Tab', 'Shift+Tab']]) {
+    await page.waitForFunction(() => document.activeElement?.matches('.hotkey-modal'));
+    for (const [key, text] of [['Enter', 'Enter'], ['Space', 'Space']]) {
       await page.keyboard.press(key);
       assert.equal(await captured(page), text);
-      assert.equal(await activeText(page), 'Reset default', key);
+      assert.equal(await errorLine(page), 'Include at least one modifier key.');
     }
-    await page.keyboard.press('Control+B');
-    await page.focus('.modal-actions .button.primary');
-    await page.keyboard.press('Enter');
-    await page.keyboard.press('Control+B');
-    await page.keyboard.press('Space');
+    await page.focus('.modal-actions .button.ghost');
+    await page.keyboard.press('Tab');
+    assert.notEqual(await activeText(page), 'Reset default', 'Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await activeText(page), 'Reset default', 'Shift+Tab');
+    assert.doesNotMatch(await captured(page), /Tab/);
     await settled(page, 50);
     assert.deepEqual(await calls(page, 'apply_hotkey'), []);
     assert.deepEqual(await calls(page, 'reset_hotkey'), []);
 
     await page.click('text=Reset default');
-    await page.waitForSelector('[role="alert"]');
-    assert.equal(await errorLine(page), 'Hotkey state is unavailable.');
+    await page.waitForFunction(() => document.querySelector('[role="alert"]')?.textContent === 'Hotkey state is unavailable.');
     assert.equal(await page.$('.toast:has-text("Shortcut not reset")'), null);
 
     await page.keyboard.press('Escape');

@@ -63,17 +63,16 @@ describe('the window key handler', () => {
     await page.close();
   });
 
-  it('in the tessal view: Enter switches from a focused toolbar button, and Space then starts the search', async () => {
+  it('in the tessal view: a focused toolbar button keeps Enter, and Space presses it rather than searching', async () => {
     const { page } = await open('tessal');
     await page.focus('.tessal-tools .advanced-help-button');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'activate_window'));
-    assert.equal(await page.$('.advanced-guide'), null, 'the focused button was not pressed');
+    await page.waitForSelector('.advanced-guide');
+    assert.deepEqual(await calls(page, 'activate_window'), []);
     const { page: again } = await open('tessal');
     await again.focus('[data-controller-group="view-controls"] button');
     await again.keyboard.press(' ');
-    assert.equal(await searchValue(again), ' ');
-    assert.equal(await focused(again), 'Search open windows');
+    assert.equal(await searchValue(again), '');
     await page.close();
     await again.close();
   });

@@ -467,14 +467,16 @@ describe('tabs', () => {
 });
 
 describe('keyboard and bad input', () => {
-  it('Tab and Shift+Tab reach every control of each tab in document order; Enter, Space and arrows work them', async () => {
+  it('Tab and Shift+Tab reach every control of each tab in document order (one stop per radio group); Enter, Space and arrows work them', async () => {
     const { page, errors } = await openSettings('General & Input', { settings: { openOnCursorMonitor: false } });
+    // A radio group is one Tab stop, its chosen radio; the arrows move within it.
+    const stops = '.settings-screen :is(button, input):not(:disabled):not([tabindex="-1"])';
     const focusOrder = async (key) => {
-      const count = await page.$$eval('.settings-screen :is(button, input):not(:disabled)', (nodes) => nodes.length);
+      const count = await page.$$eval(stops, (nodes) => nodes.length);
       const seen = [];
       for (let step = 1; step < count; step += 1) {
         await page.keyboard.press(key);
-        seen.push(await page.evaluate(() => Array.from(document.querySelectorAll('.settings-screen :is(button, input):not(:disabled)')).indexOf(document.activeElement)));
+        seen.push(await page.evaluate((stops) => Array.from(document.querySelectorAll(stops)).indexOf(document.activeElement), stops));
       }
       return seen;
     };

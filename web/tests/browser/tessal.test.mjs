@@ -149,7 +149,7 @@ describe('cards', () => {
         const got = new DOMMatrix(getComputedStyle(card).transform);
         const worst = Math.max(...['m11', 'm13', 'm22', 'm31', 'm33', 'm41', 'm42', 'm43'].map((k) => Math.abs(want[k] - got[k]) * (k.startsWith('m4') ? 1 : w)));
         const style = getComputedStyle(card);
-        return { offset, worst, opacity: Number(style.opacity), z: Number(style.zIndex), hidden: card.getAttribute('aria-hidden'), pointer: style.pointerEvents };
+        return { offset, worst, opacity: Number(style.opacity), z: Number(style.zIndex), hidden: card.inert, pointer: style.pointerEvents };
       });
     }, wide);
 
@@ -163,7 +163,7 @@ describe('cards', () => {
         const depth = Math.abs(card.offset);
         assert.ok(card.worst <= 0.5, `offset ${card.offset} off by ${card.worst}`);
         assert.equal(card.z, 20 - depth);
-        assert.equal(card.hidden, String(depth > 2));
+        assert.equal(card.hidden, depth > 2);
         assert.ok(Math.abs(card.opacity - (depth > 2 ? 0 : 1 - depth * 0.28)) < 0.01, `opacity at ${card.offset}`);
         assert.equal(card.pointer, depth > 2 ? 'none' : 'auto');
       }

@@ -67,9 +67,14 @@ describe('keyboard only', () => {
     await page.waitForSelector('.tessal-card-position');
     await key('w');
     assert.equal(await searchValue(page), 'w');
-    // Tab leaves the search field for the next control, where the view's keys work again.
+    // Tab leaves the search field for its controls, which keep their own Enter.
     await key('Tab');
-    await key('x');
+    assert.equal(await focused(page), 'Clear search');
+    await key('Enter');
+    assert.equal(await searchValue(page), '');
+    assert.equal(await focused(page), 'Search open windows');
+    await keyTo(page, 'Tab', 'Quick ActionsX');
+    await key('Enter');
     await page.waitForSelector('.quick-modal');
     await page.waitForFunction(() => document.activeElement?.hasAttribute('data-quick-action'));
     const firstAction = await focused(page);
@@ -77,7 +82,7 @@ describe('keyboard only', () => {
     assert.notEqual(await focused(page), firstAction);
     await key('Escape');
     await page.waitForFunction(() => !document.querySelector('.quick-modal'));
-    // The filter row's buttons take no keys of their own here: Tab steps the cards and Enter switches.
+    assert.equal(await focused(page), 'Quick ActionsX', 'the focus is back on the opener');
     assert.equal(await pressedFilter(page), 0);
 
     // Back to the launcher, then its settings item opens the panel.

@@ -110,7 +110,18 @@ export function WorkspacesScreen(props: WorkspacesScreenProps) {
       )}
       {builderOpen && (
         <div className="modal-backdrop" role="presentation" ref={trapFocus}>
-          <section className="modal workspace-builder" role="dialog" aria-modal="true" aria-labelledby="workspace-builder-title">
+          <section
+            className="modal workspace-builder"
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="workspace-builder-title"
+            onKeyDown={(event) => {
+              // Escape closes the builder alone, as it closes a recorder; the screen stays.
+              if (event.key !== 'Escape' || event.ctrlKey || event.altKey || event.shiftKey || event.metaKey) return;
+              event.preventDefault();
+              setBuilderOpen(false);
+            }}
+          >
             <button
               type="button"
               className="icon-button modal-close"

@@ -89,7 +89,8 @@ describe('orbital root', () => {
       }),
     );
     expect(placed(container)).toEqual(['RadialLauncher', 'OnScreenKeyboard', 'QuickActionsDialog']);
-    expect(frameRoot(container).firstElementChild?.getAttribute('data-probe')).toBe('RadialLauncher');
+    expect(frameRoot(container).firstElementChild?.className).toBe('launcher-host');
+    expect(frameRoot(container).firstElementChild?.firstElementChild?.getAttribute('data-probe')).toBe('RadialLauncher');
     expect(frameRoot(container).lastElementChild?.className).toBe('toast-region');
     expect(props.RadialLauncher).toMatchObject({ mode: 'orbit', category: 'home', hotkey: 'Ctrl+Alt+Space', autoRotate: true });
     expect(props.RadialLauncher.controllerShortcut).toBe('OPTIONS / MENU + D-PAD UP');
@@ -321,7 +322,7 @@ describe('the screen behind a dialog', () => {
     ['the guide', { advancedGuideOpen: true }, true],
     ['the shortcut recorder', { bindingTarget: { kind: 'main' } }, true],
     ['the chord recorder', { chordRecorderOpen: true }, true],
-    ['the on-screen keyboard', { keyboardTarget: 'tessal' }, false],
+    ['the on-screen keyboard', { keyboardTarget: 'tessal' }, true],
     ['nothing', {}, false],
   ])('with %s open takes no input: %s', async (_name, open, blocked) => {
     const shell = new FakeShell({ list_windows: { windows: [win('5', 'C:\\Apps\\a.exe')], fortniteRunning: false, enumerationMs: 1 } });
