@@ -54,9 +54,8 @@ Status FakeWebView::post_message(std::string_view json) {
 
 void FakeWebView::release_memory() { ++memory_releases; }
 
-Result<std::unique_ptr<WebView>> FakeWebViewFactory::create(HWND parent, const WebViewOptions& options,
+Result<std::unique_ptr<WebView>> FakeWebViewFactory::create(HWND parent, const WebViewOptions& /*options*/,
                                                             WebViewEvents& events) {
-  last_options_ = options;
   auto view = std::make_unique<FakeWebView>(events, parent, views_);
   events.web_view_created({});
   return std::unique_ptr<WebView>(std::move(view));

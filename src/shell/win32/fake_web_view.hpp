@@ -69,11 +69,9 @@ class FakeWebViewFactory final : public WebViewFactory {
 
   // The views alive, oldest first.
   const std::vector<FakeWebView*>& views() const { return views_; }
-  const WebViewOptions& last_options() const { return last_options_; }
 
  private:
   std::vector<FakeWebView*> views_;
-  WebViewOptions last_options_;
 };
 
 }  // namespace zorvane::shell::win32

@@ -42,7 +42,7 @@ export interface FrameComponents {
   TutorialDialog?: ComponentType<TutorialDialogProps>;
 }
 
-/** The components that exist so far. */
+/** The screens and dialogs the frame places in its slots. */
 export const frameComponents: FrameComponents = {
   RadialLauncher,
   SettingsScreen,
