@@ -190,7 +190,8 @@ export function Wheel({ rotation, orbiting, onHover, activate, openMenu, ...prop
                   <ItemIcon item={item} />
                 </span>
                 <strong>{item.title}</strong>
-                {item.subtitle ? <small>{item.subtitle}</small> : null}
+                {/* The space keeps the two lines two words apart in the tile's text, which its name holds. */}
+                {item.subtitle ? <> <small>{item.subtitle}</small></> : null}
               </span>
             </button>
           );

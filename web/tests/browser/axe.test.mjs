@@ -16,9 +16,6 @@ const open = (where, options) => openIn({ context: browser.context, base }, wher
 // glows, gradients and transparency are as painted; axe reads declared colours and reports most
 // texts over them as unknown or wrong.
 const laterRules = { 'color-contrast': { enabled: false } };
-// The orbit's tiles show a short name inside a longer label; the launcher's names are mended
-// separately, and this rule comes back on for the orbit once they are.
-const orbitRules = { ...laterRules, 'label-content-name-mismatch': { enabled: false } };
 
 async function violations(page, rules = laterRules) {
   await page.addScriptTag({ content: axeSource });
@@ -57,7 +54,7 @@ describe('axe-core, WCAG 2.1 A and AA', () => {
     for (const [name, where, go] of states) {
       const { page } = await open(where, { settings: { highContrast: true } });
       await go?.(page);
-      for (const violation of await violations(page, where === 'orbit' ? orbitRules : laterRules)) found.push(`${name}: ${violation}`);
+      for (const violation of await violations(page)) found.push(`${name}: ${violation}`);
       await page.close();
     }
     assert.deepEqual(found, []);
