@@ -207,8 +207,8 @@ describe('step rotation', () => {
     const { page } = await openPreview({ settings: { reducedMotion: false }, clock: true, context: clocked.context });
     const angle = () =>
       page.$eval('.radial-item.radial-slot-0', (node) => {
-        const left = parseFloat(node.style.left) - 50;
-        const top = parseFloat(node.style.top) - 50;
+        const left = parseFloat(node.style.getPropertyValue('--slot-x'));
+        const top = parseFloat(node.style.getPropertyValue('--slot-y'));
         return (Math.atan2(top, left) * 180) / Math.PI + 90;
       });
     const turn = async (ms) => {
