@@ -96,16 +96,21 @@ class WholePicture final : public RowSink {
   Picture picture_;
 };
 
-void feed_rows(const Picture& picture, RowSink& sink) {
-  const RowLayout layout{picture.width, picture.height, picture.channels, picture.bits};
-  if (!sink.begin(layout)) return;
+// Hands each row of a whole picture to `take`, top-down.
+template <typename Take>
+void for_each_row(const Picture& picture, Take&& take) {
   const std::size_t samples = std::size_t{picture.width} * picture.channels;
   for (std::uint32_t r = 0; r < picture.height; ++r) {
     if (picture.bits == 16)
-      sink.row(picture.wide.data() + r * samples);
+      take(static_cast<const void*>(picture.wide.data() + r * samples));
     else
-      sink.row(picture.narrow.data() + r * samples);
+      take(static_cast<const void*>(picture.narrow.data() + r * samples));
   }
+}
+
+void feed_rows(const Picture& picture, RowSink& sink) {
+  if (!sink.begin(RowLayout{picture.width, picture.height, picture.channels, picture.bits})) return;
+  for_each_row(picture, [&sink](const void* row) { sink.row(row); });
 }
 
 // ----- PNG -----
@@ -476,13 +481,7 @@ Picture resize_region(const Picture& picture, std::uint32_t scaled_width, std::u
                       std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
   const RowLayout layout{picture.width, picture.height, picture.channels, picture.bits};
   RegionScaler scaler(layout, scaled_width, scaled_height, x, y, w, h);
-  const std::size_t samples = std::size_t{picture.width} * picture.channels;
-  for (std::uint32_t r = 0; r < picture.height; ++r) {
-    if (picture.bits == 16)
-      scaler.push(picture.wide.data() + r * samples);
-    else
-      scaler.push(picture.narrow.data() + r * samples);
-  }
+  for_each_row(picture, [&scaler](const void* row) { scaler.push(row); });
   return scaler.take();
 }
 

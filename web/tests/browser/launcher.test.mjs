@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
-import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
+import { base, browser, calls, desktopWindow, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
@@ -13,20 +13,7 @@ const orbitViewport = { width: 520, height: 520 };
 
 withBrowser({ resultsDir });
 
-const window = (hwnd, title, executable) => ({
-  hwnd,
-  title,
-  executable,
-  processPath: `C:\\Apps\\${executable}`,
-  processId: Number(hwnd),
-  monitorId: 'DISPLAY1',
-  monitorName: 'Display 1',
-  monitorIndex: 0,
-  minimized: false,
-  maximized: false,
-  iconDataUrl: null,
-  zOrder: Number(hwnd),
-});
+const window = desktopWindow;
 const windows = {
   windows: [window('101', 'Notes', 'notes.exe'), window('102', 'Browser', 'browser.exe'), window('103', 'Mail', 'mail.exe')],
   fortniteRunning: false,

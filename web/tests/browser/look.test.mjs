@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { base, browser, emit, openWithShell, withBrowser } from './frameHarness.mjs';
+import { base, browser, desktopWindow, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { decodePng } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
@@ -24,22 +24,8 @@ const frameTimes = [0, 287, 575, 2300];
 
 withBrowser({ resultsDir });
 
-const openWindow = (hwnd, title) => ({
-  hwnd,
-  title,
-  executable: `${title.toLowerCase()}.exe`,
-  processPath: `C:\\Apps\\${title.toLowerCase()}.exe`,
-  processId: Number(hwnd),
-  monitorId: 'DISPLAY1',
-  monitorName: 'Display 1',
-  monitorIndex: 0,
-  minimized: false,
-  maximized: false,
-  iconDataUrl: null,
-  zOrder: Number(hwnd),
-});
 const windows = {
-  windows: ['Notes', 'Browser', 'Mail', 'Music', 'Terminal'].map((title, i) => openWindow(String(101 + i), title)),
+  windows: ['Notes', 'Browser', 'Mail', 'Music', 'Terminal'].map((title, i) => desktopWindow(String(101 + i), title, `${title.toLowerCase()}.exe`)),
   fortniteRunning: false,
   enumerationMs: 1,
 };
