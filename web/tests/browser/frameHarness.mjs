@@ -123,11 +123,11 @@ export async function openWithShell(context, baseUrl, { settings = {}, replies =
 }
 
 /** One entry of a "list_windows" answer: a plain window on the first display. */
-export const desktopWindow = (hwnd, title, executable) => ({
+export const desktopWindow = (hwnd, title, executable, processPath = `C:\\Apps\\${executable}`) => ({
   hwnd,
   title,
   executable,
-  processPath: `C:\\Apps\\${executable}`,
+  processPath,
   processId: Number(hwnd),
   monitorId: 'DISPLAY1',
   monitorName: 'Display 1',
