@@ -41,8 +41,8 @@ BENCHMARK(BM_PollCyclePure)->Unit(benchmark::kNanosecond);
 void BM_PollCycleOverSimulatedPads(benchmark::State& state) {
   testing::ControllerFixture fixture;
   fixture.hold(1, platform::pad_button::menu);
-  controller::SummonLatches latches{};
-  for (auto _ : state) run_controller_cycle(fixture.app(), latches);
+  ControllerCycleMemory memory;
+  for (auto _ : state) run_controller_cycle(fixture.app(), memory);
 }
 BENCHMARK(BM_PollCycleOverSimulatedPads)->Unit(benchmark::kMicrosecond);
 

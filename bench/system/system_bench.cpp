@@ -1,14 +1,17 @@
 // Figures for the PC controls: each audio command over the simulated endpoint
 // (a worker thread and the full step sequence per call), and the lock-screen
-// pipeline's decode, scale and encode for a 4000 by 3000 JPEG and a 3840 by
-// 2160 PNG, with the peak of heap bytes in use during one whole pass; and how
+// pipeline's decode, scale and encode for a 4000 by 3000 JPEG, a 36-megapixel
+// one, a 3840 by 2160 PNG and a 6000 by 6000 one, with the peak of heap bytes
+// in use during one whole pass; and how
 // long the picture commands hold the main loop for a PNG bomb, a BMP claiming
 // more than it holds, and the largest JPEG accepted.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -30,10 +33,15 @@ std::atomic<std::size_t> g_peak{0};
 
 void note_allocation(void* block) {
   if (block == nullptr) return;
-  const std::size_t live = g_live.fetch_add(malloc_usable_size(block)) + malloc_usable_size(block);
+  const std::size_t size = malloc_usable_size(block);
+  const std::size_t live = g_live.fetch_add(size) + size;
   std::size_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
   }
+}
+
+void note_release(void* block) {
+  if (block != nullptr) g_live.fetch_sub(malloc_usable_size(block));
 }
 
 void reset_peak() { g_peak.store(g_live.load()); }
@@ -43,24 +51,59 @@ double peak_mib_above(std::size_t base) {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
+// The C allocator itself is counted, so the decoders' own buffers (libjpeg's
+// and libpng's, which never pass through operator new) are in the peak.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) {
+  void* block = __libc_malloc(size);
   note_allocation(block);
   return block;
 }
-namespace {
-void release_block(void* block) noexcept {
-  if (block == nullptr) return;
-  g_live.fetch_sub(malloc_usable_size(block));
-  std::free(block);
+void* calloc(std::size_t count, std::size_t size) {
+  void* block = __libc_calloc(count, size);
+  note_allocation(block);
+  return block;
 }
-}  // namespace
+void* realloc(void* block, std::size_t size) {
+  note_release(block);
+  void* moved = __libc_realloc(block, size);
+  note_allocation(moved != nullptr ? moved : (size == 0 ? nullptr : block));
+  return moved;
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+  void* block = __libc_memalign(alignment, size);
+  note_allocation(block);
+  return block;
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+  void* block = memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *out = block;
+  return 0;
+}
+void free(void* block) {
+  note_release(block);
+  __libc_free(block);
+}
+}
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { release_block(block); }
-void operator delete(void* block, std::size_t) noexcept { release_block(block); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 #pragma GCC diagnostic pop
 
 namespace zorvane::system {
@@ -113,37 +156,69 @@ Picture photo_like(std::uint32_t width, std::uint32_t height) {
   return picture;
 }
 
+// The same with sensor noise, which a camera's file keeps: its JPEG is as
+// large as a real photo's (about 12 MiB at 36 megapixels), not a few MiB.
+Picture noisy_photo(std::uint32_t width, std::uint32_t height) {
+  Picture picture = photo_like(width, height);
+  std::uint32_t seed = 12345;
+  for (auto& sample : picture.narrow) {
+    seed = seed * 1664525u + 1013904223u;
+    const int noisy = sample + static_cast<int>((seed >> 24) % 25) - 12;
+    sample = static_cast<std::uint8_t>(std::clamp(noisy, 0, 255));
+  }
+  return picture;
+}
+
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The pipeline as the lock-screen command runs it: the crop decoded row by row
+// (a JPEG at a reduced size), then the staged JPEG encoded; the peak counts
+// every heap byte above what was in use before, the file's bytes aside.
 void run_pipeline(benchmark::State& state, const std::string& file, ImageFormat format) {
-  double decode_ms = 0, scale_ms = 0, encode_ms = 0, peak = 0;
+  double crop_ms = 0, encode_ms = 0, peak = 0;
   for (auto _ : state) {
     const std::size_t base = g_live.load();
     reset_peak();
     auto start = std::chrono::steady_clock::now();
-    auto picture = decode_picture(file, format);
-    decode_ms += ms_since(start);
+    auto cropped = decode_lock_screen_crop(file, format);
+    if (!cropped) {
+      state.SkipWithError(cropped.error().c_str());
+      return;
+    }
+    const auto rgb = to_rgb8(cropped.value());
+    crop_ms += ms_since(start);
     start = std::chrono::steady_clock::now();
-    const CoverFit fit = cover_fit(picture->width, picture->height);
-    Picture cropped = resize_region(picture.value(), fit.width, fit.height, fit.crop_x, fit.crop_y,
-                                    fit.crop_width, fit.crop_height);
-    picture = Picture{};
-    const auto rgb = to_rgb8(cropped);
-    scale_ms += ms_since(start);
-    start = std::chrono::steady_clock::now();
-    auto jpeg = encode_jpeg(rgb, cropped.width, cropped.height, kLockScreenJpegQuality);
+    auto jpeg = encode_jpeg(rgb, cropped->width, cropped->height, kLockScreenJpegQuality);
     encode_ms += ms_since(start);
     benchmark::DoNotOptimize(jpeg);
     peak = std::max(peak, peak_mib_above(base));
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["decode_ms"] = decode_ms / n;
-  state.counters["scale_ms"] = scale_ms / n;
+  state.counters["decode_and_scale_ms"] = crop_ms / n;
   state.counters["encode_ms"] = encode_ms / n;
   state.counters["peak_MiB"] = peak;
+  state.counters["file_MiB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
 }
+
+// A 36-megapixel camera photo (7360 by 4912).
+const std::string& jpeg_36mp() {
+  static const std::string jpeg = [] {
+    const Picture source = noisy_photo(7360, 4912);
+    return encode_jpeg(source.narrow, 7360, 4912, 92).value();
+  }();
+  return jpeg;
+}
+
+void BM_LockScreenPipelineJpeg36MP(benchmark::State& state) { run_pipeline(state, jpeg_36mp(), ImageFormat::jpeg); }
+BENCHMARK(BM_LockScreenPipelineJpeg36MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LockScreenPipelinePng6000x6000(benchmark::State& state) {
+  static const std::string png = testing::encode_png(noisy_photo(6000, 6000));
+  run_pipeline(state, png, ImageFormat::png);
+}
+BENCHMARK(BM_LockScreenPipelinePng6000x6000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LockScreenPipelineJpeg4000x3000(benchmark::State& state) {
   const Picture source = photo_like(4000, 3000);
@@ -203,6 +278,27 @@ void BM_SetLockScreenWallpaperCommand(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetLockScreenWallpaperCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole command for the 36-megapixel photo: the time it holds the calling
+// (main) thread, and the peak of heap bytes above rest, the file's copies included.
+void BM_SetLockScreenWallpaperCommandJpeg36MP(benchmark::State& state) {
+  platform::sim::SimulatedDesktop desktop(picture_scenario(u"Photo.jpg", jpeg_36mp()));
+  platform::testing::ManualClock clock;
+  std::uint64_t tick = 134'000'000'000'000'000ull;
+  double peak = 0;
+  for (auto _ : state) {
+    clock.set_file_time(tick += 100);
+    LockScreenServices services{desktop, desktop, desktop, desktop, clock};
+    const std::size_t base = g_live.load();
+    reset_peak();
+    auto reply = apply_lock_screen_image(services, "C:\\Users\\Ada\\Pictures\\Photo.jpg");
+    peak = std::max(peak, peak_mib_above(base));
+    if (!reply) state.SkipWithError(reply.error().c_str());
+    desktop.clear_calls();
+  }
+  state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_SetLockScreenWallpaperCommandJpeg36MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 16000 by 11000 RGB PNG of one colour: about half a megabyte that decodes
 // to 504 MiB.

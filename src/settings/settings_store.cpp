@@ -19,6 +19,12 @@ AppSettings SettingsStore::read_settings() const {
   return clone_settings(*guard);
 }
 
+std::uint64_t SettingsStore::revision() const {
+  auto guard = settings_.read();
+  if (guard.poisoned()) throw platform::PoisonedLock(std::string(kSettingsLockPoisoned));
+  return revision_;
+}
+
 Result<AppSettings> SettingsStore::store_settings(AppSettings settings) {
   if (auto refused = saves_refused_.read(); refused->has_value()) return make_error(**refused);
   auto validated = validate_settings(std::move(settings));
@@ -32,6 +38,7 @@ Result<AppSettings> SettingsStore::store_settings(AppSettings settings) {
     auto guard = settings_.write();
     if (guard.poisoned()) return make_error(std::string(kSettingsUnavailable));
     std::swap(*guard, copy);
+    ++revision_;
   }
   // `copy` now holds the old record, destroyed outside the lock.
   return validated;

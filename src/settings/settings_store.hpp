@@ -3,6 +3,7 @@
 // The one live settings record of the running program. Callers get copies and
 // hand whole records back; nothing edits the stored record in place.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ class SettingsStore {
   // Throws platform::PoisonedLock when the settings lock is poisoned.
   AppSettings read_settings() const;
 
+  // How many records have been stored so far: a reader that keeps a few
+  // fields reads the record again only when this moves. Throws like
+  // read_settings when the settings lock is poisoned.
+  std::uint64_t revision() const;
+
   // Validates the record, writes it to the file and then swaps it in; on any
   // failure the stored record is unchanged. Only one thread (the main thread)
   // may store: the file write and the swap are not under one lock.
@@ -50,6 +56,7 @@ class SettingsStore {
   SettingsFileServices services_;
   std::filesystem::path path_;
   platform::Guarded<AppSettings> settings_;
+  std::uint64_t revision_ = 0;  // under settings_'s lock
   platform::Guarded<std::optional<std::string>> recovery_notice_;
   platform::Guarded<std::optional<std::string>> saves_refused_;
 };

@@ -117,14 +117,10 @@ Result<std::string> apply_lock_screen_image(const LockScreenServices& services, 
   auto file = services.files.read_file(canonical.value(), static_cast<std::size_t>(kLargestImageBytes) + 1);
   if (!file) return make_error(std::string(kOpenImagePrefix) + file.error().message);
   if (!format) return make_error(std::string(kDecodeImagePrefix) + "The file's name names no image format.");
-  auto picture = decode_picture(file.value(), *format);
+  auto decoded = decode_lock_screen_crop(file.value(), *format);
   file = std::string();
-  if (!picture) return make_error(std::string(kDecodeImagePrefix) + picture.error());
-
-  const CoverFit fit = cover_fit(picture->width, picture->height);
-  Picture cropped = resize_region(picture.value(), fit.width, fit.height, fit.crop_x, fit.crop_y,
-                                  fit.crop_width, fit.crop_height);
-  picture = Picture{};
+  if (!decoded) return make_error(std::string(kDecodeImagePrefix) + decoded.error());
+  const Picture cropped = std::move(decoded).value();
   const std::vector<std::uint8_t> rgb = to_rgb8(cropped);
 
   if (auto created = services.files.write_file(staged, {}); !created)

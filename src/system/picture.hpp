@@ -1,7 +1,7 @@
 #pragma once
 
 // The lock-screen image's pipeline: decoding a PNG, JPEG or BMP file within a
-// memory bound, fitting it to cover 1920 by 1080 with a Lanczos filter of
+// memory bound (row by row, a JPEG at a reduced size), fitting it to cover 1920 by 1080 with a Lanczos filter of
 // radius 3 (scaling only the part the centre crop keeps), dropping alpha to
 // 8-bit RGB, and encoding a baseline JPEG.
 
@@ -40,6 +40,15 @@ struct Picture {
 // the decoder's own text.
 Result<Picture> decode_picture(std::string_view file, ImageFormat format,
                                std::size_t max_bytes = kLargestPictureBytes);
+
+// The centre crop of the picture fitted to cover 1920 by 1080, as
+// resize_region gives it, without holding the decoded picture: the rows are
+// scaled as they come, a JPEG's at the least of the decoder's reduced sizes
+// (eighths of the full size) that still covers. Only an interlaced PNG or a
+// BMP is held whole, once, within max_bytes. The error is the decoder's own
+// text.
+Result<Picture> decode_lock_screen_crop(std::string_view file, ImageFormat format,
+                                        std::size_t max_bytes = kLargestPictureBytes);
 
 // The size that covers 1920 by 1080 at the source's aspect ratio, and the
 // centre crop of it.

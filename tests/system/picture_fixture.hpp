@@ -39,6 +39,7 @@ inline void append_png(png_structp png, png_bytep data, png_size_t length) {
 struct PngRows {
   const Picture& picture;
   std::uint32_t height;
+  bool interlaced = false;
 };
 
 // The rows as a PNG file, the picture's rows repeating to fill the height.
@@ -56,12 +57,14 @@ inline std::string write_png(const PngRows& rows) {
   const int types[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                        PNG_COLOR_TYPE_RGBA};
   png_set_IHDR(png, info, picture.width, height, static_cast<int>(picture.bits), types[picture.channels],
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               rows.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   if (picture.bits == 16) png_set_swap(png);
+  const int passes = png_set_interlace_handling(png);
   const std::size_t row = std::size_t{picture.width} * picture.channels;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint32_t r = y % picture.height;
+  for (std::uint32_t y = 0; y < height * static_cast<std::uint32_t>(passes); ++y) {
+    const std::uint32_t r = y % height % picture.height;
     auto* data = picture.bits == 16
                      ? reinterpret_cast<png_bytep>(const_cast<std::uint16_t*>(picture.wide.data() + r * row))
                      : const_cast<png_bytep>(picture.narrow.data() + r * row);

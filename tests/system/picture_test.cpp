@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <numbers>
@@ -196,6 +197,111 @@ TEST(Decode, APictureBeyondTheBoundFailsBeforeItIsAllocated) {
   auto small_bound =
       decode_picture(encode_png(pattern_picture(64, 64, 3, 8)), ImageFormat::png, 64 * 64 * 3 - 1);
   ASSERT_FALSE(small_bound);
+}
+
+// A smooth picture with an edge: a gradient whose right quarter is blue.
+Picture gradient_with_edge(std::uint32_t width, std::uint32_t height) {
+  Picture picture{width, height, 3, 8, {}, {}};
+  picture.narrow.resize(picture.sample_count());
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      auto* p = &picture.narrow[(std::size_t{y} * width + x) * 3];
+      const bool blue = x >= width * 3 / 4;
+      p[0] = blue ? 0 : static_cast<std::uint8_t>(40 + x * 160 / width);
+      p[1] = blue ? 0 : static_cast<std::uint8_t>(200 - y * 120 / height);
+      p[2] = blue ? 255 : 60;
+    }
+  return picture;
+}
+
+// The crop by the whole picture's route: decoded whole, then resized.
+Picture crop_of_whole(const std::string& file, ImageFormat format) {
+  auto whole = decode_picture(file, format);
+  EXPECT_TRUE(whole) << whole.error();
+  const CoverFit fit = cover_fit(whole->width, whole->height);
+  return resize_region(whole.value(), fit.width, fit.height, fit.crop_x, fit.crop_y, fit.crop_width,
+                       fit.crop_height);
+}
+
+TEST(LockScreenCrop, PngsReadRowByRowGiveTheWholePicturesCropExactly) {
+  struct Case {
+    std::uint32_t width, height, channels, bits;
+    bool interlaced;
+  };
+  for (const Case c : {Case{61, 23, 3, 8, false}, Case{23, 61, 4, 16, false}, Case{40, 30, 2, 8, true},
+                       Case{2500, 1500, 3, 8, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Picture source = pattern_picture(c.width, c.height, c.channels, c.bits, c.width);
+    const std::string png = testing::write_png({source, source.height, c.interlaced});
+    auto crop = decode_lock_screen_crop(png, ImageFormat::png);
+    ASSERT_TRUE(crop) << crop.error();
+    const Picture expected = crop_of_whole(png, ImageFormat::png);
+    EXPECT_EQ(crop->width, 1920u);
+    EXPECT_EQ(crop->height, 1080u);
+    EXPECT_EQ(crop->channels, c.channels);
+    EXPECT_TRUE(crop->narrow == expected.narrow && crop->wide == expected.wide);
+  }
+}
+
+TEST(LockScreenCrop, AJpegDecodedAtAReducedSizeLooksLikeTheWholeDecode) {
+  // 4000 by 2250 covers 1920 by 1080 at half size, the decoder's 4/8.
+  const Picture source = gradient_with_edge(4000, 2250);
+  const std::string jpeg = encode_jpeg(source.narrow, source.width, source.height, 90).value();
+  auto crop = decode_lock_screen_crop(jpeg, ImageFormat::jpeg);
+  ASSERT_TRUE(crop) << crop.error();
+  ASSERT_EQ(crop->width, 1920u);
+  ASSERT_EQ(crop->height, 1080u);
+  ASSERT_EQ(crop->channels, 3u);
+  auto pixel = [&](const Picture& p, std::uint32_t x, std::uint32_t y) {
+    const auto* at = &p.narrow[(std::size_t{y} * p.width + x) * 3];
+    return std::array<int, 3>{at[0], at[1], at[2]};
+  };
+  // The gradient at the crop's left edge, near the top, and the blue quarter.
+  const auto left = pixel(crop.value(), 10, 10);
+  EXPECT_NEAR(left[0], 41, 3);
+  EXPECT_NEAR(left[1], 199, 3);
+  EXPECT_NEAR(left[2], 60, 3);
+  const auto blue = pixel(crop.value(), 1800, 1000);
+  EXPECT_LE(blue[0], 3);
+  EXPECT_GE(blue[2], 252);
+  // Away from the edge the reduced decode differs from the whole one by at
+  // most a few levels.
+  const Picture whole = crop_of_whole(jpeg, ImageFormat::jpeg);
+  int largest = 0;
+  for (std::uint32_t y = 0; y < 1080; y += 7)
+    for (std::uint32_t x = 0; x < 1400; x += 7)
+      for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(pixel(crop.value(), x, y)[c] - pixel(whole, x, y)[c]));
+  EXPECT_LE(largest, 4);
+}
+
+TEST(LockScreenCrop, BadFilesAnswerTheDecodersText) {
+  const std::string png = encode_png(pattern_picture(64, 48, 3, 8));
+  const std::string jpeg = encode_jpeg(pattern_picture(64, 48, 3, 8).narrow, 64, 48, 90).value();
+  const std::string interlaced = testing::write_png({pattern_picture(64, 64, 3, 8), 64, true});
+  struct Case {
+    std::string file;
+    ImageFormat format;
+    std::size_t bound;
+    std::string error;
+  };
+  const Case cases[] = {
+      {png, ImageFormat::jpeg, kLargestPictureBytes, "Not a JPEG file: starts with 0x89 0x50"},
+      {png.substr(0, png.size() / 2), ImageFormat::png, kLargestPictureBytes, "Read past the end of the PNG file"},
+      {jpeg.substr(0, 20), ImageFormat::jpeg, kLargestPictureBytes, ""},
+      {"BMnonsense", ImageFormat::bmp, kLargestPictureBytes, ""},
+      // Only an interlaced picture is held whole, so only it meets the bound.
+      {interlaced, ImageFormat::png, 64 * 64 * 3 - 1, "The image needs more than 0 MiB of memory."},
+  };
+  for (const Case& c : cases) {
+    auto crop = decode_lock_screen_crop(c.file, c.format, c.bound);
+    ASSERT_FALSE(crop);
+    if (c.error.empty())
+      EXPECT_FALSE(crop.error().empty());
+    else
+      EXPECT_EQ(crop.error(), c.error);
+  }
+  EXPECT_TRUE(decode_lock_screen_crop(png, ImageFormat::png, 64 * 3));
 }
 
 // ----- The encoded file, read back with libjpeg -----

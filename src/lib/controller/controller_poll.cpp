@@ -32,19 +32,25 @@ controller::PadAnswers read_controller_pads(const shell::App& app) {
   return answers;
 }
 
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches) {
-  run_controller_cycle(app, latches, read_controller_pads(app));
+void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory) {
+  run_controller_cycle(app, memory, read_controller_pads(app));
 }
 
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
+void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
                           const controller::PadAnswers& pads) {
-  controller::SummonSettings settings;
-  {
-    auto copy = app.state<settings::SettingsStore>().read_settings();
-    settings.controller_enabled = copy.controller_enabled;
-    settings.controller_summon = copy.controller_summon;
-    settings.binding = std::move(copy.controller_summon_binding);
+  auto& store = app.state<settings::SettingsStore>();
+  // The revision is read before the copy: a store in between only costs one
+  // more copy on the next cycle.
+  const std::uint64_t revision = store.revision();
+  if (memory.settings_revision != revision) {
+    auto copy = store.read_settings();
+    memory.settings.controller_enabled = copy.controller_enabled;
+    memory.settings.controller_summon = copy.controller_summon;
+    memory.settings.binding = std::move(copy.controller_summon_binding);
+    memory.settings_revision = revision;
   }
+  const controller::SummonSettings& settings = memory.settings;
+  auto& latches = memory.latches;
   const bool capture_active = app.state<ControllerCaptureState>().active.load();
   auto outcome = controller::poll_cycle(settings, capture_active, pads, latches);
   auto& runtime = app.state<ControllerRuntime>();
@@ -59,13 +65,13 @@ void run_controller_cycle(const shell::App& app, controller::SummonLatches& latc
 }
 
 void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks) {
-  controller::SummonLatches latches{};
+  ControllerCycleMemory memory;
   for (;;) {
     {
       // Held for one cycle only, so the program can still be released.
       const auto running = app.lock();
       if (!running) return;
-      run_controller_cycle(*running, latches);
+      run_controller_cycle(*running, memory);
     }
     if (hooks.pause && !hooks.pause()) return;
   }

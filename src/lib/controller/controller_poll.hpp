@@ -7,6 +7,8 @@
 // 350 ms guard.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <functional>
 #include <string_view>
 
@@ -32,12 +34,21 @@ ControllerPollHooks default_controller_poll_hooks();
 // desktop every pad is absent.
 controller::PadAnswers read_controller_pads(const shell::App& app);
 
-// One poll: a fresh settings copy, the capture flag, the pads, then the
-// toggles or the test, then the status is stored. Throws PoisonedLock when the
-// settings cannot be copied.
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches);
+// What the poll thread carries from one cycle to the next: the pads' latches,
+// and the summon settings with the settings revision they were read at, so a
+// cycle copies them again only after a store.
+struct ControllerCycleMemory {
+  controller::SummonLatches latches{};
+  controller::SummonSettings settings;
+  std::optional<std::uint64_t> settings_revision;
+};
+
+// One poll: the summon settings (copied again only when they changed), the
+// capture flag, the pads, then the toggles or the test, then the status is
+// stored. Throws PoisonedLock when the settings lock is poisoned.
+void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory);
 // The same over pads already read.
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
+void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
                           const controller::PadAnswers& pads);
 
 // Polls until the hooks end it or the program is gone.

@@ -1,5 +1,6 @@
 // The simulated desktop's shell calls and known folders, program starts and Windows files.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -231,8 +232,11 @@ WinResult<std::string> SimulatedDesktop::read_file(const std::u16string& path, s
   if (!std::filesystem::is_regular_file(real_path(path), error)) return win_error(win_code::access_denied);
   std::ifstream in(real_path(path), std::ios::binary);
   if (!in) return win_error(win_code::access_denied);
-  std::string bytes(max_bytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(max_bytes));
+  // Room for the file's own bytes only, not for the whole bound.
+  const auto size = std::filesystem::file_size(real_path(path), error);
+  if (error) return from_errc(error);
+  std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, max_bytes)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
 }

@@ -39,12 +39,12 @@ class Controller : public ::testing::Test {
     return nlohmann::json::parse(reply.body).get<std::string>();
   }
   void cycle() {
-    run_controller_cycle(fixture.app(), latches);
+    run_controller_cycle(fixture.app(), memory);
     tessal().backend().run_pending();
   }
 
   testing::ControllerFixture fixture;
-  controller::SummonLatches latches{};
+  ControllerCycleMemory memory;
 };
 
 TEST_F(Controller, TheGuardSpansThePollThreadAndBothSummonCommands) {
@@ -327,6 +327,30 @@ TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {
                   "toggle_tessal_from_controller orbit saved-controller-chord", "show_mode orbit show-mode"));
 }
 
+TEST_F(Controller, ACycleCopiesTheSummonSettingsOnlyAfterAStore) {
+  cycle();
+  ASSERT_TRUE(memory.settings_revision);
+  EXPECT_EQ(memory.settings.binding, "menu+dpad-up");
+  // Unchanged settings are not read again: a marked copy survives the cycle.
+  memory.settings.binding = "menu+left-stick";
+  fixture.hold(1, button::menu | button::left_stick);
+  cycle();
+  EXPECT_EQ(memory.settings.binding, "menu+left-stick");
+  EXPECT_EQ(tessal().mode(), "orbit");
+  fixture.hold(1, 0);
+  cycle();
+  fixture.clock->advance_steady(1s);
+  // A store is seen on the next cycle: the new chord summons, the old does not.
+  tessal().change_settings([](settings::AppSettings& s) { s.controller_summon_binding = "menu+view"; });
+  fixture.hold(1, kChord);
+  cycle();
+  EXPECT_EQ(memory.settings.binding, "menu+view");
+  EXPECT_EQ(tessal().mode(), "orbit");
+  fixture.hold(1, button::menu | button::view);
+  cycle();
+  EXPECT_EQ(tessal().mode(), "compact");
+}
+
 TEST_F(Controller, APoisonedSettingsLockEndsThePollThreadAloneAndKeepsTheLastStatus) {
   fixture.hold(2, button::a);
   cycle();
@@ -391,8 +415,8 @@ TEST(ControllerRace, AnArmedTestIsConsumedExactlyOnceByANativeEdgeOrAWebSummon) 
     test_controller_shortcut(app);
     std::atomic<bool> polled{false};
     std::thread poll([&] {
-      controller::SummonLatches latches{};
-      run_controller_cycle(app, latches, chord);
+      ControllerCycleMemory memory;
+      run_controller_cycle(app, memory, chord);
       polled = true;
     });
     const std::string web = controller_web_summon(app);

@@ -255,6 +255,7 @@ export function useAppInput(model: InputModel, store: AppStore, refs: AppRefs, s
       chord: settings.controllerSummonBinding,
       active: state.windowMode !== 'compact' && state.windowFocused,
       cancelWhenInactive: state.armedMinimize.armed,
+      background: !state.windowVisible && state.windowMode === 'compact',
     },
     handlers,
   );

@@ -14,6 +14,11 @@ export type ControllerHandlers = Record<ControllerAction, () => void> & {
 export interface ControllerHookOptions extends PollOptions {
   /** False stops reading the pad altogether. */
   enabled: boolean;
+  /**
+   * The window is parked off screen, where the page still reads as visible: only the summon
+   * chord matters there, and the hidden page's slower rate still sees every press of it.
+   */
+  background?: boolean;
 }
 
 function readPads(): ArrayLike<PadLike | null> | null {
@@ -32,6 +37,9 @@ export function useControllerNavigation(options: ControllerHookOptions, handlers
   // The summon latch outlives restarts so a chord held across one does not summon twice.
   const latched = useRef(false);
   const { enabled, deadzone, repeatMs, chord, active, cancelWhenInactive, haptics, cancelOnly } = options;
+  // Read when the next poll is scheduled, so parking and showing keep the poll's state.
+  const background = useRef(false);
+  background.current = options.background === true;
 
   useEffect(() => {
     if (!enabled || typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
@@ -57,7 +65,10 @@ export function useControllerNavigation(options: ControllerHookOptions, handlers
         }
       } finally {
         // A handler may have restarted the hook, which ends this chain; a failing one does not.
-        if (!stopped) timer = window.setTimeout(tick, document.hidden ? hiddenPollIntervalMs : pollIntervalMs);
+        if (!stopped) {
+          const slow = document.hidden || background.current;
+          timer = window.setTimeout(tick, slow ? hiddenPollIntervalMs : pollIntervalMs);
+        }
       }
     };
     timer = window.setTimeout(tick, pollIntervalMs);

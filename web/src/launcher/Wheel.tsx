@@ -1,5 +1,5 @@
 import { Plus, Search } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent, type WheelEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type WheelEvent } from 'react';
 import type { LauncherItem } from '../app/launcherItems';
 import { logo } from './CompactTrigger';
 import { ItemIcon } from './ItemIcon';
@@ -8,6 +8,15 @@ import { keepFocus, stopPress } from './orbitEvents';
 import { dragStep, slotPosition, visibleSlots, wheelStep } from './wheelGeometry';
 
 export const rotationTickMs = 100;
+
+/**
+ * A tile's place as its offset from the layer's centre, in hundredths of the layer: the stylesheet
+ * moves the tile there with `translate`, which the compositor animates, not with left and top,
+ * which would lay out and paint the turning tiles again every frame.
+ */
+export function slotOffset(left: number, top: number): CSSProperties {
+  return { '--slot-x': `${left - 50}`, '--slot-y': `${top - 50}` } as CSSProperties;
+}
 export const rotationStepDegrees = 0.7;
 
 /** The wheel's turn in degrees while it orbits; a new category starts unturned. */
@@ -165,7 +174,7 @@ export function Wheel({ rotation, orbiting, onHover, activate, openMenu, ...prop
               type="button"
               key={item.key}
               className={`radial-item radial-slot-${slot}${index === selectedIndex ? ' selected' : ''}`}
-              style={{ left: `${left}%`, top: `${top}%` }}
+              style={slotOffset(left, top)}
               aria-label={label}
               title={item.subtitle || item.title}
               onPointerDown={stopPress}

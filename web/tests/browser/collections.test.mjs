@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
+import { base, browser, calls, desktopWindow, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 
 const webDir = join(import.meta.dirname, '..', '..');
@@ -11,20 +11,7 @@ const resultsDir = join(webDir, 'test-results');
 
 withBrowser({ resultsDir });
 
-const window = (hwnd, title, executable, processPath = `C:\\Apps\\${executable}`) => ({
-  hwnd,
-  title,
-  executable,
-  processPath,
-  processId: Number(hwnd),
-  monitorId: 'DISPLAY1',
-  monitorName: 'Display 1',
-  monitorIndex: 0,
-  minimized: false,
-  maximized: false,
-  iconDataUrl: null,
-  zOrder: Number(hwnd),
-});
+const window = desktopWindow;
 const desktop = [
   window('101', 'Tool main', 'tool.exe', 'c:\\apps\\tool.exe'),
   window('102', 'Tool second', 'tool.exe', 'c:\\apps\\tool.exe'),

@@ -122,6 +122,22 @@ export async function openWithShell(context, baseUrl, { settings = {}, replies =
   return { page, errors };
 }
 
+/** One entry of a "list_windows" answer: a plain window on the first display. */
+export const desktopWindow = (hwnd, title, executable, processPath = `C:\\Apps\\${executable}`) => ({
+  hwnd,
+  title,
+  executable,
+  processPath,
+  processId: Number(hwnd),
+  monitorId: 'DISPLAY1',
+  monitorName: 'Display 1',
+  monitorIndex: 0,
+  minimized: false,
+  maximized: false,
+  iconDataUrl: null,
+  zOrder: Number(hwnd),
+});
+
 export const calls = (page, command) =>
   page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
 export const emit = (page, event, payload) => page.evaluate(([e, p]) => window.__fakeShell.emit(e, p), [event, payload]);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { launchChromium } from './chromium.mjs';
-import { base, browser, calls, emit, openWithShell, withBrowser } from './frameHarness.mjs';
+import { base, browser, calls, desktopWindow, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 import { measureTexts } from './textContrast.mjs';
 
@@ -14,20 +14,7 @@ const orbitViewport = { width: 520, height: 520 };
 
 withBrowser({ resultsDir });
 
-const window = (hwnd, title, executable) => ({
-  hwnd,
-  title,
-  executable,
-  processPath: `C:\\Apps\\${executable}`,
-  processId: Number(hwnd),
-  monitorId: 'DISPLAY1',
-  monitorName: 'Display 1',
-  monitorIndex: 0,
-  minimized: false,
-  maximized: false,
-  iconDataUrl: null,
-  zOrder: Number(hwnd),
-});
+const window = desktopWindow;
 const windows = {
   windows: [window('101', 'Notes', 'notes.exe'), window('102', 'Browser', 'browser.exe'), window('103', 'Mail', 'mail.exe')],
   fortniteRunning: false,
@@ -208,8 +195,8 @@ describe('step rotation', () => {
     const { page } = await openPreview({ settings: { reducedMotion: false }, clock: true, context: clocked.context });
     const angle = () =>
       page.$eval('.radial-item.radial-slot-0', (node) => {
-        const left = parseFloat(node.style.left) - 50;
-        const top = parseFloat(node.style.top) - 50;
+        const left = parseFloat(node.style.getPropertyValue('--slot-x'));
+        const top = parseFloat(node.style.getPropertyValue('--slot-y'));
         return (Math.atan2(top, left) * 180) / Math.PI + 90;
       });
     const turn = async (ms) => {

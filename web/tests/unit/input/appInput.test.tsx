@@ -77,6 +77,28 @@ describe('the poll chain', () => {
     expect(pad.reads.mock.calls.length).toBeLessThanOrEqual(6);
   });
 
+  it('polls every 120 ms while parked, where the page reads as visible, and still hears a short chord', async () => {
+    const { pad, shell, set } = await mount({ windowMode: 'compact', windowVisible: false });
+    pad.connect();
+    await settle(240);
+    pad.reads.mockClear();
+    await settle(600);
+    expect(pad.reads.mock.calls.length).toBeGreaterThanOrEqual(4);
+    expect(pad.reads.mock.calls.length).toBeLessThanOrEqual(6);
+    // A chord held for one slow interval is read at least once.
+    pad.set([9, 12]);
+    await settle(120);
+    pad.set([]);
+    await settle(240);
+    expect(shell.calls.filter((call) => call.command === 'controller_web_summon')).toHaveLength(1);
+    // Shown again, the pad is read at the full rate.
+    await set({ windowVisible: true });
+    await settle(240);
+    pad.reads.mockClear();
+    await settle(160);
+    expect(pad.reads.mock.calls.length).toBeGreaterThanOrEqual(9);
+  });
+
   it.each<[string, Partial<AppState>, Partial<AppSettings>, boolean]>([
     ['compact and hidden, for the summon chord', { windowMode: 'compact', windowVisible: false }, {}, true],
     ['the controller switched off', { windowMode: 'orbit' }, { controllerEnabled: false }, false],

@@ -21,7 +21,7 @@ describe('rotation', () => {
     });
     const { act: run, app, container } = await renderFrame(shell, { RadialLauncher });
     await run((model) => model.setState({ windowMode: 'orbit', windowVisible: true, launcherCategory: 'home' }));
-    const tile = () => (container.querySelector('.radial-item.radial-slot-0') as HTMLElement).style.left;
+    const tile = () => (container.querySelector('.radial-item.radial-slot-0') as HTMLElement).style.getPropertyValue('--slot-x');
     const built = vi.mocked(launcherItems.buildLauncherItems);
     vi.useFakeTimers();
     try {

@@ -1,0 +1,44 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { AppState } from '../../../src/app/types';
+import { RadialLauncher } from '../../../src/launcher/RadialLauncher';
+import { defaultSettings } from '../../../src/settings/defaults';
+import { FakeShell } from '../fakeShell';
+import { windowEntry, windowList } from '../fixtures';
+import { settle } from '../renderApp';
+import { renderFrame } from './renderFrame';
+
+describe('the parked window', () => {
+  const parked: Partial<AppState> = { windowMode: 'compact', windowVisible: false, parkedByShell: false };
+  it.each([
+    ['the Tessal hidden', false],
+    ['the trigger hidden', true],
+  ])('runs no painting timer and no frame callback with %s, only the slow pad poll', async (_, triggerHidden) => {
+    vi.useFakeTimers();
+    Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [null, null, null, null] });
+    try {
+      const shell = new FakeShell({
+        get_settings: { ...structuredClone(defaultSettings), tutorialSeen: true, reducedMotion: false, triggerHidden },
+        list_windows: windowList(windowEntry('1'), windowEntry('2')),
+      });
+      const { act } = await renderFrame(shell, { RadialLauncher });
+      await act((model) => model.setState({ windowMode: 'orbit', windowVisible: true, launcherCategory: 'windows' }));
+      await settle(500);
+      // Open, the wheel turns and the window list is rescanned.
+      expect(vi.getTimerCount()).toBeGreaterThan(1);
+      await act((model) => model.setState(parked));
+      // Past the one-shot update check, which draws nothing.
+      await settle(5000);
+      const frames = vi.spyOn(window, 'requestAnimationFrame');
+      const timers = vi.spyOn(window, 'setTimeout');
+      await settle(1200);
+      expect(frames).not.toHaveBeenCalled();
+      expect(vi.getTimerCount()).toBe(1);
+      // The one timer left is the pad poll, at the hidden page's 120 ms.
+      expect(timers.mock.calls.every(([, delay]) => delay === 120)).toBe(true);
+      expect(timers.mock.calls.length).toBeGreaterThanOrEqual(9);
+    } finally {
+      Reflect.deleteProperty(navigator, 'getGamepads');
+      vi.useRealTimers();
+    }
+  });
+});
