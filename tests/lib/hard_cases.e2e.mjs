@@ -175,8 +175,8 @@ function processFigures(pid) {
 test("400 checks against a stalled feed under 256 descriptors leave saves and a second start working", async () => {
   makeAuthority(work);
   const key = makeKey(work, "release");
-  // The feed answers its headers and then nothing.
-  const server = await startServer(work, "stalled", { [feedPath]: { body: "{}".repeat(64), stall_after: 0 } }, { lifetime: 60 });
+  // The feed answers its headers and then nothing, to as many as ask.
+  const server = await startServer(work, "stalled", { [feedPath]: { body: "{}".repeat(64), stall_after: 0 } }, { lifetime: 60, maxRequests: 1000 });
   const feedLimitMs = 8000;
   const run = await startLoadedProgram("prlimit", display, ["--nofile=256:256", program, "--hidden"], {
     settings: { tutorialSeen: true },
@@ -199,6 +199,7 @@ test("400 checks against a stalled feed under 256 descriptors leave saves and a 
     await sleep(500);
     const descriptors = readdirSync(`/proc/${pid}/fd`).length;
     console.log(`# descriptors open during the burst: ${descriptors} of 256; feed requests: ${server.requests().length}`);
+    assert.ok(descriptors < 128, `${descriptors} descriptors open during the burst`);
 
     const current = await run.session.invoke("get_settings", {});
     assert.equal(current.ok, true, JSON.stringify(current));
