@@ -109,9 +109,9 @@ test("a file, a folder and a save path picked in the real dialogs come back with
         picking: gtkWarnings(output.slice(typedAt)),
       });
     }
-    // GTK itself now and then warns of the first key pressed into a new dialog
-    // (its own key propagation to a focus widget not yet realized); that is noted,
-    // the pick is what must be quiet.
+    // GTK itself now and then warns while Control+L is still being delivered: the
+    // dialog swaps in its location field mid-event and the key reaches a widget not
+    // yet realized. That is the dialog's own affair and only noted; the pick must be quiet.
     for (const { dialog, typing } of seen) if (typing.length > 0) console.log(`# ${dialog}, while typing: ${typing.join(" | ")}`);
     assert.deepEqual(
       seen.map(({ dialog, picking }) => ({ dialog, picking })),
