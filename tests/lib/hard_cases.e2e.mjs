@@ -134,7 +134,7 @@ test("minimize_target_if_foreground refuses the handle texts the other window co
     ...unparsable.map((hwnd) => ({ args: { hwnd }, parses: false })),
     { args: { hwnd: null }, parses: false },
     { args: {}, parses: false },
-    { args: { hwnd: 12 }, parses: false },
+    ...[12, 1.5, 1e20, true, ["12"]].map((hwnd) => ({ args: { hwnd }, parses: false })),
     // Handles that parse but name no window: only the foreground test's answer differs.
     { args: { hwnd: "12345" }, parses: true },
     { args: { hwnd: "-9223372036854775808" }, parses: true },
