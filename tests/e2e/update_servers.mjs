@@ -34,8 +34,9 @@ export function makeKey(work, name) {
 }
 
 // Starts a server on a free loopback port with the routes given (see
-// update_server.py); it ends by itself after `lifetime` seconds, or by `kill`.
-export async function startServer(work, name, routes, { lifetime = 120 } = {}) {
+// update_server.py); it ends by itself after `lifetime` seconds or `maxRequests`
+// requests, or by `kill`.
+export async function startServer(work, name, routes, { lifetime = 120, maxRequests = 50 } = {}) {
   const log = path.join(work, `${name}.log`);
   writeFileSync(log, "");
   const config = path.join(work, `${name}.json`);
@@ -47,7 +48,7 @@ export async function startServer(work, name, routes, { lifetime = 120 } = {}) {
       key: path.join(work, "tls", "server.key"),
       log,
       lifetime,
-      max_requests: 50,
+      max_requests: maxRequests,
     }),
   );
   const child = spawn("python3", [path.join(support, "update_server.py"), config], { stdio: ["ignore", "pipe", "inherit"] });

@@ -6,9 +6,16 @@
 //   x_pointer right-click X Y       one secondary (menu) click at X,Y
 //   x_pointer close WINDOW          asks the window to close, as a title bar's
 //                                   close button would (WM_DELETE_WINDOW)
+//   x_pointer type WINDOW TEXT      gives WINDOW the keyboard focus and types
+//                                   TEXT (printable ASCII) with real key presses
+//   x_pointer key WINDOW NAME       the same for one key by its X name
+//                                   ("Return", "Escape"), with "ctrl+" before
+//                                   the name to hold Control
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +34,36 @@ void move(Display* display, int x, int y) {
 void button(Display* display, bool down, unsigned int which = 1) {
   XTestFakeButtonEvent(display, which, down ? True : False, CurrentTime);
   XFlush(display);
+}
+
+void press_key(Display* display, KeyCode code, bool down) {
+  XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+// Presses the key that makes `symbol`, with Shift when the symbol sits on the
+// key's second level, and Control when asked. False when no key makes it.
+bool stroke(Display* display, KeySym symbol, bool control = false) {
+  const KeyCode code = XKeysymToKeycode(display, symbol);
+  if (code == 0) return false;
+  const bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+  const KeyCode shift_code = XKeysymToKeycode(display, XK_Shift_L);
+  const KeyCode control_code = XKeysymToKeycode(display, XK_Control_L);
+  if (control) press_key(display, control_code, true);
+  if (shift) press_key(display, shift_code, true);
+  press_key(display, code, true);
+  pause_ms(10);
+  press_key(display, code, false);
+  if (shift) press_key(display, shift_code, false);
+  if (control) press_key(display, control_code, false);
+  pause_ms(15);
+  return true;
+}
+
+void focus(Display* display, const char* window) {
+  XSetInputFocus(display, static_cast<Window>(std::strtoul(window, nullptr, 0)), RevertToParent, CurrentTime);
+  XSync(display, False);
+  pause_ms(100);
 }
 
 }  // namespace
@@ -84,10 +121,29 @@ int main(int argc, char** argv) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
     XFlush(display);
+  } else if (argc == 4 && std::strcmp(argv[1], "type") == 0) {
+    focus(display, argv[2]);
+    for (const char* c = argv[3]; *c != '\0' && code == 0; ++c) {
+      // Printable ASCII characters are their own key symbols.
+      if (*c < 0x20 || *c > 0x7e || !stroke(display, static_cast<KeySym>(*c))) {
+        std::fprintf(stderr, "x_pointer: no key types '%c'\n", *c);
+        code = 1;
+      }
+    }
+  } else if (argc == 4 && std::strcmp(argv[1], "key") == 0) {
+    focus(display, argv[2]);
+    const char* name = argv[3];
+    const bool control = std::strncmp(name, "ctrl+", 5) == 0;
+    if (control) name += 5;
+    const KeySym symbol = XStringToKeysym(name);
+    if (symbol == NoSymbol || !stroke(display, symbol, control)) {
+      std::fprintf(stderr, "x_pointer: no key named %s\n", name);
+      code = 1;
+    }
   } else {
     std::fprintf(stderr,
                  "usage: x_pointer drag X1 Y1 X2 Y2 | move X Y | click X Y [COUNT] | right-click X Y | "
-                 "close WINDOW\n");
+                 "close WINDOW | type WINDOW TEXT | key WINDOW NAME\n");
     code = 2;
   }
   pause_ms(50);
