@@ -556,7 +556,7 @@ def run_value_removed(run, pid):
 
 def hold_ctrl_alt_j(run, pid):
     run.held_flag = run.work / "release-ctrl-alt-j"
-    holder = run.start(run.o.desktop, "hold", 3, 0x4A, windows_path(run.held_flag), name="holder")
+    holder = run.holder = run.start(run.o.desktop, "hold", 3, 0x4A, windows_path(run.held_flag), name="holder")
 
     def held():
         if holder.poll() is not None:
@@ -567,6 +567,10 @@ def hold_ctrl_alt_j(run, pid):
 
 def release_ctrl_alt_j(run, pid):
     run.held_flag.touch()
+    try:
+        run.holder.wait(20)
+    except subprocess.TimeoutExpired:
+        raise Stop("the other process did not let the hot key go")
 
 
 def feed_asked(run, pid):
