@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/win32/wide_text.hpp"
@@ -23,13 +24,16 @@ constexpr int kUnresponsiveReportsBeforeReload = 3;
 // failing is given up rather than restarted for ever.
 constexpr std::size_t kRecoveriesAllowed = 3;
 constexpr std::chrono::seconds kRecoveryWindow{60};
+// How long a failed browser's environment is given to end its processes
+// (and let go of the user-data folder) before the page is given up.
+constexpr UINT kBrowserExitWaitMs = 20000;
 
 // Work done later, from the loop rather than inside the runtime's own event
 // (a view closed there would be closed under its own feet).
 class Later {
  public:
-  static void run(std::function<void()> task) {
-    const UINT_PTR id = ::SetTimer(nullptr, 0, 0, &Later::fire);
+  static void run(std::function<void()> task, UINT delay_ms = 0) {
+    const UINT_PTR id = ::SetTimer(nullptr, 0, delay_ms, &Later::fire);
     if (id == 0) {
       task();
       return;
@@ -59,7 +63,10 @@ View::View(Loader loader, HWND parent, WebViewOptions options, WebViewEvents& ev
   transparent_ = options_.transparent;
 }
 
-View::~View() { close(); }
+View::~View() {
+  close();
+  stop_watching_browser_exit();
+}
 
 void View::start() {
   // The runtime reads the first frame's background from the environment
@@ -150,6 +157,7 @@ void View::failed(const char* what, HRESULT result) {
 void View::environment_created(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || environment == nullptr) return failed("the WebView2 environment", result);
   environment_ = environment;
+  watch_browser_exit();
   // Only composition shows the desktop through a transparent page; a
   // windowed view stays the fallback wherever it cannot be had.
   if (transparent_ && !windowed_only_) {
@@ -440,10 +448,31 @@ void View::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
       view_->Reload();
       events_.web_process_failed("the page's process ended", true);
       return;
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: {
       if (!may_recover()) break;
-      new_environment_after_exit();
+      close();
+      recreating_ = true;
+      if (!exit_source_ || browser_gone_) {
+        new_environment_after_exit();
+        return;
+      }
+      awaiting_exit_ = true;
+      std::weak_ptr<View> weak = weak_from_this();
+      Later::run(
+          [weak, number = environment_number_] {
+            auto self = weak.lock();
+            if (!self || !self->awaiting_exit_ || number != self->environment_number_) return;
+            self->awaiting_exit_ = false;
+            self->recreating_ = false;
+            self->stop_watching_browser_exit();
+            self->environment_.Reset();
+            self->events_.web_process_failed("the browser process ended, and its environment's processes did not end within " +
+                                                 std::to_string(kBrowserExitWaitMs / 1000) + " s",
+                                             false);
+          },
+          kBrowserExitWaitMs);
       return;
+    }
     default:
       events_.web_view_error("a helper process of the web view ended; the runtime makes it again");
       return;
@@ -452,31 +481,50 @@ void View::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   events_.web_process_failed("the web view's processes keep failing", false);
 }
 
-void View::new_environment_after_exit() {
-  close();
-  recreating_ = true;
-  ComPtr<ICoreWebView2Environment> old = std::move(environment_);
-  auto newer = query<ICoreWebView2Environment5>(old, IID_ICoreWebView2Environment5);
-  if (!newer) {
-    start();
-    return;
-  }
-  auto token = std::make_shared<EventRegistrationToken>();
+void View::watch_browser_exit() {
+  stop_watching_browser_exit();
+  ++environment_number_;
+  browser_gone_ = false;
+  exit_source_ = query<ICoreWebView2Environment5>(environment_, IID_ICoreWebView2Environment5);
+  if (!exit_source_) return;
   std::weak_ptr<View> weak = weak_from_this();
-  const HRESULT added = newer->add_BrowserProcessExited(
+  const unsigned number = environment_number_;
+  const HRESULT added = exit_source_->add_BrowserProcessExited(
       handler<ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
               ICoreWebView2BrowserProcessExitedEventArgs*>(
           IID_ICoreWebView2BrowserProcessExitedEventHandler,
-          [weak, newer, token](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) -> HRESULT {
-            newer->remove_BrowserProcessExited(*token);
-            Later::run([weak] {
-              if (auto self = weak.lock()) self->start();
+          [weak, number](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) -> HRESULT {
+            Later::run([weak, number] {
+              if (auto self = weak.lock()) self->browser_exited(number);
             });
             return S_OK;
           })
           .Get(),
-      token.get());
-  if (FAILED(added)) start();
+      &exit_token_);
+  // Without the event there is nothing to wait for: a failed browser's
+  // environment is replaced at once.
+  if (FAILED(added)) exit_source_.Reset();
+}
+
+void View::stop_watching_browser_exit() {
+  if (exit_source_) exit_source_->remove_BrowserProcessExited(exit_token_);
+  exit_source_.Reset();
+}
+
+void View::browser_exited(unsigned environment) {
+  if (environment != environment_number_) return;
+  stop_watching_browser_exit();
+  browser_gone_ = true;
+  if (awaiting_exit_) new_environment_after_exit();
+}
+
+// The old environment's processes have ended (or it cannot say when they
+// do): the user-data folder is free for a new one.
+void View::new_environment_after_exit() {
+  awaiting_exit_ = false;
+  stop_watching_browser_exit();
+  environment_.Reset();
+  start();
 }
 
 void View::close() {

@@ -53,6 +53,9 @@ class View : public std::enable_shared_from_this<View> {
   void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   bool may_recover();
+  void watch_browser_exit();
+  void stop_watching_browser_exit();
+  void browser_exited(unsigned environment);
   void new_environment_after_exit();
   void close();
 
@@ -61,6 +64,17 @@ class View : public std::enable_shared_from_this<View> {
   WebViewOptions options_;
   WebViewEvents& events_;
   ComPtr<ICoreWebView2Environment> environment_;
+  // BrowserProcessExited of the current environment, watched from its
+  // creation on: the runtime may raise it at any time after ProcessFailed.
+  ComPtr<ICoreWebView2Environment5> exit_source_;
+  EventRegistrationToken exit_token_{};
+  // Counts the environments made, so that a late event or wait of an old
+  // one is told apart.
+  unsigned environment_number_ = 0;
+  bool browser_gone_ = false;
+  // The browser process failed; a new environment waits for the old one's
+  // processes to end.
+  bool awaiting_exit_ = false;
   ComPtr<ICoreWebView2Controller> controller_;
   // Set while the view is hosted by composition.
   ComPtr<ICoreWebView2CompositionController> composition_;

@@ -150,7 +150,11 @@ Status Win32Window::build(WebViewFactory& web_views, const WebViewOptions& web_v
   (void)web_view_->set_bounds(client);
   (void)web_view_->set_visible(true);
   (void)web_view_->navigate(url);
-  if (config_.visible) (void)show();
+  if (config_.visible) {
+    (void)show();
+    // The window's focus setting is about its first showing only.
+    if (config_.focus && config_.focusable) (void)set_focus();
+  }
   return {};
 }
 
@@ -327,10 +331,12 @@ void Win32Window::web_process_failed(std::string_view reason, bool recreated) {
 
 // --- window operations -----------------------------------------------------------
 
+// Showing never activates: the caller asks for the focus with set_focus(),
+// and a window shown without it leaves the foreground where it is (after
+// "activate_window" the program shows its trigger again and the activated
+// window must stay in front).
 Status Win32Window::show() {
-  const bool activate = config_.focus && config_.focusable;
-  ::ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNA);
-  if (activate) ::SetForegroundWindow(window_);
+  ::ShowWindow(window_, SW_SHOWNA);
   return {};
 }
 
