@@ -469,8 +469,10 @@ def notepad_on_monitor(run, pid):
     state = run.wait_for("Notepad restored", 10, lambda: (lambda s: s if not s["iconic"] else None)(
         window_state(run, run.values["notepad"])))
     left, top, right, bottom = state["rect"]
-    run.check(state["visible"] and right > left and left >= 0 and top >= 0,
-              f"Notepad is not shown on the first monitor: {state}")
+    # Centred across the one monitor's work area (Wine's virtual desktop, 1920 by 1080, no task bar)
+    # and wholly on it; Wine places it a few pixels above the vertical centre.
+    run.check(state["visible"] and abs(left + right - 1920) <= 2 and top >= 0 and bottom <= 1080,
+              f"Notepad is not centred on the first monitor: {state}")
 
 
 def notepad_closed(run, pid):
