@@ -4,6 +4,7 @@
 //   call <command> [<args JSON>]   invoke, as the page bridge sends it: "<id> {command, args}"
 //   reply ok [<JSON pattern>]      the last call settled with a payload matching the pattern
 //   reply error [<text>]           the last call was refused, its text containing <text>
+//   reply any                      the last call settled either way (the test reads the answer)
 //   listen <event>                 a callback, then "event.listen" {event, handler}, settled
 //   event <event> [<JSON pattern>] a delivery of the event (one not matched before) whose
 //                                  payload matches the pattern
@@ -192,12 +193,14 @@ class Player {
         if (!ok) throw Failure{"refused: " + payload.dump()};
         if (!wanted.empty() && !matches(payload, json::parse(wanted)))
           throw Failure{"the payload was " + payload.dump()};
+      } else if (kind == "any") {
+        return json{{"ok", ok}, {"payload", payload}}.dump();
       } else if (kind == "error") {
         if (ok) throw Failure{"answered: " + payload.dump()};
         if (!payload.is_string() || payload.get<std::string>().find(wanted) == std::string::npos)
           throw Failure{"the error was " + payload.dump()};
       } else {
-        throw Failure{"reply takes ok or error"};
+        throw Failure{"reply takes ok, error or any"};
       }
       return payload.dump().substr(0, 2000);
     }
