@@ -42,9 +42,10 @@ function RadialLauncherSlot({ app, c }: { app: FrameModel; c: FrameComponents })
   const { state } = app;
   const { settings } = state;
   const set = app.setState;
-  // The wrapper draws no box of its own; it only makes the launcher inert behind a dialog.
+  // The wrapper draws no box of its own; it only makes the launcher inert behind a dialog of the
+  // orbit (the panel's dialogs are not drawn there, though one may stay open for the panel).
   return (
-    <div className="launcher-host" inert={blockingDialogShown(app, c) || undefined}>
+    <div className="launcher-host" inert={orbitDialogShown(app, c) || undefined}>
       <Launcher
         mode={state.windowMode}
         category={state.launcherCategory}
@@ -132,11 +133,16 @@ function QuickActionsSlot({ app, c }: { app: FrameModel; c: FrameComponents }) {
  * behind the dialog; the panel's title bar and sidebar stay usable to the pointer (the dialog keeps
  * the keyboard focus).
  */
+/** The dialogs the orbit draws over the launcher. */
+function orbitDialogShown(app: FrameModel, c: FrameComponents): boolean {
+  const { state } = app;
+  return (!!c.QuickActionsDialog && state.quickActionsOpen && !!app.quickActionsWindow) || (!!c.OnScreenKeyboard && state.keyboardTarget !== null);
+}
+
 function blockingDialogShown(app: FrameModel, c: FrameComponents): boolean {
   const { state } = app;
   return (
-    (!!c.QuickActionsDialog && state.quickActionsOpen && !!app.quickActionsWindow) ||
-    (!!c.OnScreenKeyboard && state.keyboardTarget !== null) ||
+    orbitDialogShown(app, c) ||
     (!!c.AdvancedViewGuide && state.advancedGuideOpen) ||
     (!!c.HotkeyRecorder && state.bindingTarget !== null) ||
     (!!c.ControllerChordRecorder && state.chordRecorderOpen) ||

@@ -531,15 +531,17 @@ describe('computed styles', () => {
     page.$eval(selector, (node) => {
       const style = getComputedStyle(node);
       const [a] = (style.transform.match(/matrix\(([^,]+)/) ?? [null, 'none']).slice(1);
-      return { scale: a, border: style.borderTopColor, z: style.zIndex, animation: `${style.animationName} ${style.animationIterationCount}` };
+      // A tile's pulse is the glow of its own layer (::after), which fades in and out.
+      const pulse = style.animationName === 'none' ? getComputedStyle(node, '::after') : style;
+      return { scale: a, border: style.borderTopColor, z: style.zIndex, animation: `${pulse.animationName} ${pulse.animationIterationCount}` };
     });
 
   // The selected tile: the theme's green border, raised and enlarged, pulsing unless motion is reduced.
   const cases = [
-    [{ theme: 'neon' }, 'rgb(157, 255, 59)', 'zorvane-focus-pulse infinite'],
-    [{ theme: 'void' }, 'rgb(127, 168, 92)', 'zorvane-focus-pulse infinite'],
-    [{ theme: 'reactor' }, 'rgb(180, 255, 43)', 'zorvane-focus-pulse infinite'],
-    [{ theme: 'neon', reducedMotion: true }, 'rgb(157, 255, 59)', 'zorvane-focus-pulse 1'],
+    [{ theme: 'neon' }, 'rgb(157, 255, 59)', 'zorvane-focus-glow infinite'],
+    [{ theme: 'void' }, 'rgb(127, 168, 92)', 'zorvane-focus-glow infinite'],
+    [{ theme: 'reactor' }, 'rgb(180, 255, 43)', 'zorvane-focus-glow infinite'],
+    [{ theme: 'neon', reducedMotion: true }, 'rgb(157, 255, 59)', 'zorvane-focus-glow 1'],
   ];
   for (const [settings, green, pulse] of cases) {
     it(`tile states in ${JSON.stringify(settings)}`, async () => {
@@ -568,7 +570,7 @@ describe('computed styles', () => {
         color: style.color,
         background: style.backgroundColor,
         outline: style.outlineStyle === 'none' ? 'none' : `${style.outlineWidth} ${style.outlineStyle} ${style.outlineColor} ${style.outlineOffset}`,
-        pulse: style.animationName === 'zorvane-focus-pulse',
+        pulse: style.animationName === 'zorvane-focus-pulse' || getComputedStyle(node, '::after').animationName === 'zorvane-focus-glow',
       };
     });
   const settle = (page) => page.waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'));
