@@ -29,9 +29,10 @@ class SettingsStore {
   const std::filesystem::path& path() const noexcept { return path_; }
   const SettingsFileServices& services() const noexcept { return services_; }
 
-  // A copy of the stored record; any number of threads may copy at once.
-  // Throws platform::PoisonedLock when the settings lock is poisoned.
-  AppSettings read_settings() const;
+  // A copy of the stored record; any number of threads may copy at once. A
+  // poisoned settings lock is the error kSettingsLockPoisoned, which ends the
+  // caller's operation: there is no record to degrade to.
+  Result<AppSettings> read_settings() const;
 
   // Validates the record, writes it to the file and then swaps it in; on any
   // failure the stored record is unchanged. Only one thread (the main thread)

@@ -32,18 +32,19 @@ controller::PadAnswers read_controller_pads(const shell::App& app) {
   return answers;
 }
 
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches) {
-  run_controller_cycle(app, latches, read_controller_pads(app));
+Status run_controller_cycle(const shell::App& app, controller::SummonLatches& latches) {
+  return run_controller_cycle(app, latches, read_controller_pads(app));
 }
 
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
-                          const controller::PadAnswers& pads) {
+Status run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
+                            const controller::PadAnswers& pads) {
   controller::SummonSettings settings;
   {
     auto copy = app.state<settings::SettingsStore>().read_settings();
-    settings.controller_enabled = copy.controller_enabled;
-    settings.controller_summon = copy.controller_summon;
-    settings.binding = std::move(copy.controller_summon_binding);
+    if (!copy) return std::move(copy).take_error();
+    settings.controller_enabled = copy->controller_enabled;
+    settings.controller_summon = copy->controller_summon;
+    settings.binding = std::move(copy->controller_summon_binding);
   }
   const bool capture_active = app.state<ControllerCaptureState>().active.load();
   auto outcome = controller::poll_cycle(settings, capture_active, pads, latches);
@@ -53,9 +54,10 @@ void run_controller_cycle(const shell::App& app, controller::SummonLatches& latc
                                   [&app] { toggle_tessal_from_controller(app); });
   latches = outcome.latches;
   auto stored = runtime.status.write();
-  if (stored.poisoned()) return;
+  if (stored.poisoned()) return {};
   if (!outcome.status.last_test_result) outcome.status.last_test_result = stored->last_test_result;
   *stored = std::move(outcome.status);
+  return {};
 }
 
 void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks) {
@@ -65,7 +67,10 @@ void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& 
       // Held for one cycle only, so the program can still be released.
       const auto running = app.lock();
       if (!running) return;
-      run_controller_cycle(*running, latches);
+      if (auto cycled = run_controller_cycle(*running, latches); !cycled) {
+        log_error("The controller poll thread stopped: " + cycled.error());
+        return;
+      }
     }
     if (hooks.pause && !hooks.pause()) return;
   }

@@ -33,14 +33,14 @@ ControllerPollHooks default_controller_poll_hooks();
 controller::PadAnswers read_controller_pads(const shell::App& app);
 
 // One poll: a fresh settings copy, the capture flag, the pads, then the
-// toggles or the test, then the status is stored. Throws PoisonedLock when the
-// settings cannot be copied.
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches);
+// toggles or the test, then the status is stored. Fails, and changes nothing,
+// when the settings cannot be copied.
+Status run_controller_cycle(const shell::App& app, controller::SummonLatches& latches);
 // The same over pads already read.
-void run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
-                          const controller::PadAnswers& pads);
+Status run_controller_cycle(const shell::App& app, controller::SummonLatches& latches,
+                            const controller::PadAnswers& pads);
 
-// Polls until the hooks end it or the program is gone.
+// Polls until the hooks end it, the program is gone or a cycle fails (logged).
 void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks);
 
 // The thread's body: a failure ends this thread alone and is logged. It holds
