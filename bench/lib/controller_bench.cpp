@@ -42,7 +42,7 @@ void BM_PollCycleOverSimulatedPads(benchmark::State& state) {
   testing::ControllerFixture fixture;
   fixture.hold(1, platform::pad_button::menu);
   ControllerCycleMemory memory;
-  for (auto _ : state) run_controller_cycle(fixture.app(), memory);
+  for (auto _ : state) (void)run_controller_cycle(fixture.app(), memory);
 }
 BENCHMARK(BM_PollCycleOverSimulatedPads)->Unit(benchmark::kMicrosecond);
 

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   auto store = settings::load_settings(services, folder);
-  const settings::AppSettings held = store->read_settings();
+  const settings::AppSettings held = store->read_settings().value();
   const auto notice = store->take_recovery_notice();
 
   const std::string written = read_all(files, settings_path);

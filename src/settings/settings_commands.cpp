@@ -38,7 +38,9 @@ CommandResult<AppSettings> save_settings(SettingsStore& store, const JsonValue& 
   if (!record) return ArgumentError{"settings", record.error()};
   // The trigger's position belongs to the trigger commands and window moves,
   // never to a settings form that may hold an old copy of it.
-  const AppSettings stored = store.read_settings();
+  auto read = store.read_settings();
+  if (!read) return std::move(read).take_error();
+  const AppSettings& stored = read.value();
   record.value().trigger_x = stored.trigger_x;
   record.value().trigger_y = stored.trigger_y;
   // The primary shortcut belongs to the shortcut commands and the tray: the
@@ -91,7 +93,9 @@ Status export_settings_file(SettingsStore& store, const std::filesystem::path& p
     return make_error(std::string(kNotSavedAtomically) + regular.error().message);
   }
   // The stored record passed validation when it was stored.
-  return save_settings_file(store.services(), path, store.read_settings());
+  auto stored = store.read_settings();
+  if (!stored) return std::move(stored).take_error();
+  return save_settings_file(store.services(), path, stored.value());
 }
 
 bool has_json_extension(const std::filesystem::path& path) {

@@ -141,7 +141,8 @@ std::unique_ptr<SettingsStore> load_settings(const SettingsFileServices& service
   // warned about: on a first start it is all that tells why no file appeared.
   // A record too large to load again is not written, so the file that was read stays.
   if (write_back) {
-    auto saved = save_loadable_settings_file(services, path, store->read_settings());
+    // A store just made has no poisoned lock.
+    auto saved = save_loadable_settings_file(services, path, store->read_settings().value());
     if (!saved && services.warn) services.warn(saved.error());
   } else {
     store->refuse_saves(std::string(kBackupFailedNotSaved));

@@ -13,9 +13,9 @@ SettingsStore::SettingsStore(SettingsFileServices services, std::filesystem::pat
       settings_(std::move(settings)),
       recovery_notice_(std::move(recovery_notice)) {}
 
-AppSettings SettingsStore::read_settings() const {
+Result<AppSettings> SettingsStore::read_settings() const {
   auto guard = settings_.read();
-  if (guard.poisoned()) throw platform::PoisonedLock(std::string(kSettingsLockPoisoned));
+  if (guard.poisoned()) return make_error(std::string(kSettingsLockPoisoned));
   return clone_settings(*guard);
 }
 

@@ -30,9 +30,10 @@ class SettingsStore {
   const std::filesystem::path& path() const noexcept { return path_; }
   const SettingsFileServices& services() const noexcept { return services_; }
 
-  // A copy of the stored record; any number of threads may copy at once.
-  // Throws platform::PoisonedLock when the settings lock is poisoned.
-  AppSettings read_settings() const;
+  // A copy of the stored record; any number of threads may copy at once. A
+  // poisoned settings lock is the error kSettingsLockPoisoned, which ends the
+  // caller's operation: there is no record to degrade to.
+  Result<AppSettings> read_settings() const;
 
   // How many records have been stored so far: a reader that keeps a few
   // fields reads the record again only when this moves. Throws like

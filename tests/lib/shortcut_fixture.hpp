@@ -65,7 +65,7 @@ class ShortcutFixture : public TessalFixture {
             return run;
           });
     });
-    EXPECT_EQ(store().read_settings(), before) << "the settings file was not taken";
+    EXPECT_EQ(store().read_settings().value(), before) << "the settings file was not taken";
     auto listened =
         program.call("event.listen", nlohmann::json{{"event", "hotkey-released"}, {"handler", 99}});
     EXPECT_TRUE(listened.ok) << listened.body;

@@ -68,7 +68,7 @@ class TessalFixture {
   WindowHandle own_handle() { return window().native_handle; }
 
   void change_settings(const std::function<void(settings::AppSettings&)>& change) {
-    auto copy = store().read_settings();
+    auto copy = store().read_settings().value();
     change(copy);
     auto stored = store().store_settings(std::move(copy));
     ASSERT_TRUE(stored.ok()) << stored.error();

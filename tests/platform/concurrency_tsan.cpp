@@ -67,14 +67,14 @@ TEST(SettingsStoreConcurrency, ReadersCopyWhileTheMainThreadStores) {
   for (int i = 0; i < 3; ++i) {
     readers.emplace_back([&] {
       while (!done.load()) {
-        const settings::AppSettings copy = store->read_settings();
+        const settings::AppSettings copy = store->read_settings().value();
         if (copy.controller_repeat_ms != copy.favorite_apps.size() + 260) mixed.fetch_add(1);
         copies.fetch_add(1);
       }
     });
   }
   for (std::uint32_t i = 1; i <= 40; ++i) {
-    settings::AppSettings next = store->read_settings();
+    settings::AppSettings next = store->read_settings().value();
     next.controller_repeat_ms = 260 + i;
     next.favorite_apps.push_back("C:\\Apps\\app" + std::to_string(i) + ".exe");
     auto stored = store->store_settings(std::move(next));
@@ -84,7 +84,7 @@ TEST(SettingsStoreConcurrency, ReadersCopyWhileTheMainThreadStores) {
   for (auto& reader : readers) reader.join();
   EXPECT_EQ(mixed.load(), 0);
   EXPECT_GT(copies.load(), 0);
-  EXPECT_EQ(store->read_settings().favorite_apps.size(), 40u);
+  EXPECT_EQ(store->read_settings().value().favorite_apps.size(), 40u);
 }
 
 }  // namespace

@@ -17,18 +17,18 @@ class SettingsCommandsTest : public SettingsFolderTest {
     initial.theme = "void";
     store_ = std::make_unique<SettingsStore>(services_, settings_path(), initial, std::nullopt);
     ASSERT_TRUE(store_->store_settings(initial));
-    stored_ = store_->read_settings();
+    stored_ = store_->read_settings().value();
     file_ = read_file(settings_path());
   }
 
   // The stored record and the settings file are as SetUp left them.
   void expect_unchanged() {
-    EXPECT_EQ(store_->read_settings(), stored_);
+    EXPECT_EQ(store_->read_settings().value(), stored_);
     EXPECT_EQ(read_file(settings_path()), file_);
   }
 
   void set_stored_trigger(std::optional<std::int32_t> x, std::optional<std::int32_t> y) {
-    AppSettings record = store_->read_settings();
+    AppSettings record = store_->read_settings().value();
     record.trigger_x = x;
     record.trigger_y = y;
     ASSERT_TRUE(store_->store_settings(record));
@@ -76,7 +76,7 @@ TEST_F(SettingsCommandsTest, SaveOfAnEmptyObjectOrArrayStoresTheDefaults) {
     auto saved = save_settings(*store_, {{"settings", settings}});
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.value(), expected);
-    EXPECT_EQ(store_->read_settings(), expected);
+    EXPECT_EQ(store_->read_settings().value(), expected);
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(SettingsCommandsTest, SaveNormalisesWithoutTheNewerVersionRefusal) {
 }
 
 TEST_F(SettingsCommandsTest, SaveKeepsTheStoredPrimaryShortcutEvenWhenThePageSendsABadOne) {
-  AppSettings changed = store_->read_settings();
+  AppSettings changed = store_->read_settings().value();
   changed.hotkey = "Ctrl+Shift+K";
   changed.hotkey_enabled = false;
   ASSERT_TRUE(store_->store_settings(changed).ok());
@@ -182,7 +182,7 @@ TEST_F(SettingsCommandsTest, ImportStoresTheDocumentIncludingItsTriggerPosition)
   EXPECT_EQ(imported.value().trigger_x, 50);
   EXPECT_EQ(imported.value().trigger_y, std::nullopt);
   EXPECT_EQ(imported.value().theme, "reactor");
-  EXPECT_EQ(store_->read_settings(), imported.value());
+  EXPECT_EQ(store_->read_settings().value(), imported.value());
   EXPECT_EQ(read_file(settings_path()), pretty(imported.value()));
 
   // A document without a version is migrated: its legacy shortcut becomes the hotkey.

@@ -36,7 +36,7 @@ class LoadSettingsTest : public SettingsFolderTest {};
 TEST_F(LoadSettingsTest, MissingFileGivesTheDefaultsWithoutNoticeAndIsCreated) {
   auto store = load_settings(services_, folder_.path());
   EXPECT_EQ(store->path(), settings_path());
-  EXPECT_EQ(store->read_settings(), default_settings());
+  EXPECT_EQ(store->read_settings().value(), default_settings());
   EXPECT_EQ(store->take_recovery_notice(), std::nullopt);
   EXPECT_EQ(read_file(settings_path()), pretty(default_settings()));
   EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
@@ -53,7 +53,7 @@ TEST_F(LoadSettingsTest, GoodFileIsKeptAndRewrittenInTheCurrentLayout) {
   AppSettings expected = default_settings();
   expected.theme = "void";
   expected.sound_volume = 0.5f;
-  EXPECT_EQ(store->read_settings(), expected);
+  EXPECT_EQ(store->read_settings().value(), expected);
   EXPECT_EQ(store->take_recovery_notice(), std::nullopt);
   EXPECT_EQ(read_file(settings_path()), pretty(expected));
   EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
@@ -81,7 +81,7 @@ TEST_F(LoadSettingsTest, UnusableFilesAreBackedUpWithTheNotice) {
     write_file(settings_path(), c.bytes);
 
     auto store = load_settings(services_, folder_.path());
-    EXPECT_EQ(store->read_settings(), default_settings());
+    EXPECT_EQ(store->read_settings().value(), default_settings());
     EXPECT_EQ(store->take_recovery_notice(),
               "Settings were reset after validation failed: " + c.reason + ". A local backup was preserved.");
     EXPECT_EQ(store->take_recovery_notice(), std::nullopt);
@@ -174,7 +174,7 @@ TEST_F(LoadSettingsTest, AFailedBackupMoveCopiesTheFileAndAFailedCopyRefusesEver
   files_.clear_faults();
   files_.inject({FileOperation::rename, EACCES, "settings.corrupt", 0, 0});
   auto refused = load_settings(services_, folder_.path());
-  EXPECT_EQ(refused->read_settings(), default_settings());
+  EXPECT_EQ(refused->read_settings().value(), default_settings());
   // The notice claims no backup that was not made.
   EXPECT_EQ(refused->take_recovery_notice(),
             "Settings were reset after validation failed: settings JSON is malformed. No local backup "
@@ -184,7 +184,7 @@ TEST_F(LoadSettingsTest, AFailedBackupMoveCopiesTheFileAndAFailedCopyRefusesEver
   auto saved = refused->store_settings(changed);
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error(), "The damaged settings file could not be backed up, so settings are not saved.");
-  EXPECT_EQ(refused->read_settings(), default_settings());
+  EXPECT_EQ(refused->read_settings().value(), default_settings());
   EXPECT_EQ(read_file(settings_path()), "{broken");
   EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
 }
@@ -231,7 +231,7 @@ TEST_F(LoadSettingsTest, FileThatVanishesBeforeTheBackupGetsNeitherBackupNorNoti
   });
   files_.inject({FileOperation::read_file, EIO});
   auto store = load_settings(services_, folder_.path());
-  EXPECT_EQ(store->read_settings(), default_settings());
+  EXPECT_EQ(store->read_settings().value(), default_settings());
   EXPECT_EQ(store->take_recovery_notice(), std::nullopt);
   EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
   EXPECT_EQ(read_file(settings_path()), pretty(default_settings()));
@@ -263,7 +263,7 @@ TEST_F(LoadSettingsTest, WriteBackKeepsAFileWhoseIndentedFormWouldExceedTheLimit
 
   auto store = load_settings(services_, folder_.path());
   EXPECT_EQ(store->take_recovery_notice(), std::nullopt);
-  EXPECT_EQ(store->read_settings().favorite_files.size(), big.favorite_files.size());
+  EXPECT_EQ(store->read_settings().value().favorite_files.size(), big.favorite_files.size());
   EXPECT_EQ(read_file(settings_path()), compact);
 }
 
@@ -350,7 +350,7 @@ TEST_F(SaveSettingsFileTest, AFailedFolderFlushAfterTheMoveIsAWarningAndTheSaveC
   changed.sound_enabled = !changed.sound_enabled;
   ASSERT_TRUE(store.store_settings(changed).ok());
   // Memory follows the file, which already holds the new record.
-  EXPECT_EQ(store.read_settings(), changed);
+  EXPECT_EQ(store.read_settings().value(), changed);
   EXPECT_EQ(read_file(settings_path()), pretty(changed));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("could not be flushed after a save: Input/output error"), std::string::npos)

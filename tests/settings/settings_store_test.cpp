@@ -49,19 +49,19 @@ TEST_F(SettingsStoreTest, StoresTheValidatedRecordInMemoryAndFile) {
   EXPECT_EQ(stored->version, 4u);
   EXPECT_EQ(stored->hotkey, "Ctrl+Alt+Space");
   EXPECT_EQ(stored->favorite_apps, (std::vector<std::string>{"A.exe", "b.exe"}));
-  EXPECT_EQ(store->read_settings(), stored.value());
+  EXPECT_EQ(store->read_settings().value(), stored.value());
   EXPECT_EQ(read_file(settings_path()), pretty(stored.value()));
 
   // The reply and the stored record share nothing.
   stored->favorite_apps.clear();
-  EXPECT_EQ(store->read_settings().favorite_apps.size(), 2u);
+  EXPECT_EQ(store->read_settings().value().favorite_apps.size(), 2u);
 }
 
 TEST_F(SettingsStoreTest, StoringAnEqualRecordStillRewritesTheFile) {
   auto store = make_store();
-  ASSERT_TRUE(store->store_settings(store->read_settings()));
+  ASSERT_TRUE(store->store_settings(store->read_settings().value()));
   write_file(settings_path(), "edited elsewhere");
-  ASSERT_TRUE(store->store_settings(store->read_settings()));
+  ASSERT_TRUE(store->store_settings(store->read_settings().value()));
   EXPECT_EQ(read_file(settings_path()), pretty(default_settings()));
 }
 
@@ -88,7 +88,7 @@ TEST_F(SettingsStoreTest, FailuresChangeNeitherMemoryNorFile) {
             0u)
       << failed.error();
 
-  EXPECT_EQ(store->read_settings(), kept);
+  EXPECT_EQ(store->read_settings().value(), kept);
   EXPECT_EQ(read_file(settings_path()), file);
 }
 
@@ -108,12 +108,12 @@ TEST_F(SettingsStoreTest, RefusesARecordTooLargeToLoadAgain) {
   auto refused = store->store_settings(huge);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Settings are too large to save.");
-  EXPECT_EQ(store->read_settings(), default_settings());
+  EXPECT_EQ(store->read_settings().value(), default_settings());
   EXPECT_EQ(read_file(settings_path()), pretty(default_settings()));
   for (const auto& call : files_.calls()) EXPECT_NE(call.operation, FileOperation::create_file);
 }
 
-TEST_F(SettingsStoreTest, PoisonedSettingsLockFailsStoresAfterTheWriteAndReadsFatally) {
+TEST_F(SettingsStoreTest, PoisonedSettingsLockFailsStoresAfterTheWriteAndEveryRead) {
   auto store = make_store();
   SettingsStoreTestAccess::poison_settings(*store);
   AppSettings next = default_settings();
@@ -122,12 +122,9 @@ TEST_F(SettingsStoreTest, PoisonedSettingsLockFailsStoresAfterTheWriteAndReadsFa
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), "Settings are temporarily unavailable.");
   EXPECT_EQ(read_file(settings_path()), pretty(next));
-  try {
-    (void)store->read_settings();
-    FAIL() << "read_settings returned from a poisoned lock";
-  } catch (const platform::PoisonedLock& error) {
-    EXPECT_STREQ(error.what(), "settings lock poisoned");
-  }
+  auto read = store->read_settings();
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "settings lock poisoned");
 }
 
 TEST_F(SettingsStoreTest, RecoveryNoticeIsTakenOnce) {

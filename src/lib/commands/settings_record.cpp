@@ -3,18 +3,15 @@
 #include <string>
 #include <utility>
 
-#include "platform/guarded.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_store.hpp"
 
 namespace zorvane::lib {
 
 Result<settings::AppSettings> read_settings_copy(const shell::App& app) {
-  try {
-    return app.state<settings::SettingsStore>().read_settings();
-  } catch (const platform::PoisonedLock&) {
-    return make_error(std::string(settings::kSettingsUnavailable));
-  }
+  auto copy = app.state<settings::SettingsStore>().read_settings();
+  if (!copy) return make_error(std::string(settings::kSettingsUnavailable));
+  return copy;
 }
 
 Result<settings::AppSettings> store_changed_settings(

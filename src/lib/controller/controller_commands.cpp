@@ -16,8 +16,10 @@ namespace {
 
 settings::SettingsStore& store_of(const shell::App& app) { return app.state<settings::SettingsStore>(); }
 
-std::string saved_binding(const shell::App& app) {
-  return store_of(app).read_settings().controller_summon_binding;
+Result<std::string> saved_binding(const shell::App& app) {
+  auto stored = store_of(app).read_settings();
+  if (!stored) return std::move(stored).take_error();
+  return std::move(stored->controller_summon_binding);
 }
 
 void set_last_test_result(ControllerRuntime& runtime, std::string_view text) {
@@ -44,10 +46,11 @@ CommandResult set_controller_summon_binding(const shell::App& app, std::string b
   app.state<ControllerCaptureState>().active.store(false);
   auto& store = store_of(app);
   auto copy = store.read_settings();
-  copy.controller_summon_binding = std::move(binding);
-  copy.controller_enabled = true;
-  copy.controller_summon = true;
-  auto stored = store.store_settings(std::move(copy));
+  if (!copy) return std::move(copy).take_error();
+  copy->controller_summon_binding = std::move(binding);
+  copy->controller_enabled = true;
+  copy->controller_summon = true;
+  auto stored = store.store_settings(std::move(copy).value());
   if (!stored) return std::move(stored).take_error();
   auto text = settings::app_settings_to_json(std::move(stored));
   if (!text) return std::move(text).take_error();
@@ -115,13 +118,14 @@ std::string controller_web_summon(const shell::App& app) {
 
 Result<std::string> visibility_export_text(const shell::App& app) {
   const auto trace = visibility_trace_snapshot(app);
-  const std::string binding = saved_binding(app);
+  const auto binding = saved_binding(app);
+  if (!binding) return make_error(binding.error());
   nlohmann::ordered_json report;
   report["appVersion"] = "0.4.2";
   report["visibility"] = nlohmann::ordered_json::array();
   for (const auto& entry : trace) report["visibility"].push_back(visibility_trace_entry_to_json(entry));
   report["controller"] = controller::controller_status_to_json(
-      controller_status_snapshot(app.state<ControllerRuntime>(), binding));
+      controller_status_snapshot(app.state<ControllerRuntime>(), binding.value()));
   try {
     return report.dump(2);
   } catch (const nlohmann::json::exception& failure) {
@@ -165,8 +169,9 @@ void add_controller_commands(CommandTable& table) {
     return set_controller_summon_binding(call.app, call.args.text("binding"));
   });
   table.add("controller_diagnostics", on_main, [](const CommandCall& call) -> CommandResult {
-    const auto status =
-        controller_status_snapshot(call.app.state<ControllerRuntime>(), saved_binding(call.app));
+    const auto binding = saved_binding(call.app);
+    if (!binding) return make_error(binding.error());
+    const auto status = controller_status_snapshot(call.app.state<ControllerRuntime>(), binding.value());
     return reply_raw(controller::controller_status_to_json(status).dump());
   });
   table.add("report_web_controller", on_main, [](const CommandCall& call) -> CommandResult {

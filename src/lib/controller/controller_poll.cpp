@@ -32,21 +32,22 @@ controller::PadAnswers read_controller_pads(const shell::App& app) {
   return answers;
 }
 
-void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory) {
-  run_controller_cycle(app, memory, read_controller_pads(app));
+Status run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory) {
+  return run_controller_cycle(app, memory, read_controller_pads(app));
 }
 
-void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
-                          const controller::PadAnswers& pads) {
+Status run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
+                            const controller::PadAnswers& pads) {
   auto& store = app.state<settings::SettingsStore>();
   // The revision is read before the copy: a store in between only costs one
   // more copy on the next cycle.
   const std::uint64_t revision = store.revision();
   if (memory.settings_revision != revision) {
     auto copy = store.read_settings();
-    memory.settings.controller_enabled = copy.controller_enabled;
-    memory.settings.controller_summon = copy.controller_summon;
-    memory.settings.binding = std::move(copy.controller_summon_binding);
+    if (!copy) return std::move(copy).take_error();
+    memory.settings.controller_enabled = copy->controller_enabled;
+    memory.settings.controller_summon = copy->controller_summon;
+    memory.settings.binding = std::move(copy->controller_summon_binding);
     memory.settings_revision = revision;
   }
   const controller::SummonSettings& settings = memory.settings;
@@ -59,9 +60,10 @@ void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
                                   [&app] { toggle_tessal_from_controller(app); });
   latches = outcome.latches;
   auto stored = runtime.status.write();
-  if (stored.poisoned()) return;
+  if (stored.poisoned()) return {};
   if (!outcome.status.last_test_result) outcome.status.last_test_result = stored->last_test_result;
   *stored = std::move(outcome.status);
+  return {};
 }
 
 void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks) {
@@ -71,7 +73,10 @@ void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& 
       // Held for one cycle only, so the program can still be released.
       const auto running = app.lock();
       if (!running) return;
-      run_controller_cycle(*running, memory);
+      if (auto cycled = run_controller_cycle(*running, memory); !cycled) {
+        log_error("The controller poll thread stopped: " + cycled.error());
+        return;
+      }
     }
     if (hooks.pause && !hooks.pause()) return;
   }

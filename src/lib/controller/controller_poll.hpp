@@ -45,13 +45,13 @@ struct ControllerCycleMemory {
 
 // One poll: the summon settings (copied again only when they changed), the
 // capture flag, the pads, then the toggles or the test, then the status is
-// stored. Throws PoisonedLock when the settings lock is poisoned.
-void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory);
+// stored. Fails, and changes nothing, when the settings cannot be copied.
+Status run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory);
 // The same over pads already read.
-void run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
-                          const controller::PadAnswers& pads);
+Status run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory,
+                            const controller::PadAnswers& pads);
 
-// Polls until the hooks end it or the program is gone.
+// Polls until the hooks end it, the program is gone or a cycle fails (logged).
 void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& hooks);
 
 // The thread's body: a failure ends this thread alone and is logged. It holds

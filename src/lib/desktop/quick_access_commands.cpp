@@ -35,7 +35,9 @@ CommandResult open_quick_path(const CommandCall& call) {
   if (!opened) return std::move(opened).take_error();
   // The item just opened keeps the focus: nothing is handed back to the
   // window that was active before the Tessal.
-  const bool dock_persistent = call.app.state<settings::SettingsStore>().read_settings().dock_persistent;
+  auto stored = call.app.state<settings::SettingsStore>().read_settings();
+  if (!stored) return std::move(stored).take_error();
+  const bool dock_persistent = stored->dock_persistent;
   if (auto* after = call.app.try_state<AfterActivation>(); after != nullptr && after->run)
     after->run(call.app, dock_persistent);
   return reply_null();

@@ -75,7 +75,9 @@ CommandResult activate_window(const CommandCall& call) {
   if (!window) return std::move(window).take_error();
   // Cleared whether or not the activation then succeeds.
   preview::unregister_all_previews(previews_of(call.app));
-  const bool dock_persistent = call.app.state<settings::SettingsStore>().read_settings().dock_persistent;
+  auto stored = call.app.state<settings::SettingsStore>().read_settings();
+  if (!stored) return std::move(stored).take_error();
+  const bool dock_persistent = stored->dock_persistent;
   auto activated = windows::activate_target_window(desktop.value()->windows, window.value());
   if (!activated) return std::move(activated).take_error();
   if (auto* after = call.app.try_state<AfterActivation>(); after != nullptr && after->run) {

@@ -56,14 +56,16 @@ void double_tap_action(const shell::App& app, bool dock_persistent) {
   activate(app, *target);
 }
 
-void primary_event(const shell::App& app, platform::ShortcutEvent event) {
-  const settings::AppSettings settings = app.state<settings::SettingsStore>().read_settings();
+Status primary_event(const shell::App& app, platform::ShortcutEvent event) {
+  auto stored = app.state<settings::SettingsStore>().read_settings();
+  if (!stored) return std::move(stored).take_error();
+  const settings::AppSettings& settings = stored.value();
   auto& timing = app.state<HotkeyTiming>();
   if (event == platform::ShortcutEvent::released) {
     // The page would switch to its selection and undo the double tap's return.
-    if (timing.double_tap_release_pending.exchange(false)) return;
+    if (timing.double_tap_release_pending.exchange(false)) return {};
     if (settings.hold_to_switch) (void)app.emit(kHotkeyReleasedEvent);
-    return;
+    return {};
   }
   timing.double_tap_release_pending.store(false);
   if (settings.double_tap_previous) {
@@ -76,16 +78,17 @@ void primary_event(const shell::App& app, platform::ShortcutEvent event) {
     if (double_tap) {
       timing.double_tap_release_pending.store(true);
       double_tap_action(app, settings.dock_persistent);
-      return;
+      return {};
     }
   }
   if (settings.hold_to_switch) {
     record_visibility_trace(app, "orbit", "keyboard", "configured-hotkey-held", "show_tessal");
     show_tessal(app);
-    return;
+    return {};
   }
   record_visibility_trace(app, "toggle", "keyboard", "configured-hotkey", "toggle_tessal");
   toggle_tessal(app);
+  return {};
 }
 
 std::vector<std::string> switch_to_favorite(const shell::App& app, const std::string& target) {
@@ -112,27 +115,28 @@ std::vector<std::string> switch_to_favorite(const shell::App& app, const std::st
   return launch(app, {settings::WorkspaceApp{target, {}}});
 }
 
-void dedicated_press(const shell::App& app, std::uint32_t id) {
+Status dedicated_press(const shell::App& app, std::uint32_t id) {
   std::optional<SecondaryBinding> binding;
   {
     auto bindings = app.state<SecondaryHotkeys>().bindings.read();
-    if (bindings.poisoned()) return;
+    if (bindings.poisoned()) return {};
     auto found = bindings->find(id);
-    if (found == bindings->end()) return;
+    if (found == bindings->end()) return {};
     binding = found->second;
   }
   const Instant now = steady_now(app);
   {
     auto last = app.state<SecondaryHotkeyTiming>().last_accepted.write();
-    if (last.poisoned()) return;
+    if (last.poisoned()) return {};
     auto stored = last->find(id);
-    if (stored != last->end() && elapsed_since(stored->second, now) < kDedicatedRepeatGuard) return;
+    if (stored != last->end() && elapsed_since(stored->second, now) < kDedicatedRepeatGuard) return {};
     (*last)[id] = now;
   }
   std::vector<std::string> failures;
   if (binding->kind == ShortcutTargetKind::workspace) {
-    const settings::AppSettings settings = app.state<settings::SettingsStore>().read_settings();
-    for (const auto& workspace : settings.workspaces) {
+    auto settings = app.state<settings::SettingsStore>().read_settings();
+    if (!settings) return std::move(settings).take_error();
+    for (const auto& workspace : settings->workspaces) {
       if (workspace.id == binding->target) {
         failures = launch(app, workspace.apps);
         break;
@@ -141,13 +145,14 @@ void dedicated_press(const shell::App& app, std::uint32_t id) {
   } else {
     failures = switch_to_favorite(app, binding->target);
   }
-  if (failures.empty()) return;
+  if (failures.empty()) return {};
   std::string notice;
   for (const auto& failure : failures) {
     if (!notice.empty()) notice += ' ';
     notice += failure;
   }
   (void)emit_notification(app, std::move(notice));
+  return {};
 }
 
 }  // namespace
@@ -169,11 +174,13 @@ void on_global_shortcut(const shell::App& app, std::uint32_t id, platform::Short
       auto held = app.state<HotkeyState>().registered.read();
       if (!held.poisoned()) primary = *held;
     }
+    Status handled;
     if (primary && primary->id == id) {
-      primary_event(app, event);
+      handled = primary_event(app, event);
     } else if (event == platform::ShortcutEvent::pressed) {
-      dedicated_press(app, id);
+      handled = dedicated_press(app, id);
     }
+    if (!handled) log_warning("A global shortcut event was dropped: " + handled.error());
   } catch (const std::exception& failure) {
     log_warning(std::string("A global shortcut event was dropped: ") + failure.what());
   } catch (...) {

@@ -207,9 +207,10 @@ CommandTable core_command_table() {
   add_shortcut_commands(table);
   add_controller_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
-    auto& store = call.app.state<settings::SettingsStore>();
-    return reply_raw(
-        updater_status_to_json(get_updater_status(store, call.app.context().config.release_repository)));
+    auto status = get_updater_status(call.app.state<settings::SettingsStore>(),
+                                     call.app.context().config.release_repository);
+    if (!status) return std::move(status).take_error();
+    return reply_raw(updater_status_to_json(status.value()));
   });
   table.add("set_update_channel", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
     std::string channel = call.args.text("channel");

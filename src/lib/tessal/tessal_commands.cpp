@@ -30,8 +30,9 @@ CommandResult change_settings(const shell::App& app,
                               const std::function<void(const settings::AppSettings&)>& after = {}) {
   auto& store = store_of(app);
   auto copy = store.read_settings();
-  change(copy);
-  auto stored = store.store_settings(std::move(copy));
+  if (!copy) return std::move(copy).take_error();
+  change(copy.value());
+  auto stored = store.store_settings(std::move(copy).value());
   if (!stored) return std::move(stored).take_error();
   if (after) after(stored.value());
   auto text = settings::app_settings_to_json(std::move(stored));
@@ -58,7 +59,9 @@ CommandResult set_window_mode(const shell::App& app, const std::string& mode) {
     return reply_null();
   }
   if (mode == "compact") {
-    if (store_of(app).read_settings().trigger_hidden) {
+    auto settings = store_of(app).read_settings();
+    if (!settings) return std::move(settings).take_error();
+    if (settings->trigger_hidden) {
       hide_tessal(app, false);
     } else {
       show_mode(app, "compact", false);
@@ -93,8 +96,10 @@ CommandResult activate_previous_window(const shell::App& app) {
   if (!target) target = remembered_window(app);
   if (!target) return make_error(std::string(kNoPreviousApplication));
   unregister_all_previews(app);
+  auto settings = store_of(app).read_settings();
+  if (!settings) return std::move(settings).take_error();
   Status activated;
-  if (store_of(app).read_settings().dock_persistent) {
+  if (settings->dock_persistent) {
     collapse_dock_internal(app, false);
     activated = activate(app, *target);
     place_tessal_from_settings(app, "compact");
@@ -116,7 +121,9 @@ CommandResult minimize_tessal(const shell::App& app, const std::string& label) {
 }
 
 CommandResult cancel_tessal(const shell::App& app) {
-  if (store_of(app).read_settings().dock_persistent) {
+  auto settings = store_of(app).read_settings();
+  if (!settings) return std::move(settings).take_error();
+  if (settings->dock_persistent) {
     collapse_dock_internal(app, true);
   } else {
     hide_tessal(app, true);
@@ -194,12 +201,13 @@ CommandResult diagnostics(const CommandCall& call) {
 
 }  // namespace
 
-void frontend_ready(const shell::App& app) {
-  const auto settings = store_of(app).read_settings();
+Status frontend_ready(const shell::App& app) {
+  auto settings = store_of(app).read_settings();
+  if (!settings) return std::move(settings).take_error();
   if (current_window_mode(app) == "compact") {
     if (app.state<LaunchMode>().start_hidden) {
       hide_tessal(app, false);
-    } else if (settings.tutorial_seen) {
+    } else if (settings->tutorial_seen) {
       show_tessal(app);
     } else {
       show_mode(app, "panel", true);
@@ -208,6 +216,7 @@ void frontend_ready(const shell::App& app) {
     show_tessal(app);
   }
   if (auto notice = store_of(app).take_recovery_notice()) (void)emit_notification(app, std::move(*notice));
+  return {};
 }
 
 std::optional<double> report_tessal_ready(const shell::App& app) {
@@ -237,17 +246,14 @@ void on_tessal_window_event(const shell::App& app, const shell::Window& window, 
     if (mode.poisoned() || *mode != "compact") return;
   }
   if (is_program_position(app, event.position)) return;
-  try {
-    auto& store = store_of(app);
-    if (store.read_settings().trigger_locked) return;
-    auto copy = store.read_settings();
-    copy.trigger_x = event.position.x;
-    copy.trigger_y = event.position.y;
-    forget_program_positions(app);
-    (void)store.store_settings(std::move(copy));
-  } catch (const platform::PoisonedLock&) {
-    // A position that cannot be stored is dropped, like any other failure here.
-  }
+  auto& store = store_of(app);
+  // A position that cannot be stored is dropped, like any other failure here.
+  auto copy = store.read_settings();
+  if (!copy || copy->trigger_locked) return;
+  copy->trigger_x = event.position.x;
+  copy->trigger_y = event.position.y;
+  forget_program_positions(app);
+  (void)store.store_settings(std::move(copy).value());
 }
 
 void collapse_or_hide_after_activation(const shell::App& app, bool dock_persistent) {
@@ -295,7 +301,7 @@ void add_tessal_commands(CommandTable& table) {
   table.add("activate_previous_window", on_main,
             [](const CommandCall& call) { return activate_previous_window(call.app); });
   table.add("frontend_ready", on_main, [](const CommandCall& call) -> CommandResult {
-    frontend_ready(call.app);
+    if (auto ready = frontend_ready(call.app); !ready) return std::move(ready).take_error();
     return reply_null();
   });
   table.add("report_tessal_ready", on_main, [](const CommandCall& call) -> CommandResult {

@@ -25,7 +25,7 @@ void collapse_or_hide_after_activation(const shell::App& app, bool dock_persiste
 void on_tessal_window_event(const shell::App& app, const shell::Window& window, shell::WindowEvent& event);
 
 // The first mode decision once the page has loaded, then the recovery notice.
-void frontend_ready(const shell::App& app);
+Status frontend_ready(const shell::App& app);
 
 // The open latency in milliseconds since the last show, once per show.
 std::optional<double> report_tessal_ready(const shell::App& app);

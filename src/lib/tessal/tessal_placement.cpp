@@ -164,7 +164,9 @@ void place_tessal_window(const shell::App& app, const shell::Window& window,
 void place_tessal_from_settings(const shell::App& app, std::string_view mode) {
   auto window = main_webview_window(app);
   if (!window) return;
-  place_tessal_window(app, *window, app.state<settings::SettingsStore>().read_settings(), mode);
+  // A poisoned settings lock leaves the window where it is.
+  const auto settings = app.state<settings::SettingsStore>().read_settings();
+  if (settings) place_tessal_window(app, *window, settings.value(), mode);
 }
 
 }  // namespace zorvane::lib

@@ -45,10 +45,6 @@ void give_foreground_back(const shell::App& app) {
   if (desktop.activate_target_window) (void)desktop.activate_target_window(*target);
 }
 
-bool trigger_hidden(const shell::App& app) {
-  return app.state<settings::SettingsStore>().read_settings().trigger_hidden;
-}
-
 }  // namespace
 
 std::string current_window_mode(const shell::App& app) {
@@ -110,9 +106,12 @@ void show_mode(const shell::App& app, const std::string& mode, bool focus) {
   auto window = main_webview_window(app);
   if (!window) return;
   record_visibility_trace(app, mode, "system", "show-mode", "show_mode");
+  // Without a settings record (its lock poisoned) the window stays as it is:
+  // placing it needs the trigger's position and the saved sizes.
   const auto settings = app.state<settings::SettingsStore>().read_settings();
+  if (!settings) return;
   set_window_mode_state(app, mode);
-  place_tessal_window(app, *window, settings, mode);
+  place_tessal_window(app, *window, settings.value(), mode);
   if (mode != "tessal") unregister_all_previews(app);
   (void)window->show();
   (void)window->unminimize();
@@ -162,7 +161,9 @@ void hide_tessal(const shell::App& app, bool restore) {
 void collapse_dock_internal(const shell::App& app, bool restore) {
   record_visibility_trace(app, "compact", "system", restore ? "collapse-and-restore" : "collapse",
                           "collapse_dock_internal");
-  if (trigger_hidden(app)) {
+  const auto settings = app.state<settings::SettingsStore>().read_settings();
+  if (!settings) return;
+  if (settings->trigger_hidden) {
     hide_tessal(app, restore);
     return;
   }

@@ -53,8 +53,9 @@ Status UpdaterService::initialize(shell::App& app) {
   if (overrides_.download_pace_window) {
     // The whole download's limit keeps its ratio to the pace window, so that a
     // test sees a download at exactly the allowed pace end in seconds.
-    runtime->config.download_time_limit =
-        runtime->config.download_time_limit / runtime->config.download_pace_window * *overrides_.download_pace_window;
+    runtime->config.download_time_limit = runtime->config.download_time_limit /
+                                          runtime->config.download_pace_window *
+                                          *overrides_.download_pace_window;
     runtime->config.download_pace_window = *overrides_.download_pace_window;
   }
   runtime->progress_log = overrides_.progress_log;
@@ -82,7 +83,8 @@ void emit_update_progress(const shell::App& app, const UpdaterRuntime& runtime, 
 
 namespace {
 
-CommandResult check_feed(const CommandCall& call, const UpdaterRuntime& runtime, const std::string& endpoint) {
+CommandResult check_feed(const CommandCall& call, const UpdaterRuntime& runtime,
+                         const std::string& endpoint) {
   auto& pending = call.app.state<PendingUpdate>();
   auto updater = Updater::build(runtime.config, {endpoint}, runtime.client);
   if (!updater) return std::move(updater).take_error();
@@ -102,7 +104,14 @@ CommandResult check_feed(const CommandCall& call, const UpdaterRuntime& runtime,
 CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntime& runtime) {
   auto& store = call.app.state<settings::SettingsStore>();
   const std::optional<std::string> given = call.args.optional_text("channel");
-  const std::string channel = given ? *given : store.read_settings().update_channel;
+  std::string channel;
+  if (given) {
+    channel = *given;
+  } else {
+    auto stored = store.read_settings();
+    if (!stored) return std::move(stored).take_error();
+    channel = stored->update_channel;
+  }
   if (channel != kStableChannel && channel != kTestChannel) return make_error(std::string(kInvalidChannel));
   const std::string endpoint = update_endpoint(channel, runtime.repository);
   if (auto parsed = parse_absolute_address(endpoint); !parsed) {

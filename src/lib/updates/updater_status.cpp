@@ -47,7 +47,7 @@ bool valid_ipv4(std::string_view host) {
     }
     std::uint64_t value = 0;
     for (char c : part) {
-      const int digit = is_decimal_digit(c)              ? c - '0'
+      const int digit = is_decimal_digit(c)      ? c - '0'
                         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                  : 99;
@@ -206,15 +206,18 @@ std::string updater_status_to_json(const UpdaterStatus& status) {
   return out;
 }
 
-UpdaterStatus get_updater_status(const settings::SettingsStore& store, std::string_view repository) {
-  return updater_status_for(store.read_settings().update_channel, repository);
+Result<UpdaterStatus> get_updater_status(const settings::SettingsStore& store, std::string_view repository) {
+  auto stored = store.read_settings();
+  if (!stored) return std::move(stored).take_error();
+  return updater_status_for(stored->update_channel, repository);
 }
 
 Result<std::string> set_update_channel(settings::SettingsStore& store, const std::string& channel) {
   if (channel != kStableChannel && channel != kTestChannel) return make_error(std::string(kInvalidChannel));
-  settings::AppSettings copy = store.read_settings();
-  copy.update_channel = channel;
-  return settings::app_settings_to_json(store.store_settings(std::move(copy)));
+  auto copy = store.read_settings();
+  if (!copy) return std::move(copy).take_error();
+  copy->update_channel = channel;
+  return settings::app_settings_to_json(store.store_settings(std::move(copy).value()));
 }
 
 }  // namespace zorvane::lib

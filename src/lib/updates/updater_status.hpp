@@ -43,8 +43,7 @@ UpdaterStatus updater_status_for(std::string channel, std::string_view repositor
 std::string updater_status_to_json(const UpdaterStatus& status);
 
 // "get_updater_status": reports the stored channel as it is.
-UpdaterStatus get_updater_status(const settings::SettingsStore& store,
-                                 std::string_view repository);
+Result<UpdaterStatus> get_updater_status(const settings::SettingsStore& store, std::string_view repository);
 // "set_update_channel": stores a valid channel and answers the stored settings
 // as compact JSON, or the refusal or the store's message.
 Result<std::string> set_update_channel(settings::SettingsStore& store, const std::string& channel);

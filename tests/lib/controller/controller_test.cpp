@@ -39,7 +39,7 @@ class Controller : public ::testing::Test {
     return nlohmann::json::parse(reply.body).get<std::string>();
   }
   void cycle() {
-    run_controller_cycle(fixture.app(), memory);
+    EXPECT_TRUE(run_controller_cycle(fixture.app(), memory));
     tessal().backend().run_pending();
   }
 
@@ -198,7 +198,7 @@ TEST_F(Controller, SavingTheChordSwitchesCaptureOffAndRefusesNamesOutsideTheElev
     auto reply = fixture.call("set_controller_summon_binding", {{"binding", refused}});
     EXPECT_FALSE(reply.ok) << refused;
     EXPECT_EQ(reply.body, "Controller shortcut is not a supported Options/Menu chord.");
-    EXPECT_EQ(tessal().store().read_settings().controller_summon_binding, "menu+dpad-up");
+    EXPECT_EQ(tessal().store().read_settings().value().controller_summon_binding, "menu+dpad-up");
     EXPECT_FALSE(fixture.app().state<ControllerCaptureState>().active.load());
   }
   tessal().change_settings([](settings::AppSettings& s) {
@@ -416,7 +416,7 @@ TEST(ControllerRace, AnArmedTestIsConsumedExactlyOnceByANativeEdgeOrAWebSummon) 
     std::atomic<bool> polled{false};
     std::thread poll([&] {
       ControllerCycleMemory memory;
-      run_controller_cycle(app, memory, chord);
+      EXPECT_TRUE(run_controller_cycle(app, memory, chord));
       polled = true;
     });
     const std::string web = controller_web_summon(app);
@@ -425,8 +425,9 @@ TEST(ControllerRace, AnArmedTestIsConsumedExactlyOnceByANativeEdgeOrAWebSummon) 
     fixture.tessal.backend().run_pending();
     const auto last = runtime.status.read()->last_test_result;
     const bool web_passed = web == kWebTestPassedReply;
-    const bool native_passed = last == controller::xinput_test_passed_text(
-                                           fixture.tessal.store().read_settings().controller_summon_binding);
+    const bool native_passed =
+        last == controller::xinput_test_passed_text(
+                    fixture.tessal.store().read_settings().value().controller_summon_binding);
     EXPECT_NE(web_passed, native_passed)
         << "round " << round << ": " << web << " / " << last.value_or("null");
     EXPECT_FALSE(runtime.test_armed.load());

@@ -252,7 +252,7 @@ TEST(PrimaryShortcut, CommandsKeepRegistrationStateAndSettingsTogether) {
     f.start_with(saved(c.enabled_at_start));
     c.arrange(f);
     const std::string before = f.file_bytes();
-    const bool enabled_before = f.store().read_settings().hotkey_enabled;
+    const bool enabled_before = f.store().read_settings().value().hotkey_enabled;
     const auto reply = f.program.call(c.command, c.args);
     ASSERT_EQ(reply.ok, c.ok) << reply.body;
     if (!c.ok) {
@@ -277,12 +277,12 @@ TEST(PrimaryShortcut, CommandsKeepRegistrationStateAndSettingsTogether) {
     }
     if (c.file_changes) {
       EXPECT_NE(f.file_bytes(), before);
-      const auto stored = f.store().read_settings();
+      const auto stored = f.store().read_settings().value();
       EXPECT_EQ(stored.hotkey, std::string(c.command) == "apply_hotkey" ? *c.state_after : "Ctrl+Alt+Space");
     } else {
       EXPECT_EQ(f.file_bytes(), before);
       if (!c.ok) {
-        EXPECT_EQ(f.store().read_settings().hotkey_enabled, enabled_before);
+        EXPECT_EQ(f.store().read_settings().value().hotkey_enabled, enabled_before);
       }
     }
   }
@@ -441,7 +441,7 @@ TEST(DedicatedShortcuts, ApplyRegistersStoresThenReleasesTheOld) {
       }
     }
     EXPECT_EQ(f.sim->registered_shortcuts(), c.registered_after);
-    auto stored = f.store().read_settings().favorite_shortcuts;
+    auto stored = f.store().read_settings().value().favorite_shortcuts;
     std::erase_if(stored, [](const auto& entry) { return entry.first.rfind("C:\\f", 0) == 0; });
     EXPECT_EQ(stored, c.favorite_shortcuts_after);
   }
@@ -478,7 +478,7 @@ TEST(DedicatedShortcuts, WorkspaceTargetsAndClearing) {
           .call("apply_secondary_hotkey",
                 nlohmann::json{{"targetKind", "workspace"}, {"target", "w1"}, {"shortcut", "ctrl+alt+2"}})
           .ok);
-  EXPECT_EQ(f.store().read_settings().workspaces[0].shortcut, "Ctrl+Alt+2");
+  EXPECT_EQ(f.store().read_settings().value().workspaces[0].shortcut, "Ctrl+Alt+2");
   EXPECT_EQ(f.sim->registered_shortcuts(), (std::vector<std::string>{"Ctrl+Alt+1", "Ctrl+Alt+2"}));
 
   const auto cleared =

@@ -290,7 +290,7 @@ TEST(StartupSetup, AFallbackFolderOthersCanEnterIsNeverReadOrWritten) {
   const std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(outcome.program.has_value());
   auto& store = outcome.program->app.state<settings::SettingsStore>();
-  EXPECT_EQ(store.read_settings(), settings::default_settings());
+  EXPECT_EQ(store.read_settings().value(), settings::default_settings());
   EXPECT_EQ(store.take_recovery_notice(), std::nullopt);
   EXPECT_FALSE(store.store_settings(settings::default_settings()).ok());
   EXPECT_EQ(read_all(folder / "settings.json"), planted);

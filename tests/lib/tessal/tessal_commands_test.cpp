@@ -104,7 +104,8 @@ TEST_F(TessalCommands, ASecondStartShowsTheTessalWithoutATraceOfItsOwn) {
 
 TEST_F(TessalCommands, OnlyUserMovesOfTheUnlockedTriggerAreSaved) {
   auto saved = [&] {
-    return std::pair{tessal.store().read_settings().trigger_x, tessal.store().read_settings().trigger_y};
+    return std::pair{tessal.store().read_settings().value().trigger_x,
+                     tessal.store().read_settings().value().trigger_y};
   };
   const std::pair<std::optional<std::int32_t>, std::optional<std::int32_t>> none;
 

@@ -212,7 +212,7 @@ TEST(StartWithWindows, TheCommandWritesTheEntryAndStoresTheChoice) {
       ASSERT_TRUE(reply.ok) << reply.body;
       EXPECT_EQ(nlohmann::json::parse(reply.body).at("launchAtStartup").get<bool>(), c.stored_after);
     }
-    EXPECT_EQ(f.store().read_settings().launch_at_startup, c.stored_after);
+    EXPECT_EQ(f.store().read_settings().value().launch_at_startup, c.stored_after);
     EXPECT_EQ(f.run_text(), c.run_after);
     EXPECT_EQ(f.approval_bytes(), c.approval_after);
   }

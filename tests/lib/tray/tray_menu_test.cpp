@@ -194,7 +194,7 @@ TEST(Tray, TheShortcutSwitchReportsAndTheCombinationFollows) {
     ASSERT_FALSE(f.primary().has_value());
     f.choose("hotkey");
     EXPECT_THAT(f.notices(), ElementsAre("Global shortcut disabled."));
-    EXPECT_FALSE(f.store().read_settings().hotkey_enabled);
+    EXPECT_FALSE(f.store().read_settings().value().hotkey_enabled);
   }
   {
     SCOPED_TRACE("off: switched on, and the combination opens the Tessal again");
@@ -202,7 +202,7 @@ TEST(Tray, TheShortcutSwitchReportsAndTheCombinationFollows) {
     f.start_tray(saved_with_hotkey(false));
     f.choose("hotkey");
     EXPECT_THAT(f.notices(), ElementsAre("Global shortcut enabled."));
-    EXPECT_TRUE(f.store().read_settings().hotkey_enabled);
+    EXPECT_TRUE(f.store().read_settings().value().hotkey_enabled);
     f.clear();
     f.press("Ctrl+Alt+Space");
     EXPECT_EQ(f.mode(), "orbit");
@@ -214,7 +214,7 @@ TEST(Tray, TheShortcutSwitchReportsAndTheCombinationFollows) {
     ASSERT_TRUE(f.sim->take_shortcut_elsewhere("Ctrl+Alt+Space").ok());
     f.choose("hotkey");
     EXPECT_THAT(f.notices(), ElementsAre("Ctrl+Alt+Space is already in use."));
-    EXPECT_FALSE(f.store().read_settings().hotkey_enabled);
+    EXPECT_FALSE(f.store().read_settings().value().hotkey_enabled);
   }
 }
 
@@ -246,7 +246,7 @@ TEST(Tray, AShortcutSwitchedOffInTheTrayOutlivesThePagesStaleSaveAndTheNextStart
   TrayFixture f;
   f.start_tray();
   f.choose("hotkey");
-  ASSERT_FALSE(f.store().read_settings().hotkey_enabled);
+  ASSERT_FALSE(f.store().read_settings().value().hotkey_enabled);
   auto page_copy = settings::default_settings();  // what the page still holds
   const auto page_json = nlohmann::json::parse(settings::app_settings_to_json(page_copy).value());
   auto saved = f.program.call("save_settings", nlohmann::json{{"settings", page_json}});
