@@ -5,8 +5,11 @@
 // of its own. libFuzzer's "-name=value" options are accepted; -timeout=<seconds>
 // bounds each input, the others change nothing here.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +20,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <csignal>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
       constexpr std::string_view timeout = "-timeout=";
       if (arg.starts_with(timeout)) {
         const auto digits = arg.substr(timeout.size());
-        if (std::from_chars(digits.data(), digits.data() + digits.size(), timeout_seconds).ec != std::errc{}) {
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), timeout_seconds).ec !=
+            std::errc{}) {
           std::fprintf(stderr, "replay: %s is not a number of seconds\n", argv[i]);
           return 2;
         }

@@ -211,7 +211,9 @@ const std::string& jpeg_36mp() {
   return jpeg;
 }
 
-void BM_LockScreenPipelineJpeg36MP(benchmark::State& state) { run_pipeline(state, jpeg_36mp(), ImageFormat::jpeg); }
+void BM_LockScreenPipelineJpeg36MP(benchmark::State& state) {
+  run_pipeline(state, jpeg_36mp(), ImageFormat::jpeg);
+}
 BENCHMARK(BM_LockScreenPipelineJpeg36MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LockScreenPipelinePng6000x6000(benchmark::State& state) {

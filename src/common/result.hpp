@@ -92,7 +92,8 @@ class [[nodiscard]] Result : public TypedResult<T, Error> {
 
  public:
   using Base::Base;
-  Result() requires std::is_void_v<T> = default;
+  Result() requires std::is_void_v<T>
+  = default;
 
   const std::string& error() const { return Base::error().message; }
 };

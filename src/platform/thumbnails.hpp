@@ -13,7 +13,7 @@ namespace zorvane::platform {
 using ThumbnailHandle = std::int64_t;
 
 struct ThumbnailProperties {
-  Rect destination;          // in the destination window's client pixels
+  Rect destination;  // in the destination window's client pixels
   std::uint8_t opacity = 255;
   bool visible = true;
   bool source_client_area_only = false;

@@ -83,8 +83,8 @@ class WholePicture final : public RowSink {
     return true;
   }
   void row(const void* samples) override {
-    auto* base = picture_.bits == 16 ? reinterpret_cast<std::uint8_t*>(picture_.wide.data())
-                                     : picture_.narrow.data();
+    auto* base =
+        picture_.bits == 16 ? reinterpret_cast<std::uint8_t*>(picture_.wide.data()) : picture_.narrow.data();
     std::memcpy(base + next_row_++ * row_bytes_, samples, row_bytes_);
   }
   Picture take() { return std::move(picture_); }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The lock-screen image's pipeline: decoding a PNG, JPEG or BMP file within a
-// memory bound (row by row, a JPEG at a reduced size), fitting it to cover 1920 by 1080 with a Lanczos filter of
-// radius 3 (scaling only the part the centre crop keeps), dropping alpha to
-// 8-bit RGB, and encoding a baseline JPEG.
+// memory bound (row by row, a JPEG at a reduced size), fitting it to cover 1920 by 1080 with a Lanczos filter
+// of radius 3 (scaling only the part the centre crop keeps), dropping alpha to 8-bit RGB, and encoding a
+// baseline JPEG.
 
 #include <cstddef>
 #include <cstdint>

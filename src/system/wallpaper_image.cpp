@@ -68,7 +68,8 @@ Result<std::u16string> validate_wallpaper_image(platform::WindowsFiles& files, s
   const std::u16string path = trim_white_space(platform::units_from_utf8(path_text));
   // The system would read the path only up to a NUL, so the file it opened
   // would not be the one whose type was checked.
-  if (path.empty() || path.find(u'\0') != std::u16string::npos) return make_error(std::string(kChooseImageText));
+  if (path.empty() || path.find(u'\0') != std::u16string::npos)
+    return make_error(std::string(kChooseImageText));
   const auto exists = files.file_info(path);
   if (!exists || exists->kind != platform::WindowsFileKind::file)
     return make_error(std::string(kChooseImageText));

@@ -219,8 +219,9 @@ TEST(CatalogueData, BrokenDataFailsWithAClearMessage) {
     ASSERT_FALSE(parsed) << c.message_part;
     EXPECT_NE(parsed.error().find(c.message_part), std::string::npos) << parsed.error();
   }
-  const auto unknown = build_command_grant(
-      built_context().permission_manifests, R"({"windows": ["main"], "permissions": ["core:nothing:default"]})");
+  const auto unknown =
+      build_command_grant(built_context().permission_manifests,
+                          R"({"windows": ["main"], "permissions": ["core:nothing:default"]})");
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("unknown manifest \"core:nothing\""), std::string::npos) << unknown.error();
 }

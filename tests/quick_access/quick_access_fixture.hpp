@@ -11,7 +11,8 @@
 
 namespace zorvane::quick_access::testing {
 
-inline constexpr const char16_t* kPowerShell = u"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
+inline constexpr const char16_t* kPowerShell =
+    u"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
 
 inline platform::sim::SimFile sim_file(std::u16string path,
                                        platform::sim::SimFileKind kind = platform::sim::SimFileKind::file) {

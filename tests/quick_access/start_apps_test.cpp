@@ -95,8 +95,9 @@ TEST(StartApps, RecordsBecomeEntries) {
                                                     {"Mail", "mailto:ada@example.test"},
                                                     {"Loud", "MAILTO:ada@example.test"}});
   ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[0], (QuickAccessEntry{"startapp:example.notes_8x2k!app", "Notes",
-                                          "shell:AppsFolder\\Example.Notes_8x2k!App", "application", std::nullopt}));
+  EXPECT_EQ(entries[0],
+            (QuickAccessEntry{"startapp:example.notes_8x2k!app", "Notes",
+                              "shell:AppsFolder\\Example.Notes_8x2k!App", "application", std::nullopt}));
   EXPECT_EQ(entries[1].path, "https://example.test/app");
   EXPECT_EQ(entries[2].path, "mailto:ada@example.test");
   EXPECT_EQ(entries[3].path, "shell:AppsFolder\\MAILTO:ada@example.test");

@@ -287,7 +287,8 @@ TEST(LockScreenCrop, BadFilesAnswerTheDecodersText) {
   };
   const Case cases[] = {
       {png, ImageFormat::jpeg, kLargestPictureBytes, "Not a JPEG file: starts with 0x89 0x50"},
-      {png.substr(0, png.size() / 2), ImageFormat::png, kLargestPictureBytes, "Read past the end of the PNG file"},
+      {png.substr(0, png.size() / 2), ImageFormat::png, kLargestPictureBytes,
+       "Read past the end of the PNG file"},
       {jpeg.substr(0, 20), ImageFormat::jpeg, kLargestPictureBytes, ""},
       {"BMnonsense", ImageFormat::bmp, kLargestPictureBytes, ""},
       // Only an interlaced picture is held whole, so only it meets the bound.

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     RECT rect{};
     const bool exists = ::IsWindow(window) != FALSE;
     if (exists) ::GetWindowRect(window, &rect);
-    std::printf("%d %d %d %ld %ld %ld %ld\n", exists, exists && ::IsIconic(window), exists && ::IsWindowVisible(window),
-                rect.left, rect.top, rect.right, rect.bottom);
+    std::printf("%d %d %d %ld %ld %ld %ld\n", exists, exists && ::IsIconic(window),
+                exists && ::IsWindowVisible(window), rect.left, rect.top, rect.right, rect.bottom);
     return 0;
   }
   if (argc == 5 && std::strcmp(argv[1], "hold") == 0) {
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     std::printf("held\n");
     std::fflush(stdout);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (::GetFileAttributesA(argv[4]) == INVALID_FILE_ATTRIBUTES && std::chrono::steady_clock::now() < deadline)
+    while (::GetFileAttributesA(argv[4]) == INVALID_FILE_ATTRIBUTES &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::UnregisterHotKey(nullptr, 1);
     return 0;

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     if (!wait_until(std::atof(argv[2]), [&] {
           box = find_window(kDialogClass, [](DWORD) { return true; });
           wchar_t title[64] = {};
-          return box != nullptr && ::GetWindowTextW(box, title, 64) > 0 && std::wcscmp(title, L"Zorvane") == 0;
+          return box != nullptr && ::GetWindowTextW(box, title, 64) > 0 &&
+                 std::wcscmp(title, L"Zorvane") == 0;
         }))
       return 1;
     wchar_t text[2048] = {};
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", utf8);
     std::fflush(stdout);
     HWND ok = ::GetDlgItem(box, IDOK);
-    return ok != nullptr && ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok))
+    return ok != nullptr &&
+                   ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok))
                ? 0
                : 1;
   }

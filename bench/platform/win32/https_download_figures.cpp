@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     rates.push_back(static_cast<double>(received) / 1e6 / seconds);
   }
   std::sort(rates.begin(), rates.end());
-  std::printf("50 MiB download over loopback TLS (WinHTTP)  median %7.1f MB/s  best %7.1f MB/s  (%d rounds)\n",
-              rates[rates.size() / 2], rates.back(), kRounds);
+  std::printf(
+      "50 MiB download over loopback TLS (WinHTTP)  median %7.1f MB/s  best %7.1f MB/s  (%d rounds)\n",
+      rates[rates.size() / 2], rates.back(), kRounds);
   return 0;
 }

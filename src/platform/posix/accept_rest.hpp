@@ -18,7 +18,8 @@ class AcceptRest {
 
   // After a failed accept with `error`: a shortage starts a rest.
   void after_failure(int error) {
-    if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) until_ = Clock::now() + kRest;
+    if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+      until_ = Clock::now() + kRest;
   }
   // The listener's poll events: none while it rests.
   short events() const { return Clock::now() < until_ ? 0 : POLLIN; }

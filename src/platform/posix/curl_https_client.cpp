@@ -150,8 +150,8 @@ Status CurlHttpsClient::get(const HttpsRequest& request, const HttpsHeadFn& on_h
   const CURLcode code = curl_easy_perform(handle);
   if (!transfer.failure) return transfer.failure;
   if (code != CURLE_OK) {
-    return make_error(as_sentence(error_text[0] != '\0' ? std::string(error_text)
-                                                         : std::string(curl_easy_strerror(code))));
+    return make_error(
+        as_sentence(error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code))));
   }
   if (!transfer.deliver_head()) return transfer.failure;
   return {};

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "platform/win32/system_error_text.hpp"
-#include "platform/win32/win32_handles.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_handles.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace zorvane::platform::win32 {

@@ -31,7 +31,9 @@ std::string supplied_description() {
   return description;
 }
 
-RuntimeAnswer failure(HRESULT result) { return {static_cast<std::uint32_t>(result), supplied_description(), 0}; }
+RuntimeAnswer failure(HRESULT result) {
+  return {static_cast<std::uint32_t>(result), supplied_description(), 0};
+}
 
 // The call's failure, or the object it handed out.
 RuntimeAnswer answer_of(HRESULT result, IUnknown* object) {
@@ -45,7 +47,8 @@ Interface* object_of(ComObject object) {
 }
 
 template <typename Interface, std::size_t N>
-HRESULT class_statics(ActivationFactoryGetter get_factory, const wchar_t (&class_name)[N], Interface** statics) {
+HRESULT class_statics(ActivationFactoryGetter get_factory, const wchar_t (&class_name)[N],
+                      Interface** statics) {
   HSTRING_HEADER header{};
   HSTRING name = nullptr;
   const HRESULT result = ::WindowsCreateStringReference(class_name, N - 1, &header, &name);

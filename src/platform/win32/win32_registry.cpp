@@ -1,8 +1,8 @@
 #include <windows.h>
 
+#include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_desktop.hpp"
 #include "platform/win32/win32_handles.hpp"
-#include "platform/win32/wide_text.hpp"
 
 namespace zorvane::platform::win32 {
 

@@ -44,7 +44,8 @@ struct IAsyncOperationStorageFile : IInspectable {
 // windows.storage.h: __x_ABI_CWindows_CStorage_CIStorageFileStatics
 struct IStorageFileStatics : IInspectable {
   static constexpr GUID iid = {0x5984c710, 0xdaf2, 0x43c8, {0x8b, 0xb4, 0xa4, 0xd3, 0xea, 0xcf, 0xd0, 0x3f}};
-  virtual HRESULT STDMETHODCALLTYPE GetFileFromPathAsync(HSTRING path, IAsyncOperationStorageFile** operation) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFileFromPathAsync(HSTRING path,
+                                                         IAsyncOperationStorageFile** operation) = 0;
 };
 
 struct IAsyncAction;

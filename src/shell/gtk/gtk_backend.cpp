@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <deque>
 #include <exception>

@@ -27,10 +27,11 @@ CreateDevice device_factory() {
 
 Result<std::unique_ptr<CompositionTarget>> CompositionTarget::create(HWND window) {
   CreateDevice factory = device_factory();
-  if (factory == nullptr) return make_error("DirectComposition is not available (no DCompositionCreateDevice2)");
+  if (factory == nullptr)
+    return make_error("DirectComposition is not available (no DCompositionCreateDevice2)");
   ComPtr<IDCompositionDesktopDevice> device;
-  HRESULT made = factory(nullptr, __uuidof(IDCompositionDesktopDevice),
-                         reinterpret_cast<void**>(device.GetAddressOf()));
+  HRESULT made =
+      factory(nullptr, __uuidof(IDCompositionDesktopDevice), reinterpret_cast<void**>(device.GetAddressOf()));
   if (FAILED(made) || !device) return make_error("DirectComposition's device: " + hresult_text(made));
   ComPtr<IDCompositionTarget> target;
   made = device->CreateTargetForHwnd(window, TRUE, target.GetAddressOf());
@@ -101,8 +102,8 @@ bool forward_mouse(ICoreWebView2CompositionController* controller, HWND window, 
       return false;
   }
   const auto keys = static_cast<COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS>(GET_KEYSTATE_WPARAM(wparam));
-  controller->SendMouseInput(kind, message == WM_MOUSELEAVE ? COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE : keys,
-                             data, point);
+  controller->SendMouseInput(
+      kind, message == WM_MOUSELEAVE ? COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE : keys, data, point);
   return true;
 }
 

@@ -185,8 +185,9 @@ void View::create_windowed(const std::string& why) {
   if (!why.empty()) {
     windowed_only_ = true;
     composition_target_.reset();
-    events_.web_view_note("hosted in a window of its own, so the window's transparent parts are not the desktop's (" +
-                          why + ")");
+    events_.web_view_note(
+        "hosted in a window of its own, so the window's transparent parts are not the desktop's (" + why +
+        ")");
   }
   std::weak_ptr<View> weak = weak_from_this();
   auto done =
@@ -366,7 +367,8 @@ void View::add_scripts_then_navigate() {
             [weak, left](HRESULT added, LPCWSTR) -> HRESULT {
               auto self = weak.lock();
               if (!self || !self->ready_) return S_OK;
-              if (FAILED(added)) self->events_.web_view_error("the page bridge's script: " + hresult_text(added));
+              if (FAILED(added))
+                self->events_.web_view_error("the page bridge's script: " + hresult_text(added));
               if (--*left == 0 && !self->url_.empty()) self->view_->Navigate(wide(self->url_).c_str());
               return S_OK;
             })
@@ -466,9 +468,10 @@ void View::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
             self->recreating_ = false;
             self->stop_watching_browser_exit();
             self->environment_.Reset();
-            self->events_.web_process_failed("the browser process ended, and its environment's processes did not end within " +
-                                                 std::to_string(kBrowserExitWaitMs / 1000) + " s",
-                                             false);
+            self->events_.web_process_failed(
+                "the browser process ended, and its environment's processes did not end within " +
+                    std::to_string(kBrowserExitWaitMs / 1000) + " s",
+                false);
           },
           kBrowserExitWaitMs);
       return;

@@ -113,8 +113,8 @@ Status Win32Window::build(WebViewFactory& web_views, const WebViewOptions& web_v
   const std::wstring title = platform::win32::wide(config_.title);
   // Made at its place on the primary monitor first, so that its size can
   // follow that monitor's scale.
-  window_ = ::CreateWindowExW(window_ex_style(config_), kWindowClassName, title.c_str(), window_style(config_), 0,
-                              0, 1, 1, nullptr, nullptr, instance, this);
+  window_ = ::CreateWindowExW(window_ex_style(config_), kWindowClassName, title.c_str(),
+                              window_style(config_), 0, 0, 1, 1, nullptr, nullptr, instance, this);
   if (window_ == nullptr) return win_failure("the window");
   if (icon_) {
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_->get()));
@@ -248,7 +248,8 @@ void Win32Window::report_position() {
 
 void Win32Window::web_view_created(Status result) {
   if (!result)
-    owner_.web_view_failed("the web view of window " + config_.label + " could not be made: " + result.error(), true);
+    owner_.web_view_failed(
+        "the web view of window " + config_.label + " could not be made: " + result.error(), true);
 }
 
 void Win32Window::web_view_note(std::string_view message) {
@@ -256,8 +257,7 @@ void Win32Window::web_view_note(std::string_view message) {
 }
 
 void Win32Window::web_view_error(std::string_view message) {
-  owner_.web_view_failed("the web view of window " + config_.label + ": " + std::string(message),
-                         false);
+  owner_.web_view_failed("the web view of window " + config_.label + ": " + std::string(message), false);
 }
 
 void Win32Window::page_message(std::string_view source_url, std::string_view text) {

@@ -73,7 +73,8 @@ TEST(TaskRuntime, WorkersStartedForABurstEndWithTheirTasks) {
   }
   release.set_value();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((done.load() < 20 || threads_of_this_process() > before) && std::chrono::steady_clock::now() < deadline)
+  while ((done.load() < 20 || threads_of_this_process() > before) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(done.load(), 20);
   EXPECT_LE(threads_of_this_process(), before);

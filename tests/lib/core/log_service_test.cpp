@@ -163,7 +163,8 @@ TEST(LogService, ALinkInTheLogsPlaceIsMovedAsideAndTheFolderMadeOwnerOnly) {
   std::filesystem::permissions(target, std::filesystem::perms(0644));
   std::filesystem::create_symlink(target, folder / "Zorvane.log");
   {
-    auto log = LogService::open(LogOptions{folder, kLogMaxBytes, false, platform::posix::narrow_file_to_owner});
+    auto log =
+        LogService::open(LogOptions{folder, kLogMaxBytes, false, platform::posix::narrow_file_to_owner});
     ASSERT_TRUE(log.ok()) << log.error();
     (*log)->warn("a warning record");
   }

@@ -180,12 +180,14 @@ TEST_F(UpdateCommands, DownloadProgressIsSpacedButKeepsTheFirstAndTheCompletingE
 // Checks asked for while one is on its way wait for its answer: a crowd of
 // them against a slow feed makes one request, not one connection each.
 TEST_F(UpdateCommands, ChecksAskedForDuringACheckShareItsAnswer) {
-  const std::string feed = json{{"version", "0.4.3"}, {"url", "https://127.0.0.1/p.exe"}, {"signature", "c2ln"}}.dump();
+  const std::string feed =
+      json{{"version", "0.4.3"}, {"url", "https://127.0.0.1/p.exe"}, {"signature", "c2ln"}}.dump();
   UpdateServer slow(authority_, {{kStablePath, {{"body", feed}, {"chunk_size", 16}, {"pause_ms", 100}}}});
   ASSERT_TRUE(slow.ok());
   start(slow);
   std::vector<std::uint64_t> asked;
-  for (int i = 0; i < 12; ++i) asked.push_back(fixture_.backend().invoke("main", "check_for_update", json::object()));
+  for (int i = 0; i < 12; ++i)
+    asked.push_back(fixture_.backend().invoke("main", "check_for_update", json::object()));
   ASSERT_TRUE(fixture_.backend().run_until(
       [&] {
         return std::all_of(asked.begin(), asked.end(),

@@ -40,7 +40,8 @@ class Counted : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID asked, void** object) override {
     *object = nullptr;
-    if (asked == __uuidof(IUnknown) || asked == __uuidof(IInspectable)) *object = static_cast<Interface*>(this);
+    if (asked == __uuidof(IUnknown) || asked == __uuidof(IInspectable))
+      *object = static_cast<Interface*>(this);
     if constexpr (requires { Interface::iid; })
       if (asked == Interface::iid) *object = static_cast<Interface*>(this);
     if (*object == nullptr) *object = other_interface(asked);
@@ -78,7 +79,9 @@ struct FakeOperation : Counted<Operation> {
     HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) override { return *id = 1, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Status(AsyncStatus* status) override { return *status = owner->status, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Status(AsyncStatus* status) override {
+      return *status = owner->status, S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) override { return *code = owner->outcome, S_OK; }
     HRESULT STDMETHODCALLTYPE Cancel() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
@@ -126,7 +129,8 @@ struct FakeAction final : FakeOperation<abi::IAsyncAction> {
 struct FakeFileStatics final : Counted<abi::IStorageFileStatics> {
   FakeFileOperation* operation = nullptr;
   std::wstring path;
-  HRESULT STDMETHODCALLTYPE GetFileFromPathAsync(HSTRING text, abi::IAsyncOperationStorageFile** out) override {
+  HRESULT STDMETHODCALLTYPE GetFileFromPathAsync(HSTRING text,
+                                                 abi::IAsyncOperationStorageFile** out) override {
     UINT32 length = 0;
     const wchar_t* units = ::WindowsGetStringRawBuffer(text, &length);
     path.assign(units, length);
@@ -177,7 +181,7 @@ long __stdcall watching_getter(HSTRING class_id, const GUID& iid, void** factory
   const std::wstring name(units, length);
   watch->classes.push_back(name);
   watch->interfaces.push_back(iid);
-  IInspectable* stand_in = name == L"Windows.Storage.StorageFile"            ? watch->file_statics
+  IInspectable* stand_in = name == L"Windows.Storage.StorageFile"             ? watch->file_statics
                            : name == L"Windows.System.UserProfile.LockScreen" ? watch->lock_screen_statics
                                                                               : nullptr;
   const HRESULT answer = stand_in != nullptr ? stand_in->QueryInterface(iid, factory)
@@ -218,8 +222,8 @@ TEST_F(LockScreenRuntime, ReachesTheLockScreenFactory) {
 
   EXPECT_EQ(set_image(), "Windows refused that lock-screen image: Class not registered (0x80040154)");
   EXPECT_EQ(files.path, L"C:\\users\\Zoë\\lock.jpg");
-  ASSERT_EQ(seen_.classes,
-            (std::vector<std::wstring>{L"Windows.Storage.StorageFile", L"Windows.System.UserProfile.LockScreen"}));
+  ASSERT_EQ(seen_.classes, (std::vector<std::wstring>{L"Windows.Storage.StorageFile",
+                                                      L"Windows.System.UserProfile.LockScreen"}));
   EXPECT_EQ(seen_.interfaces[1], abi::ILockScreenStatics::iid);
   EXPECT_EQ(seen_.answers[1], kClassNotRegistered);
   // Everything the adapter took is given back.
@@ -272,7 +276,7 @@ TEST_F(LockScreenRuntime, LaterStagesThroughStandIns) {
       EXPECT_EQ(action.status, FAILED(c.applied) ? ::Error : ::Completed);
     }
     for (const ULONG left : {file.references.load(), operation.references.load(), files.references.load(),
-                            action.references.load(), lock_screen.references.load()})
+                             action.references.load(), lock_screen.references.load()})
       EXPECT_EQ(left, 1u);
   }
 }

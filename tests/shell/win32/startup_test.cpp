@@ -101,7 +101,8 @@ TEST(Win32Startup, AWebViewThatCannotBeMadeEndsTheStartWithItsReasonShownAndLogg
   Win32App run;
   const int code = run.run([](Win32App& app) { app.view().creation_fails("the runtime refused"); });
   EXPECT_EQ(code, 101);
-  const std::string text = "Zorvane failed to start: the web view of window main could not be made: the runtime refused";
+  const std::string text =
+      "Zorvane failed to start: the web view of window main could not be made: the runtime refused";
   EXPECT_EQ(run.shown, std::vector<std::string>{text});
   EXPECT_EQ(run.logged, std::vector<std::string>{text});
 }
@@ -115,10 +116,11 @@ TEST(Win32Startup, FailuresThatLeaveThePageGoToTheLogAndTheProgramRuns) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(run.shown.empty());
-  EXPECT_EQ(run.logged, (std::vector<std::string>{
-                            "the web view of window main: the answer to a page request: out of memory",
-                            "the page of window main failed (the fake's process ended); it is loaded again",
-                            "the page of window main failed (the fake's process ended); its web view is gone"}));
+  EXPECT_EQ(run.logged,
+            (std::vector<std::string>{
+                "the web view of window main: the answer to a page request: out of memory",
+                "the page of window main failed (the fake's process ended); it is loaded again",
+                "the page of window main failed (the fake's process ended); its web view is gone"}));
 }
 
 // Without the SDK the build has no web view; with it, this test's own folder

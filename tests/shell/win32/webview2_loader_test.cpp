@@ -1,10 +1,11 @@
+#include "shell/win32/webview2_loader.hpp"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
 #include "platform/win32/wide_text.hpp"
-#include "shell/win32/webview2_loader.hpp"
 
 namespace zorvane::shell::win32::webview2 {
 namespace {

@@ -109,8 +109,8 @@ TEST(Win32Window, AShowLeavesTheForegroundWhereItIs) {
     NativeWindow& native = *app.backend->find_window("main");
     const HWND window = app.main_window();
     // Another program's window in front, as after "activate_window".
-    const HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                         nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    const HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                         100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(other, nullptr);
     ::SetForegroundWindow(other);
     ASSERT_TRUE(pump([&] { return ::GetForegroundWindow() == other; }, std::chrono::milliseconds(2000)));
@@ -118,7 +118,8 @@ TEST(Win32Window, AShowLeavesTheForegroundWhereItIs) {
     ASSERT_TRUE(native.show());
     pump([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(::IsWindowVisible(window));
-    EXPECT_EQ(::GetForegroundWindow(), other) << "the main window asks for the focus, so only set_focus() takes it";
+    EXPECT_EQ(::GetForegroundWindow(), other)
+        << "the main window asks for the focus, so only set_focus() takes it";
     ASSERT_TRUE(native.unminimize());
     EXPECT_EQ(::GetForegroundWindow(), other);
     ::DestroyWindow(other);
