@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "platform/win32/com_instance.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_desktop.hpp"
 #include "platform/win32/winrt_lock_screen_abi.hpp"
@@ -59,35 +60,15 @@ HRESULT class_statics(ActivationFactoryGetter get_factory, const wchar_t (&class
 // Sets its event when the operation completes. It is called on a thread of
 // the Runtime's pool, so it is agile and counts its references atomically;
 // the event lives as long as the handler, which the operation may keep.
-// It ends through its own Release, as COM's interfaces (which have no virtual
-// destructor) expect.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <typename Operation>
-class CompletionSignal final : public Operation::Handler {
+class CompletionSignal final : public ComInstance<typename Operation::Handler> {
  public:
   CompletionSignal() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  CompletionSignal(const CompletionSignal&) = delete;
-  CompletionSignal& operator=(const CompletionSignal&) = delete;
 
   HANDLE event() const { return event_; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID asked, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (asked == __uuidof(IUnknown) || asked == __uuidof(IAgileObject) || asked == Operation::Handler::iid) {
-      *object = static_cast<typename Operation::Handler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(Operation*, AsyncStatus) override {
     ::SetEvent(event_);
     return S_OK;
@@ -97,8 +78,10 @@ class CompletionSignal final : public Operation::Handler {
   ~CompletionSignal() {
     if (event_ != nullptr) ::CloseHandle(event_);
   }
+  bool answers_for(REFIID asked) const override {
+    return asked == __uuidof(IAgileObject) || asked == Operation::Handler::iid;
+  }
   HANDLE event_;
-  std::atomic<ULONG> references_{1};
 };
 #pragma GCC diagnostic pop
 

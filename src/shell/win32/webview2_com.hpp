@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/win32/com_instance.hpp"
+
 namespace zorvane::shell::win32::webview2 {
 
 using Microsoft::WRL::ComPtr;
@@ -44,30 +46,13 @@ ComPtr<U> query(const ComPtr<T>& from, REFIID iid) {
 // The reference count and IUnknown of an object of ours that implements the
 // SDK's interface `Interface` (identified by `iid`).
 template <typename Interface>
-class Unknown : public Interface {
+class Unknown : public platform::win32::ComInstance<Interface> {
  public:
   explicit Unknown(REFIID iid) : iid_(iid) {}
-  virtual ~Unknown() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
  private:
+  bool answers_for(REFIID iid) const override { return IsEqualIID(iid, iid_); }
   IID iid_;
-  std::atomic<ULONG> references_{1};
 };
 
 // A completion or event handler of the SDK's kind `Interface`, whose Invoke

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/com_instance.hpp"
+
 namespace zorvane::test_runtime {
 
 using Microsoft::WRL::ComPtr;
@@ -41,33 +43,11 @@ const IID& iid_of();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <typename Main, typename... Also>
-class Object : public Main {
- public:
-  Object() = default;
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-  virtual ~Object() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_of<Main>()) ||
-        (IsEqualIID(riid, iid_of<Also>()) || ...)) {
-      *out = static_cast<Main*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
+class Object : public platform::win32::ComInstance<Main> {
  private:
-  std::atomic<ULONG> references_{1};
+  bool answers_for(REFIID riid) const override {
+    return IsEqualIID(riid, iid_of<Main>()) || (IsEqualIID(riid, iid_of<Also>()) || ...);
+  }
 };
 #pragma GCC diagnostic pop
 
