@@ -92,6 +92,15 @@ REGEDIT4
 REG
   wine regedit /S "Z:${dir//\//\\}\\desktop.reg" >/dev/null 2>&1 || fail "the desktop settings were refused"
 fi
+# A program that crashes prints its backtrace and ends: the crash dialog would
+# wait for a click nobody makes, and hold the test's output open until its time-out.
+cat >"$dir/crash.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+wine regedit /S "Z:${dir//\//\\}\\crash.reg" >/dev/null 2>&1 || fail "the crash settings were refused"
 # The desktop wineboot started has the old settings: start again on the new ones.
 wineserver -k
 wineserver -w
