@@ -179,8 +179,9 @@ def common_checks(run):
     run.check(controller and controller[0]["firstFrameBackground"] == "00000000",
               f"the first frame is not transparent: {controller}")
     run.check(first(run.records("background"), color="00000000"), "no transparent DefaultBackgroundColor")
+    # Each view the program makes adds the filter again (a new one after a browser failure).
     filters = [r["uri"] for r in run.records("filter-added")]
-    run.check(filters == ["zorvane://localhost/*"], f"the request filters are {filters}")
+    run.check(filters and set(filters) == {"zorvane://localhost/*"}, f"the request filters are {filters}")
     page = first(run.records("request"), uri="zorvane://localhost/index.html", context="document")
     run.check(page and page.get("status") == 200 and page["headers"].get("Content-Type", "").startswith("text/html")
               and "default-src" in page["headers"].get("Content-Security-Policy", ""),
