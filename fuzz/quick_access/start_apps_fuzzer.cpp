@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/unicode_units.hpp"
 #include "quick_access/start_apps.hpp"
-#include "windows/utf16_text.hpp"
 
 namespace {
 
 bool is_valid_utf8(const std::string& text) {
-  return platform::utf8_from_units(platform::units_from_utf8(text)) == text;
+  return zorvane::platform::utf8_from_units(zorvane::platform::units_from_utf8(text)) == text;
 }
 
 }  // namespace
