@@ -123,6 +123,10 @@ TEST(SingleInstance, ListenerRestsWhileNoDescriptorIsLeft) {
   Inbox inbox;
   auto first = acquire_single_instance(options_in(dir.path()), {{"zorvane"}, "/"}, inbox.handler());
   ASSERT_TRUE(first.ok()) << first.error();
+  // One hand-over first, so the listener has run before the descriptors run out:
+  // UndefinedBehaviorSanitizer's first type check of a call needs a pipe of its own.
+  ASSERT_TRUE(acquire_single_instance(options_in(dir.path()), {{"zorvane"}, "/"}, [](StartRequest) {}).ok());
+  ASSERT_EQ(inbox.received().size(), 1u);
   int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
   rlimit limit{};
