@@ -52,6 +52,37 @@ stage "dependencies"
 stage "native: formatting"
 "$root/scripts/check-format.sh" || stage_failed "formatting of the native sources"
 
+# What the Windows stage builds on is made while the stages before it run: on a
+# machine's first run the libraries take a quarter of an hour on two CPUs, and
+# Microsoft's packages a download. At the lowest priority they take only the CPU
+# time the tests before them leave idle (their waits, their single browser).
+prep=$root/build/windows-prep
+prep_pids=()
+prepare() {  # <name> <command...>: its last line of output in $prep/<name>.out, its log and status beside it
+  local name=$1
+  shift
+  (
+    nice -n 19 "$@" >"$prep/$name.out" 2>"$prep/$name.log"
+    echo $? >"$prep/$name.status"
+  ) &
+  prep_pids+=($!)
+}
+if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
+  rm -rf "$prep"
+  mkdir -p "$prep"
+  prepare libs env ZORVANE_JOBS="$jobs" "$root/scripts/windows-libs.sh"
+  if command -v dotnet >/dev/null; then
+    [[ -z ${ZORVANE_WEBVIEW2_SDK:-} ]] &&
+      prepare webview2 "$root/scripts/nuget-restore.sh" deps/webview2/webview2-sdk.csproj build/native LICENSE.txt
+    prepare windows-sdk "$root/scripts/nuget-restore.sh" deps/windows-sdk/windows-sdk.csproj 'c/Include/*/winrt'
+  fi
+fi
+# prepared <name>: prints its log, then its folder when it succeeded.
+prepared() {
+  [[ -f $prep/$1.log ]] && cat "$prep/$1.log" >&2
+  [[ $(cat "$prep/$1.status" 2>/dev/null) == 0 ]] && tail -n 1 "$prep/$1.out"
+}
+
 if [[ -f web/package.json ]]; then
   stage "front end: build and tests"
   (cd web && npm run --silent build) || stage_failed "front-end build"
@@ -99,19 +130,18 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   # WebView2 SDK (unless ZORVANE_WEBVIEW2_SDK names one) and the Windows SDK's
   # Runtime headers, which the lock-screen adapter's declarations are held to.
   # Without dotnet the build leaves out the web view host and that check.
+  ((${#prep_pids[@]})) && wait "${prep_pids[@]}"
+  echo "windows: waited $((SECONDS - stage_start)) s for the libraries and packages made since the start"
   webview2_sdk=${ZORVANE_WEBVIEW2_SDK:-} windows_sdk=
   if command -v dotnet >/dev/null; then
     if [[ -z $webview2_sdk ]]; then
-      webview2_sdk=$("$root/scripts/nuget-restore.sh" deps/webview2/webview2-sdk.csproj build/native LICENSE.txt) ||
-        { webview2_sdk= && stage_failed "restoring the WebView2 SDK"; }
+      webview2_sdk=$(prepared webview2) || { webview2_sdk= && stage_failed "restoring the WebView2 SDK"; }
     fi
-    windows_sdk=$("$root/scripts/nuget-restore.sh" deps/windows-sdk/windows-sdk.csproj 'c/Include/*/winrt') ||
-      { windows_sdk= && stage_failed "restoring the Windows SDK's headers"; }
+    windows_sdk=$(prepared windows-sdk) || { windows_sdk= && stage_failed "restoring the Windows SDK's headers"; }
   else
     [[ -z $webview2_sdk ]] && nuget_note="the WebView2 host was not built: dotnet is missing and ZORVANE_WEBVIEW2_SDK is unset"
   fi
-  if windows_libs=$(ZORVANE_JOBS=$jobs "$root/scripts/windows-libs.sh" | tail -n 1) &&
-    echo "windows: libraries ready after $((SECONDS - stage_start)) s" &&
+  if windows_libs=$(prepared libs) &&
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
       -DZORVANE_WINDOWS_LIBS="$windows_libs" -DZORVANE_WEBVIEW2_SDK="$webview2_sdk" -DZORVANE_WINDOWS_SDK_CPP="$windows_sdk" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZORVANE_WERROR=ON >/dev/null &&
