@@ -1,71 +1,27 @@
 #include "settings/settings_commands.hpp"
 
-#include "json/json_errors.hpp"
 #include "platform/filesystem.hpp"
 #include "settings/settings_file.hpp"
-#include "settings/settings_json_reader.hpp"
 #include "settings/settings_parsing.hpp"
 
 namespace zorvane::settings {
 
-using namespace json;
-namespace {
-
-const JsonValue* member(const JsonValue& arguments, const char* key) {
-  if (!arguments.is_object()) return nullptr;
-  auto found = arguments.find(key);
-  return found == arguments.end() ? nullptr : &*found;
-}
-
-// The `path` member, which must be a string.
-std::variant<std::filesystem::path, ArgumentError> path_argument(const JsonValue& arguments) {
-  const JsonValue* value = member(arguments, "path");
-  if (value == nullptr) return ArgumentError{"path", std::nullopt};
-  if (!value->is_string()) return ArgumentError{"path", invalid_type_message(*value, expected::kString)};
-  return std::filesystem::path(value->get_ref<const std::string&>());
-}
-
-}  // namespace
-
-CommandResult<AppSettings> get_settings(SettingsStore& store, const JsonValue& /*arguments*/) {
-  return store.read_settings();
-}
-
-CommandResult<AppSettings> save_settings(SettingsStore& store, const JsonValue& arguments) {
-  const JsonValue* value = member(arguments, "settings");
-  if (value == nullptr) return ArgumentError{"settings", std::nullopt};
-  auto record = app_settings_from_json_ref(*value);
-  if (!record) return ArgumentError{"settings", record.error()};
+Result<AppSettings> save_settings(SettingsStore& store, AppSettings record) {
   // The trigger's position belongs to the trigger commands and window moves,
   // never to a settings form that may hold an old copy of it.
   auto read = store.read_settings();
   if (!read) return std::move(read).take_error();
   const AppSettings& stored = read.value();
-  record.value().trigger_x = stored.trigger_x;
-  record.value().trigger_y = stored.trigger_y;
+  record.trigger_x = stored.trigger_x;
+  record.trigger_y = stored.trigger_y;
   // The primary shortcut belongs to the shortcut commands and the tray: the
   // page's copy may be older than a tray "disable" made meanwhile.
-  record.value().hotkey = stored.hotkey;
-  record.value().hotkey_enabled = stored.hotkey_enabled;
-  return store.store_settings(std::move(record).value());
+  record.hotkey = stored.hotkey;
+  record.hotkey_enabled = stored.hotkey_enabled;
+  return store.store_settings(std::move(record));
 }
 
-CommandResult<AppSettings> import_settings(SettingsStore& store, const JsonValue& arguments) {
-  auto path = path_argument(arguments);
-  if (auto* error = std::get_if<ArgumentError>(&path)) return std::move(*error);
-  return import_settings_file(store, std::get<std::filesystem::path>(path));
-}
-
-CommandResult<std::monostate> export_settings(SettingsStore& store, const JsonValue& arguments) {
-  auto path = path_argument(arguments);
-  if (auto* error = std::get_if<ArgumentError>(&path)) return std::move(*error);
-  if (auto exported = export_settings_file(store, std::get<std::filesystem::path>(path)); !exported) {
-    return std::move(exported).take_error();
-  }
-  return std::monostate{};
-}
-
-Result<AppSettings> import_settings_file(SettingsStore& store, const std::filesystem::path& path) {
+Result<AppSettings> import_settings(SettingsStore& store, const std::filesystem::path& path) {
   if (platform::chosen_path_refusal(path)) return make_error(std::string(kImportUnavailable));
   auto document = read_settings_document(store.services().files, path);
   if (auto* failure = std::get_if<DocumentReadFailure>(&document)) {
@@ -83,7 +39,7 @@ Result<AppSettings> import_settings_file(SettingsStore& store, const std::filesy
   return store.store_settings(std::move(parsed).value());
 }
 
-Status export_settings_file(SettingsStore& store, const std::filesystem::path& path) {
+Status export_settings(SettingsStore& store, const std::filesystem::path& path) {
   if (auto refusal = platform::chosen_path_refusal(path))
     return make_error(std::string(kNotSavedAtomically) + *refusal);
   if (!has_json_extension(path)) return make_error(std::string(kExportNeedsJson));

@@ -1,73 +1,123 @@
 #include "shell/command_args.hpp"
 
-namespace zorvane::shell::detail {
+#include <limits>
 
-std::string describe_json(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_integer:
-      return "integer `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case nlohmann::json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    case nlohmann::json::value_t::array:
-      return "array";
-    case nlohmann::json::value_t::object:
-      return "object";
-    default:
-      return "unexpected value";
+#include "json/json_errors.hpp"
+
+namespace zorvane::shell {
+
+namespace {
+
+constexpr std::string_view kExpectedIndex = "a non-negative integer";
+constexpr std::string_view kExpectedByte = "an unsigned 8-bit integer";
+constexpr std::string_view kExpectedOptionalText = "a string or null";
+
+std::string join(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
+  std::string out;
+  out.reserve(a.size() + b.size() + c.size() + d.size());
+  out.append(a).append(b).append(c).append(d);
+  return out;
+}
+
+// A value tree built in code holds non-negative integers as signed ones.
+bool is_negative_integer(const nlohmann::json& found) {
+  return !found.is_number_unsigned() && found.get<std::int64_t>() < 0;
+}
+
+}  // namespace
+
+std::string invalid_args_message(std::string_view command, std::string_view key, std::string_view reason) {
+  std::string out = "invalid args `";
+  out.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return out;
+}
+
+ArgumentError::ArgumentError(std::string command, std::string key, std::string reason)
+    : std::runtime_error(invalid_args_message(command, key, reason)),
+      key_(std::move(key)),
+      reason_(std::move(reason)) {}
+
+std::vector<std::string> CommandArgs::repeated_keys_under(std::string_view key) const {
+  std::vector<std::string> out;
+  const std::string under = (nlohmann::json::json_pointer() / std::string(key)).to_string() + "/";
+  for (const std::string& pointer : invocation_->repeated_keys) {
+    if (pointer.starts_with(under)) out.push_back(pointer.substr(under.size() - 1));
   }
+  return out;
 }
 
-std::string CommandArgs::invalid(std::string_view key, std::string_view reason) const {
-  std::string text = "invalid args `";
-  text += key;
-  text += "` for command `";
-  text += invocation_.command;
-  text += "`: ";
-  text += reason;
-  return text;
+void CommandArgs::fail(std::string_view key, std::string reason) const {
+  throw ArgumentError(command(), std::string(key), std::move(reason));
 }
 
-std::string CommandArgs::wrong_type(std::string_view key, const nlohmann::json& found,
-                                    std::string_view expected) const {
-  return invalid(key, "invalid type: " + describe_json(found) + ", expected " + std::string(expected));
+void CommandArgs::fail_type(std::string_view key, const nlohmann::json& found,
+                            std::string_view expected) const {
+  fail(key, json::invalid_type_message(found, expected));
 }
 
-Result<const nlohmann::json*> CommandArgs::value(std::string_view key, bool required) const {
-  if (std::holds_alternative<Bytes>(invocation_.payload)) {
-    return make_error(invalid(key, "command " + invocation_.command + " expected a value for key " +
-                                       std::string(key) + " but the IPC call used a bytes payload"));
+const nlohmann::json* CommandArgs::find(std::string_view key) const {
+  const auto* json = std::get_if<nlohmann::json>(&invocation_->payload);
+  if (json == nullptr) {
+    fail(key, join("command ", command(), " expected a value for key ", key) +
+                  " but the IPC call used a bytes payload");
   }
-  const nlohmann::json& payload = std::get<nlohmann::json>(invocation_.payload);
-  if (payload.is_object()) {
-    if (const auto it = payload.find(key); it != payload.end()) return &*it;
-  }
-  if (required)
-    return make_error(
-        invalid(key, "command " + invocation_.command + " missing required key " + std::string(key)));
-  return static_cast<const nlohmann::json*>(nullptr);
+  if (!json->is_object()) return nullptr;
+  auto found = json->find(key);
+  return found == json->end() ? nullptr : &*found;
 }
 
-Result<std::string> CommandArgs::string(std::string_view key) const {
-  auto found = value(key, true);
-  if (!found) return std::move(found).take_error();
-  if (!(*found)->is_string()) return make_error(wrong_type(key, **found, "a string"));
-  return (*found)->get<std::string>();
+const nlohmann::json& CommandArgs::require(std::string_view key) const {
+  const nlohmann::json* found = find(key);
+  if (found == nullptr) fail(key, join("command ", command(), " missing required key ", key));
+  return *found;
 }
 
-Result<std::uint64_t> CommandArgs::unsigned_integer(std::string_view key) const {
-  auto found = value(key, true);
-  if (!found) return std::move(found).take_error();
-  if (!(*found)->is_number_unsigned() &&
-      !((*found)->is_number_integer() && (*found)->get<std::int64_t>() >= 0))
-    return make_error(wrong_type(key, **found, "a non-negative integer"));
-  return (*found)->get<std::uint64_t>();
+const nlohmann::json& CommandArgs::value(std::string_view key) const { return require(key); }
+
+const nlohmann::json* CommandArgs::optional_value(std::string_view key) const { return find(key); }
+
+std::string CommandArgs::text(std::string_view key) const {
+  const auto& found = require(key);
+  if (!found.is_string()) fail_type(key, found, json::expected::kString);
+  return found.get<std::string>();
 }
 
-}  // namespace zorvane::shell::detail
+bool CommandArgs::boolean(std::string_view key) const {
+  const auto& found = require(key);
+  if (!found.is_boolean()) fail_type(key, found, json::expected::kBoolean);
+  return found.get<bool>();
+}
+
+std::uint64_t CommandArgs::integer_at_most(std::string_view key, std::uint64_t largest,
+                                           std::string_view expected) const {
+  const auto& found = require(key);
+  if (!found.is_number_integer()) fail_type(key, found, expected);
+  if (is_negative_integer(found)) fail(key, json::invalid_value_message(found, expected));
+  const auto number = found.get<std::uint64_t>();
+  if (number > largest) fail(key, json::invalid_value_message(found, expected));
+  return number;
+}
+
+std::uint64_t CommandArgs::index(std::string_view key) const {
+  return integer_at_most(key, std::numeric_limits<std::size_t>::max(), kExpectedIndex);
+}
+
+std::uint8_t CommandArgs::byte(std::string_view key) const {
+  return static_cast<std::uint8_t>(
+      integer_at_most(key, std::numeric_limits<std::uint8_t>::max(), kExpectedByte));
+}
+
+std::uint64_t CommandArgs::id(std::string_view key) const {
+  const auto& found = require(key);
+  if (!found.is_number_integer() || is_negative_integer(found)) fail_type(key, found, kExpectedIndex);
+  return found.get<std::uint64_t>();
+}
+
+std::optional<std::string> CommandArgs::optional_text(std::string_view key) const {
+  const nlohmann::json* found = find(key);
+  if (found == nullptr || found->is_null()) return std::nullopt;
+  if (!found->is_string()) fail_type(key, *found, kExpectedOptionalText);
+  return found->get<std::string>();
+}
+
+}  // namespace zorvane::shell

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "settings/settings_file_fixture.hpp"
+#include "settings/settings_json_reader.hpp"
 
 namespace zorvane::settings {
 
@@ -34,18 +35,13 @@ class SettingsCommandsTest : public SettingsFolderTest {
     ASSERT_TRUE(store_->store_settings(record));
   }
 
-  static JsonValue with_path(const std::filesystem::path& path) { return JsonValue{{"path", path.string()}}; }
+  // The record as the page's form sends it.
+  static AppSettings from_page(const JsonValue& sent) { return app_settings_from_json_ref(sent).value(); }
 
   std::unique_ptr<SettingsStore> store_;
   AppSettings stored_;
   std::string file_;
 };
-
-TEST_F(SettingsCommandsTest, GetSettingsGivesTheStoredRecord) {
-  auto first = get_settings(*store_, JsonValue::object());
-  ASSERT_TRUE(first.ok());
-  EXPECT_EQ(first.value(), stored_);
-}
 
 TEST_F(SettingsCommandsTest, SaveKeepsTheStoredTriggerPosition) {
   struct Case {
@@ -59,7 +55,7 @@ TEST_F(SettingsCommandsTest, SaveKeepsTheStoredTriggerPosition) {
   };
   for (const Case& c : cases) {
     set_stored_trigger(c.stored_x, c.stored_y);
-    auto saved = save_settings(*store_, {{"settings", {{"triggerX", c.given_x}, {"triggerY", c.given_y}}}});
+    auto saved = save_settings(*store_, from_page({{"triggerX", c.given_x}, {"triggerY", c.given_y}}));
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.value().trigger_x, c.stored_x);
     EXPECT_EQ(saved.value().trigger_y, c.stored_y);
@@ -73,7 +69,7 @@ TEST_F(SettingsCommandsTest, SaveOfAnEmptyObjectOrArrayStoresTheDefaults) {
   expected.trigger_x = 10;
   expected.trigger_y = 20;
   for (const JsonValue& settings : {JsonValue::object(), JsonValue::array()}) {
-    auto saved = save_settings(*store_, {{"settings", settings}});
+    auto saved = save_settings(*store_, from_page(settings));
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.value(), expected);
     EXPECT_EQ(store_->read_settings().value(), expected);
@@ -81,7 +77,7 @@ TEST_F(SettingsCommandsTest, SaveOfAnEmptyObjectOrArrayStoresTheDefaults) {
 }
 
 TEST_F(SettingsCommandsTest, SaveNormalisesWithoutTheNewerVersionRefusal) {
-  auto saved = save_settings(*store_, {{"settings", JsonValue::array({9, "alt+ctrl+k", false})}});
+  auto saved = save_settings(*store_, from_page(JsonValue::array({9, "alt+ctrl+k", false})));
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(saved.value().version, 4u);
   // The primary shortcut and its switch are the stored ones, whatever the page sent.
@@ -90,7 +86,7 @@ TEST_F(SettingsCommandsTest, SaveNormalisesWithoutTheNewerVersionRefusal) {
   EXPECT_EQ(saved.value().theme, "neon");
 
   // No migration either: a legacy "shortcut" member is just an unknown key.
-  auto legacy = save_settings(*store_, {{"settings", {{"shortcut", "alt+ctrl+j"}}}});
+  auto legacy = save_settings(*store_, from_page({{"shortcut", "alt+ctrl+j"}}));
   ASSERT_TRUE(legacy.ok());
   EXPECT_EQ(legacy.value().hotkey, default_settings().hotkey);
 }
@@ -101,8 +97,8 @@ TEST_F(SettingsCommandsTest, SaveKeepsTheStoredPrimaryShortcutEvenWhenThePageSen
   changed.hotkey_enabled = false;
   ASSERT_TRUE(store_->store_settings(changed).ok());
   for (const char* sent : {"Ctrl+Alt+J", "alt+tab"}) {
-    auto saved = save_settings(
-        *store_, {{"settings", {{"hotkey", sent}, {"hotkeyEnabled", true}, {"theme", "neon"}}}});
+    auto saved =
+        save_settings(*store_, from_page({{"hotkey", sent}, {"hotkeyEnabled", true}, {"theme", "neon"}}));
     ASSERT_TRUE(saved.ok()) << sent;
     EXPECT_EQ(saved.value().hotkey, "Ctrl+Shift+K");
     EXPECT_FALSE(saved.value().hotkey_enabled);
@@ -110,25 +106,12 @@ TEST_F(SettingsCommandsTest, SaveKeepsTheStoredPrimaryShortcutEvenWhenThePageSen
   }
 }
 
-TEST_F(SettingsCommandsTest, SaveFailuresStoreNothing) {
-  auto missing = save_settings(*store_, JsonValue::object());
-  ASSERT_TRUE(missing.is_argument_error());
-  EXPECT_EQ(missing.argument_error().key, "settings");
-  EXPECT_EQ(missing.argument_error().reader_message, std::nullopt);
-
-  // Refused by the reader although the trigger fields would be replaced anyway.
-  auto wrong_kind = save_settings(*store_, {{"settings", {{"triggerX", "5"}}}});
-  ASSERT_TRUE(wrong_kind.is_argument_error());
-  EXPECT_EQ(wrong_kind.argument_error().key, "settings");
-  EXPECT_TRUE(wrong_kind.argument_error().reader_message.has_value());
-
-  auto not_a_record = save_settings(*store_, {{"settings", "neon"}});
-  EXPECT_TRUE(not_a_record.is_argument_error());
-
-  auto invalid = save_settings(*store_, {{"settings", {{"theme", "Neon"}}}});
-  ASSERT_FALSE(invalid.ok());
-  ASSERT_FALSE(invalid.is_argument_error());
-  EXPECT_EQ(invalid.message(), "Unknown theme.");
+TEST_F(SettingsCommandsTest, SaveOfAnInvalidRecordStoresNothing) {
+  AppSettings invalid = stored_;
+  invalid.theme = "Neon";
+  auto saved = save_settings(*store_, invalid);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "Unknown theme.");
   expect_unchanged();
 }
 
@@ -159,17 +142,11 @@ TEST_F(SettingsCommandsTest, ImportFailuresGiveTheirMessageAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto imported = import_settings(*store_, with_path(c.path));
+    auto imported = import_settings(*store_, c.path);
     ASSERT_FALSE(imported.ok());
-    ASSERT_FALSE(imported.is_argument_error());
-    EXPECT_EQ(imported.message(), c.message);
+    EXPECT_EQ(imported.error(), c.message);
     expect_unchanged();
   }
-
-  auto not_a_string = import_settings(*store_, {{"path", 5}});
-  ASSERT_TRUE(not_a_string.is_argument_error());
-  EXPECT_EQ(not_a_string.argument_error().key, "path");
-  EXPECT_TRUE(import_settings(*store_, JsonValue::object()).is_argument_error());
 }
 
 TEST_F(SettingsCommandsTest, ImportStoresTheDocumentIncludingItsTriggerPosition) {
@@ -177,8 +154,8 @@ TEST_F(SettingsCommandsTest, ImportStoresTheDocumentIncludingItsTriggerPosition)
   std::string exact = R"({"version": 4, "triggerX": 50, "theme": "reactor"})";
   exact.resize(kSettingsFileSizeLimit, ' ');
   write_file(folder_ / "exact.json", exact);
-  auto imported = import_settings(*store_, with_path(folder_ / "exact.json"));
-  ASSERT_TRUE(imported.ok()) << imported.message();
+  auto imported = import_settings(*store_, folder_ / "exact.json");
+  ASSERT_TRUE(imported.ok()) << imported.error();
   EXPECT_EQ(imported.value().trigger_x, 50);
   EXPECT_EQ(imported.value().trigger_y, std::nullopt);
   EXPECT_EQ(imported.value().theme, "reactor");
@@ -187,12 +164,12 @@ TEST_F(SettingsCommandsTest, ImportStoresTheDocumentIncludingItsTriggerPosition)
 
   // A document without a version is migrated: its legacy shortcut becomes the hotkey.
   write_file(folder_ / "legacy", R"({"shortcut": "alt+ctrl+j"})");
-  auto legacy = import_settings(*store_, with_path(folder_ / "legacy"));
-  ASSERT_TRUE(legacy.ok()) << legacy.message();
+  auto legacy = import_settings(*store_, folder_ / "legacy");
+  ASSERT_TRUE(legacy.ok()) << legacy.error();
   EXPECT_EQ(legacy.value().hotkey, "Ctrl+Alt+J");
 
   write_file(folder_ / "empty-array.json", "[]");
-  auto defaults = import_settings(*store_, with_path(folder_ / "empty-array.json"));
+  auto defaults = import_settings(*store_, folder_ / "empty-array.json");
   ASSERT_TRUE(defaults.ok());
   EXPECT_EQ(defaults.value(), default_settings());
 }
@@ -201,9 +178,9 @@ TEST_F(SettingsCommandsTest, ExportRefusesNamesWithoutTheJsonExtension) {
   for (const char* name : {"settings.JSON", "settings.json.bak", "backup.json.txt", ".json", "settings",
                            "settings.", "dir.json/"}) {
     SCOPED_TRACE(name);
-    auto exported = export_settings(*store_, with_path(folder_ / "out" / name));
+    auto exported = export_settings(*store_, folder_ / "out" / name);
     ASSERT_FALSE(exported.ok());
-    EXPECT_EQ(exported.message(), "Settings exports must use a .json file.");
+    EXPECT_EQ(exported.error(), "Settings exports must use a .json file.");
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ / "out"));
   EXPECT_TRUE(has_json_extension("settings.backup.json"));
@@ -212,17 +189,14 @@ TEST_F(SettingsCommandsTest, ExportRefusesNamesWithoutTheJsonExtension) {
 
 TEST_F(SettingsCommandsTest, ExportCreatesFoldersAndReplacesAtomically) {
   const auto target = folder_ / "new" / "folder" / "settings.backup.json";
-  auto exported = export_settings(*store_, with_path(target));
+  auto exported = export_settings(*store_, target);
   ASSERT_TRUE(exported.ok());
   EXPECT_EQ(read_file(target), pretty(stored_));
   EXPECT_EQ(entries(target.parent_path()), std::vector<std::string>{"settings.backup.json"});
 
   write_file(target, "older export");
-  ASSERT_TRUE(export_settings(*store_, with_path(target)).ok());
+  ASSERT_TRUE(export_settings(*store_, target).ok());
   EXPECT_EQ(read_file(target), pretty(stored_));
-
-  auto not_a_string = export_settings(*store_, {{"path", JsonValue::array()}});
-  EXPECT_TRUE(not_a_string.is_argument_error());
 }
 
 // The atomic save would rename a file over a pipe or a device without asking.
@@ -238,9 +212,9 @@ TEST_F(SettingsCommandsTest, ExportRefusesWhatIsNotARegularFileAndLeavesItThere)
                         Case{folder_ / "folder.json",
                              "Settings could not be saved atomically: Is a directory (os error 21)"}}) {
     SCOPED_TRACE(c.path.string());
-    auto exported = export_settings(*store_, with_path(c.path));
+    auto exported = export_settings(*store_, c.path);
     ASSERT_FALSE(exported.ok());
-    EXPECT_EQ(exported.message(), c.message);
+    EXPECT_EQ(exported.error(), c.message);
     expect_unchanged();
   }
   EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "pipe.json"));

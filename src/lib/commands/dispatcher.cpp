@@ -29,7 +29,7 @@ std::vector<std::string> CommandTable::names() const {
 }
 
 void run_command(shell::App& app, const CommandTable::Entry& entry, shell::Invocation& invocation) {
-  CommandArgs args(invocation.command, invocation.payload, &invocation.repeated_keys);
+  const shell::CommandArgs args(invocation);
   try {
     CommandResult result = entry.handler(CommandCall{app, args, invocation.window_label});
     if (result.ok()) {

@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "lib/commands/command_args.hpp"
 #include "lib/commands/task_runtime.hpp"
 #include "shell/app.hpp"
+#include "shell/command_args.hpp"
 #include "shell/invocation.hpp"
 
 namespace zorvane::lib {
@@ -35,7 +35,7 @@ using CommandResult = Result<JsonReply>;
 
 struct CommandCall {
   shell::App& app;
-  const CommandArgs& args;
+  const shell::CommandArgs& args;
   // The label of the window whose page sent the command.
   const std::string& window_label;
 };

@@ -1,8 +1,11 @@
 #include "lib/commands/settings_record.hpp"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
+#include "settings/settings_commands.hpp"
+#include "settings/settings_json_reader.hpp"
 #include "settings/settings_json_writer.hpp"
 #include "settings/settings_store.hpp"
 
@@ -27,6 +30,30 @@ CommandResult settings_record_reply(Result<settings::AppSettings> stored) {
   auto text = settings::app_settings_to_json(stored.value());
   if (!text) return std::move(text).take_error();
   return reply_raw(std::move(text).value());
+}
+
+void add_settings_commands(CommandTable& table) {
+  table.add("get_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    return settings_record_reply(call.app.state<settings::SettingsStore>().read_settings());
+  });
+  table.add("save_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    auto record = settings::app_settings_from_json_ref(call.args.value("settings"));
+    if (!record) call.args.fail("settings", record.error());
+    return settings_record_reply(
+        settings::save_settings(call.app.state<settings::SettingsStore>(), std::move(record).value()));
+  });
+  table.add("import_settings", CommandRuns::main_thread, [](const CommandCall& call) {
+    const std::filesystem::path path = call.args.text("path");
+    return settings_record_reply(settings::import_settings(call.app.state<settings::SettingsStore>(), path));
+  });
+  table.add("export_settings", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
+    const std::filesystem::path path = call.args.text("path");
+    if (Status exported = settings::export_settings(call.app.state<settings::SettingsStore>(), path);
+        !exported) {
+      return std::move(exported).take_error();
+    }
+    return reply_null();
+  });
 }
 
 }  // namespace zorvane::lib

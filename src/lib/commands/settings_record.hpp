@@ -1,7 +1,9 @@
 #pragma once
 
-// Reading, changing and answering the stored settings record, for the
-// commands that change one field of it.
+// The stored settings record as the page sees it: the four commands on the
+// whole record ("get_settings", "save_settings", "import_settings",
+// "export_settings"), and reading, changing and answering it for the commands
+// that change one field of it.
 
 #include <functional>
 
@@ -21,5 +23,7 @@ Result<settings::AppSettings> store_changed_settings(
 
 // The stored record as the command's reply, or the failure to store it.
 CommandResult settings_record_reply(Result<settings::AppSettings> stored);
+
+void add_settings_commands(CommandTable& table);
 
 }  // namespace zorvane::lib

@@ -2,11 +2,11 @@
 
 // Start-up: from the process entry to the window event loop. Reads the one
 // switch, takes the single-instance guard (a later start hands over here,
-// before the settings or the display are touched), finds the settings folder,
-// loads the settings, registers the managed
-// states, adds the platform services, installs the hooks, has the application
-// context built on a thread with an 8 MiB stack, builds the application and
-// runs its loop. Nothing here picks a platform: the composition root of each
+// before the settings or the display are touched), opens the settings store,
+// registers the managed states, makes the desktop, adds the platform services,
+// installs the hooks, has the application context built on a thread with an
+// 8 MiB stack, builds the application and runs its loop; start_steps.hpp holds
+// the steps. Nothing here picks a platform: the composition root of each
 // (src/app/<platform>/) fills the options with its services, desktop and
 // shell, and tests start the real sequence on the headless shell with their
 // own, forcing each fatal path.

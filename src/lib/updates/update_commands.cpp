@@ -257,4 +257,19 @@ void add_update_commands(CommandTable& table, std::shared_ptr<const UpdaterRunti
             [runtime](const CommandCall& call) { return install_update_task(call, *runtime); });
 }
 
+void add_update_channel_commands(CommandTable& table) {
+  table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
+    auto status = get_updater_status(call.app.state<settings::SettingsStore>(),
+                                     call.app.context().config.release_repository);
+    if (!status) return std::move(status).take_error();
+    return reply_raw(updater_status_to_json(status.value()));
+  });
+  table.add("set_update_channel", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
+    std::string channel = call.args.text("channel");
+    auto stored = set_update_channel(call.app.state<settings::SettingsStore>(), channel);
+    if (!stored) return std::move(stored).take_error();
+    return reply_raw(std::move(stored).value());
+  });
+}
+
 }  // namespace zorvane::lib

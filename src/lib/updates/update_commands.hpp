@@ -2,7 +2,8 @@
 
 // "check_for_update" and "install_update" on the task runtime, and the updater
 // service that start-up adds: the updater's configuration from the manifest,
-// kept as a managed state for the two commands.
+// kept as a managed state for the two commands. "get_updater_status" and
+// "set_update_channel" read and change only the stored channel.
 
 #include <chrono>
 #include <functional>
@@ -103,5 +104,6 @@ std::unique_ptr<UpdaterService> make_updater_service(
 CommandResult check_for_update_task(const CommandCall& call, const UpdaterRuntime& runtime);
 CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime& runtime);
 void add_update_commands(CommandTable& table, std::shared_ptr<const UpdaterRuntime> runtime);
+void add_update_channel_commands(CommandTable& table);
 
 }  // namespace zorvane::lib

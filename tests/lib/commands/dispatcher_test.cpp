@@ -175,6 +175,15 @@ TEST_F(DispatcherTest, ArgumentsAreReadByTheirRulesAndTheFirstFailureAnswers) {
        false,
        "invalid args `settings` for command `save_settings`: invalid type: string \"x\", expected struct "
        "AppSettings"},
+      // Refused by the record's reader, although the stored trigger position replaces it anyway.
+      {"save_settings",
+       {{"settings", {{"triggerX", "5"}}}},
+       false,
+       "invalid args `settings` for command `save_settings`: invalid type: string \"5\", expected a signed "
+       "32-bit integer"},
+      {"save_settings", json::object(), false,
+       "invalid args `settings` for command `save_settings`: command save_settings missing required key "
+       "settings"},
   };
   for (const auto& c : cases) {
     const int runs_before = probes.runs.load();

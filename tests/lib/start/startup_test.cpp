@@ -12,6 +12,7 @@
 #include "lib/core/managed_states.hpp"
 #include "lib/file_text.hpp"
 #include "lib/program_fixture.hpp"
+#include "lib/start/start_steps.hpp"
 #include "platform/testing/faulty_filesystem.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/state.hpp"
@@ -316,6 +317,28 @@ TEST(StartupSetup, AFirstStartWhoseSettingsCannotBeWrittenSaysSoInOneLogWarning)
   EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("[warning]", first + 1), std::string::npos) << log;
   fixture.stop();
+}
+
+// A run that cannot tell whether the shared temporary folder's fallback is its
+// own trusts nothing in it: not the file there, not the folder for a log.
+TEST(StartupSteps, AFallbackFolderThatCannotBeCheckedIsNeverReadOrWritten) {
+  testing::TempDir temp;
+  const auto folder = temp.path() / "Zorvane";
+  std::filesystem::create_directories(folder);
+  const std::string planted = R"({"version": 4, "theme": "reactor"})";
+  std::ofstream(folder / "settings.json") << planted;
+  FileServices files = app::real_file_services();
+  files.ensure_private_folder = nullptr;
+  ::testing::internal::CaptureStderr();
+  OpenedSettings opened = open_settings_store(files, KnownFolders{std::nullopt, std::nullopt, temp.path()});
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(opened.store->read_settings().value(), settings::default_settings());
+  auto saved = opened.store->store_settings(settings::default_settings());
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "The settings folder cannot be checked. Settings are not saved.");
+  EXPECT_EQ(opened.log_folder, std::nullopt);
+  EXPECT_EQ(read_all(folder / "settings.json"), planted);
+  EXPECT_NE(printed.find("Settings are not read or saved in this run."), std::string::npos) << printed;
 }
 
 }  // namespace
