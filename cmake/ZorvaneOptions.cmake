@@ -40,15 +40,43 @@ function(zorvane_module name)
   target_link_libraries(zorvane_${name} PUBLIC ${M_DEPS} PRIVATE zorvane_flags)
 endfunction()
 
-# zorvane_test(<name> SOURCES ... [DEPS ...] [PROPERTIES ...]) -> GoogleTest executable registered with
-# CTest; PROPERTIES are set on each of its tests.
+# zorvane_test(<name> SOURCES ... [DEPS ...] [PROPERTIES ...] [PER_SUITE]) -> GoogleTest executable
+# registered with CTest; PROPERTIES are set on each of its tests. PER_SUITE registers one test per
+# suite of the sources (named <name>.<suite>) instead of one per case, where each process costs
+# much (a Wine start), and one more that runs whatever the scan of the sources missed.
 function(zorvane_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "PER_SUITE" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main zorvane_flags)
   target_compile_definitions(${name} PRIVATE ZORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+  if(T_PER_SUITE)
+    set(suites)
+    foreach(source IN LISTS T_SOURCES)
+      file(STRINGS ${source} heads REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\([A-Za-z0-9_]+,")
+      foreach(head IN LISTS heads)
+        string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${head}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    # Only GoogleTest's own verdict counts: a process that crashes under Wine
+    # ends with exit code 0 once Wine's debugger has printed its backtrace.
+    set(verdict PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+    set(filters)
+    foreach(suite IN LISTS suites)
+      # A parameterised suite's cases are named <instantiation>/<suite>.<case>/<n>.
+      set(filter "${suite}.*:*/${suite}.*")
+      add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${filter})
+      set_tests_properties(${name}.${suite} PROPERTIES TIMEOUT 300 ${verdict} ${T_PROPERTIES})
+      list(APPEND filters ${filter})
+    endforeach()
+    list(JOIN filters ":" all)
+    add_test(NAME ${name}.unscanned COMMAND ${name} --gtest_filter=-${all})
+    set_tests_properties(${name}.unscanned PROPERTIES TIMEOUT 300 ${verdict} ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+  endif()
   # "unit_tests" builds every such executable and what it runs, without the
   # programs and fixtures that only the end-to-end tests start.
   if(NOT TARGET unit_tests)

@@ -10,13 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "app/linux/linux_run.hpp"
-#include "app/linux/simulated_run.hpp"
 #include "assets/context_assets.hpp"
+#include "lib/program_services.hpp"
 #include "lib/start/startup.hpp"
 #include "lib/temp_dir.hpp"
 #include "manifest/generate_context.hpp"
-#include "platform/posix/curl_https_client.hpp"
 #include "platform/sized_thread.hpp"
 #include "shell/headless/headless_backend.hpp"
 
@@ -51,8 +49,8 @@ class ProgramFixture {
       if (found == env.end()) return std::nullopt;
       return found->second;
     };
-    options.files = app::real_file_services();
-    options.https_client = std::make_shared<platform::posix::CurlHttpsClient>();
+    options.files = real_file_services();
+    options.https_client = real_https_client();
     options.make_backend = [this]() -> Result<std::unique_ptr<shell::Backend>> {
       auto backend = std::make_unique<shell::headless::HeadlessBackend>();
       backend_ = backend.get();

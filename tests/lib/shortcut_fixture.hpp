@@ -13,7 +13,6 @@
 
 #include "lib/shortcuts/shortcut_handler.hpp"
 #include "lib/tessal_fixture.hpp"
-#include "platform/posix/posix_filesystem.hpp"
 #include "platform/sim/simulated_desktop.hpp"
 #include "platform/testing/faulty_filesystem.hpp"
 #include "platform/testing/manual_clock.hpp"
@@ -58,9 +57,9 @@ class ShortcutFixture : public TessalFixture {
     start([this](RunOptions& options) {
       options.files.files = files;
       options.files.clock = clock;
-      options.make_desktop = app::simulated_desktops(
-          [this](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
-            auto run = std::make_shared<app::SimulatedRun>();
+      options.make_desktop = testing::simulated_desktops(
+          [this](const EnvironmentLookup&) -> Result<std::shared_ptr<testing::SimulatedRun>> {
+            auto run = std::make_shared<testing::SimulatedRun>();
             run->desktop = sim;
             return run;
           });
@@ -95,8 +94,7 @@ class ShortcutFixture : public TessalFixture {
     backend().run_pending();
   }
 
-  std::shared_ptr<platform::posix::PosixFileSystem> real_files =
-      std::make_shared<platform::posix::PosixFileSystem>();
+  std::shared_ptr<RealFileSystem> real_files = std::make_shared<RealFileSystem>();
   std::shared_ptr<platform::testing::FaultyFileSystem> files =
       std::make_shared<platform::testing::FaultyFileSystem>(*real_files);
   std::shared_ptr<platform::testing::ManualClock> clock = std::make_shared<platform::testing::ManualClock>();

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/windows/windows_services.hpp"
 #include "assets/context_assets.hpp"
 #include "lib/controller/controller_poll.hpp"
 #include "lib/core/log_service.hpp"
@@ -165,9 +166,7 @@ lib::RunOptions windows_run_options() {
   lib::RunOptions options;
   options.arguments = utf8_arguments();
   options.environment = lib::process_environment();
-  // The log's folder is made owner-only, and its file inherits that.
-  options.files = lib::FileServices{services.files, services.clock, services.random_names,
-                                    platform::win32::ensure_owner_only_folder, nullptr};
+  options.files = app::windows_file_services(services);
   options.known_folders = windows_known_folders();
   options.executable_path = executable_path();
   options.make_backend = make_backend;

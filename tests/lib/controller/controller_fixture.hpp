@@ -8,7 +8,6 @@
 #include "lib/controller/controller_commands.hpp"
 #include "lib/controller/controller_poll.hpp"
 #include "lib/tessal_fixture.hpp"
-#include "platform/posix/posix_filesystem.hpp"
 #include "platform/testing/faulty_filesystem.hpp"
 #include "platform/testing/manual_clock.hpp"
 
@@ -26,7 +25,7 @@ class ControllerFixture {
     tessal.start([this](RunOptions& options) {
       options.files.clock = clock;
       options.files.files = files;
-      options.make_desktop = app::simulated_desktops();
+      options.make_desktop = testing::simulated_desktops();
     });
     // The default desktop connects pad 0; each test connects what it needs.
     pads().set_pad(0, {});
@@ -34,7 +33,7 @@ class ControllerFixture {
 
   shell::App& app() { return tessal.app(); }
   platform::sim::SimulatedDesktop& pads() {
-    return *std::static_pointer_cast<app::SimulatedRun>(app().state<DesktopState>().owner)->desktop;
+    return *std::static_pointer_cast<testing::SimulatedRun>(app().state<DesktopState>().owner)->desktop;
   }
   ControllerRuntime& runtime() { return app().state<ControllerRuntime>(); }
   shell::Reply call(std::string_view command, nlohmann::json args = nlohmann::json::object()) {
@@ -49,7 +48,7 @@ class ControllerFixture {
   std::optional<Instant> last_toggle() { return *runtime().last_controller_toggle.read(); }
 
   // Declared before the program, which uses them until it is gone.
-  platform::posix::PosixFileSystem real_files;
+  RealFileSystem real_files;
   std::shared_ptr<platform::testing::ManualClock> clock = std::make_shared<platform::testing::ManualClock>();
   std::shared_ptr<platform::testing::FaultyFileSystem> files =
       std::make_shared<platform::testing::FaultyFileSystem>(real_files);

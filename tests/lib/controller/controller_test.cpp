@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -280,7 +282,13 @@ TEST_F(Controller, AnExportThatCannotBeWrittenSaysWhyWithTheSystemsText) {
   auto reply = fixture.call("export_visibility_diagnostics",
                             {{"path", (tessal().program.root() / "missing" / "d.json").string()}});
   EXPECT_FALSE(reply.ok);
+#if defined(_WIN32)
+  // The system's own text for a missing folder, which Wine words its own way.
+  EXPECT_THAT(reply.body, ::testing::AllOf(::testing::StartsWith("Diagnostics could not be exported: "),
+                                           ::testing::EndsWith(" (os error 3)")));
+#else
   EXPECT_EQ(reply.body, "Diagnostics could not be exported: No such file or directory (os error 2)");
+#endif
 
   fixture.files->inject({platform::testing::FileOperation::write, ENOSPC});
   reply = fixture.call("export_visibility_diagnostics",
@@ -289,7 +297,9 @@ TEST_F(Controller, AnExportThatCannotBeWrittenSaysWhyWithTheSystemsText) {
   EXPECT_EQ(reply.body, "Diagnostics could not be exported: No space left on device (os error 28)");
   EXPECT_FALSE(fixture.call("export_visibility_diagnostics", nlohmann::json::object()).ok);
 
-  // A pipe or a device is no file to export to, whether or not someone reads it.
+  // A pipe or a device is no file to export to, whether or not someone reads it
+  // (a FIFO and /dev/null are POSIX files).
+#if !defined(_WIN32)
   const auto pipe = tessal().program.root() / "pipe.json";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
@@ -300,6 +310,7 @@ TEST_F(Controller, AnExportThatCannotBeWrittenSaysWhyWithTheSystemsText) {
     EXPECT_EQ(reply.body, "Diagnostics could not be exported: That path is not a regular file.") << path;
   }
   ::close(reader);
+#endif
 }
 
 TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {

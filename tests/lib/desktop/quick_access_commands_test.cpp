@@ -14,9 +14,9 @@ class QuickAccessCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto options = fixture_.options();
-    options.make_desktop = app::simulated_desktops(
-        [this](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
-          auto run = std::make_shared<app::SimulatedRun>();
+    options.make_desktop = testing::simulated_desktops(
+        [this](const EnvironmentLookup&) -> Result<std::shared_ptr<testing::SimulatedRun>> {
+          auto run = std::make_shared<testing::SimulatedRun>();
           auto scenario = platform::sim::default_scenario();
           scenario.shell_results = {{u"C:\\Refused.lnk", 32}};
           run->desktop = std::make_shared<platform::sim::SimulatedDesktop>(scenario);

@@ -1,13 +1,17 @@
 #include "lib/start/startup.hpp"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <pthread.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "lib/core/managed_states.hpp"
 #include "lib/file_text.hpp"
@@ -17,12 +21,52 @@
 #include "settings/settings_store.hpp"
 #include "shell/state.hpp"
 
+#if defined(_WIN32)
+// After the project's headers: its ShellExecute macro would rename their interface.
+#include <windows.h>
+// After windows.h, whose types it builds on.
+#include <sddl.h>
+#endif
+
 namespace zorvane::lib {
 namespace {
 
 using zorvane::lib::testing::read_all;
 
 using testing::ProgramFixture;
+
+// A folder anyone may enter: open POSIX modes, or a DACL that grants everyone.
+void make_folder_others_can_enter(const std::filesystem::path& folder) {
+#if defined(_WIN32)
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                     &open, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, open, FALSE};
+  const BOOL made = ::CreateDirectoryW(folder.c_str(), &attributes);
+  ::LocalFree(open);
+  ASSERT_TRUE(made);
+#else
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+#endif
+}
+
+// The reserved size of the calling thread's stack.
+std::size_t this_thread_stack_bytes() {
+#if defined(_WIN32)
+  ULONG_PTR low = 0;
+  ULONG_PTR high = 0;
+  ::GetCurrentThreadStackLimits(&low, &high);
+  return static_cast<std::size_t>(high - low);
+#else
+  std::size_t stack = 0;
+  pthread_attr_t attributes;
+  pthread_getattr_np(pthread_self(), &attributes);
+  pthread_attr_getstacksize(&attributes, &stack);
+  pthread_attr_destroy(&attributes);
+  return stack;
+#endif
+}
 
 TEST(Startup, SettingsFileLandsInTheRoamingFolderWhenBothKnownFoldersExist) {
   ProgramFixture fixture;
@@ -113,13 +157,10 @@ TEST(Startup, TheContextIsMadeOnAThreadWithAnEightMebibyteStack) {
   auto options = fixture.options();
   std::size_t stack = 0;
   bool other_thread = false;
-  const auto main_thread = pthread_self();
+  const auto main_thread = std::this_thread::get_id();
   options.create_context = [&] {
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
-    other_thread = !pthread_equal(main_thread, pthread_self());
+    stack = this_thread_stack_bytes();
+    other_thread = main_thread != std::this_thread::get_id();
     return manifest::generate_context(manifest::EmbeddedAssets{});
   };
   fixture.start(std::move(options));
@@ -143,6 +184,9 @@ TEST(StartupFatal, AContextThreadThatCannotBeCreatedEndsWith101) {
 }
 
 TEST(StartupFatal, ABuildThatFailsEndsWith101) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "The Windows guard is named after the user, not kept in a folder.";
+#endif
   ProgramFixture fixture;
   auto options = fixture.options();
   // The guard's folder is not private, so the first service refuses to start.
@@ -270,11 +314,14 @@ TEST(StartupSetup, WithoutALocalFolderTheLogJoinsTheSettingsInTheFallbackFolderO
   fixture.start();
   const auto log = fixture.root() / "tmp" / "Zorvane" / "logs" / "Zorvane.log";
   ASSERT_TRUE(std::filesystem::is_regular_file(log));
+  // POSIX modes; the Windows folder's owner-only DACL is tested with the Windows services.
+#if !defined(_WIN32)
   EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(
       std::filesystem::status(log.parent_path().parent_path()).permissions() & std::filesystem::perms::all,
       std::filesystem::perms::owner_all);
+#endif
 }
 
 TEST(StartupSetup, AFallbackFolderOthersCanEnterIsNeverReadOrWritten) {
@@ -282,8 +329,7 @@ TEST(StartupSetup, AFallbackFolderOthersCanEnterIsNeverReadOrWritten) {
   fixture.environment().erase("XDG_DATA_HOME");
   fixture.environment().erase("HOME");
   const auto folder = fixture.root() / "tmp" / "Zorvane";
-  std::filesystem::create_directories(folder);
-  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  make_folder_others_can_enter(folder);
   const std::string planted = R"({"version": 4, "theme": "Neon"})";
   std::ofstream(folder / "settings.json") << planted;
   ::testing::internal::CaptureStderr();

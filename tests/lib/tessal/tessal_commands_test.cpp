@@ -395,7 +395,7 @@ TEST_F(Handshake, DiagnosticsWithoutTheNativeWindowFailsAndKeepsTheNotice) {
 TEST(TessalOnTheSimulatedDesktop, PlacesOnItsMonitorsAndNeverRemembersItself) {
   testing::ProgramFixture program;
   auto options = program.options();
-  options.make_desktop = app::simulated_desktops();
+  options.make_desktop = testing::simulated_desktops();
   program.start(std::move(options));
   auto& app = program.app();
   show_tessal(app);

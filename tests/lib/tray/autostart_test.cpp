@@ -45,9 +45,9 @@ class AutostartFixture : public ShortcutFixture {
     start([this](RunOptions& options) {
       options.files.files = files;
       options.executable_path = kProgram;
-      options.make_desktop = app::simulated_desktops(
-          [this](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
-            auto run = std::make_shared<app::SimulatedRun>();
+      options.make_desktop = testing::simulated_desktops(
+          [this](const EnvironmentLookup&) -> Result<std::shared_ptr<testing::SimulatedRun>> {
+            auto run = std::make_shared<testing::SimulatedRun>();
             run->desktop = sim;
             return run;
           });

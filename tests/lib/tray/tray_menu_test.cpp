@@ -256,9 +256,9 @@ TEST(Tray, AShortcutSwitchedOffInTheTrayOutlivesThePagesStaleSaveAndTheNextStart
   f.program.stop();
   f.sim = std::make_shared<platform::sim::SimulatedDesktop>(shortcut_desktop());
   f.start([&f](RunOptions& options) {
-    options.make_desktop =
-        app::simulated_desktops([&f](const EnvironmentLookup&) -> Result<std::shared_ptr<app::SimulatedRun>> {
-          auto run = std::make_shared<app::SimulatedRun>();
+    options.make_desktop = testing::simulated_desktops(
+        [&f](const EnvironmentLookup&) -> Result<std::shared_ptr<testing::SimulatedRun>> {
+          auto run = std::make_shared<testing::SimulatedRun>();
           run->desktop = f.sim;
           return run;
         });

@@ -42,12 +42,13 @@ class UpdateCommands : public ::testing::Test {
     fixture_.environment()["ZORVANE_TEST_UPDATE_PUBKEY"] = trusted_.public_base64();
     fixture_.environment()["ZORVANE_TEST_UPDATE_AUTHORITY"] = authority_.file("ca.pem");
     auto options = fixture_.options();
-    if (with_desktop) options.make_desktop = app::simulated_desktops();
+    if (with_desktop) options.make_desktop = testing::simulated_desktops();
     fixture_.start(std::move(options));
   }
 
   platform::sim::SimulatedDesktop& desktop() {
-    return *std::static_pointer_cast<app::SimulatedRun>(fixture_.app().state<DesktopState>().owner)->desktop;
+    return *std::static_pointer_cast<testing::SimulatedRun>(fixture_.app().state<DesktopState>().owner)
+                ->desktop;
   }
 
   json feed_for(const std::string& url, const std::string& signature_file) const {
