@@ -4,7 +4,9 @@
 // program on its own Xvfb display, taken in turns (Zorvane, peer, ...):
 //   the first open 0.5 s after a --hidden start and the open latency from the
 //     trigger (median of 10), show → the page's answer, each program's own
-//     figure, read once the open has settled (no polling of the page meanwhile);
+//     figure, read once the open has settled (no polling of the page meanwhile),
+//     and again with all motion off on both sides (Zorvane's reduced motion,
+//     the peer's --still), which leaves the program's own part of the open;
 //   the time from the switch (the shortcut, the peer's "open" or "collapse")
 //     to the first complete frame of the new mode on the X screen, trigger →
 //     orbit and orbit → trigger (bench/peers/webkit/frame_watch.c);
@@ -64,8 +66,8 @@ async function diagnostics(run) {
 const width = async (display, title) => (await windowGeometry(display, title))?.width;
 
 // The program under automation, from a --hidden start.
-async function startZorvane() {
-  const run = await startProgram(program, zDisplay, ["--hidden"], { settings, env: cacheEnv });
+async function startZorvane(extra = {}) {
+  const run = await startProgram(program, zDisplay, ["--hidden"], { settings: { ...settings, ...extra }, env: cacheEnv });
   await waitFor("the parked Tessal", async () => (await windowGeometry(zDisplay, "Zorvane"))?.x === -32000, 20000);
   await sleep(500);
   const tap = tapOn(run);
@@ -147,8 +149,15 @@ async function switchToFrame(display, rect, doSwitch) {
   const frames = text.split("\n").filter((line) => line.startsWith("frame ")).map((line) => line.split(" ").slice(1).map(Number));
   let first = frames.length - 1;
   while (first > 0 && frames[first - 1][1] < COMPLETE) first -= 1;
+  // A first picture already the settled one: nothing changed in view within the watch.
+  if (first === 0) {
+    console.error(`a switch showed no change within ${WATCH_MS} ms; not counted`);
+    return null;
+  }
   return frames[first][0];
 }
+
+const counted = (values) => values.filter((value) => value !== null);
 
 const rectOf = async (display, title) => {
   const { x, y, width: w, height: h } = await windowGeometry(display, title);
@@ -211,8 +220,29 @@ try {
     switches.pCollapse.push(await switchToFrame(pDisplay, pTrigger, () => p.peer.send("collapse")));
     await sleep(SETTLE_MS);
   }
-  figure("same look: trigger → orbit, switch → first complete frame", "ms", switches.zOpen, switches.pOpen, { goal: 1.3 });
-  figure("same look: orbit → trigger, switch → first complete frame", "ms", switches.zCollapse, switches.pCollapse, { goal: 1.3 });
+  figure("same look: trigger → orbit, switch → first complete frame", "ms", counted(switches.zOpen), counted(switches.pOpen), { goal: 1.3 });
+  figure("same look: orbit → trigger, switch → first complete frame", "ms", counted(switches.zCollapse), counted(switches.pCollapse), {
+    goal: 1.3,
+  });
+  await z.stop();
+  z = undefined;
+  await p.stop();
+  p = undefined;
+
+  z = await startZorvane({ reducedMotion: true });
+  await z.open();
+  await z.collapse();
+  p = await startLookPeer(["--hidden", "--still"]);
+  await p.open();
+  await p.collapse();
+  const still = { z: [], p: [] };
+  for (let i = 0; i < OPENS; ++i) {
+    still.z.push(await z.open());
+    await z.collapse();
+    still.p.push(await p.open());
+    await p.collapse();
+  }
+  figure("same look, all motion off: open latency from the trigger, median of 10", "ms", still.z, still.p, { goal: 1.3 });
   await z.stop();
   z = undefined;
   await p.stop();

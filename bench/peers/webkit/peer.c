@@ -7,7 +7,7 @@
 //               message handler: "bridge <mean µs per call>"
 //   quit
 // On start it prints "loaded <ms>" once the page's load has finished.
-//   zorvane-peer-webkit [--hidden | --show-when-loaded] [--look <look.html>] [--still]
+//   zorvane-peer-webkit [--hidden | --show-when-loaded] [--look <look.html>] [--still] [--style <css>]
 // --show-when-loaded keeps the window unmapped until its page has loaded, as a
 // program does whose window is created hidden and shown once its page is ready.
 //
@@ -21,7 +21,8 @@
 //   fps <ms>    the frames the page draws in that time: "fps <per second>"
 // It starts as the trigger, or parked with --hidden. The look's own stylesheet
 // runs its animations, the wheel's turn included; --still stops every one of
-// them, as the program's reduced motion does.
+// them, as the program's reduced motion does; --style adds a stylesheet of its
+// own (to switch one effect off and measure what it costs).
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
   Peer peer = {0};
   peer.started = g_get_monotonic_time();
   const char* look = NULL;
+  const char* style = NULL;
   gboolean still = FALSE;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--hidden") == 0) {
@@ -175,8 +177,11 @@ int main(int argc, char** argv) {
       still = TRUE;
     } else if (strcmp(argv[i], "--look") == 0 && i + 1 < argc) {
       look = argv[++i];
+    } else if (strcmp(argv[i], "--style") == 0 && i + 1 < argc) {
+      style = argv[++i];
     } else {
-      fprintf(stderr, "usage: %s [--hidden | --show-when-loaded] [--look <look.html>] [--still]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--hidden | --show-when-loaded] [--look <look.html>] [--still] [--style <css>]\n",
+              argv[0]);
       return 2;
     }
   }
@@ -200,8 +205,10 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
-  if (still) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kStill, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const char* sheets[] = {still ? kStill : NULL, style};
+  for (size_t i = 0; i < sizeof sheets / sizeof sheets[0]; ++i) {
+    if (sheets[i] == NULL) continue;
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(sheets[i], WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                               WEBKIT_USER_STYLE_LEVEL_USER, NULL, NULL);
     webkit_user_content_manager_add_style_sheet(manager, sheet);
     webkit_user_style_sheet_unref(sheet);
