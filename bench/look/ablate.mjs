@@ -5,7 +5,7 @@
 // second the page is given and the processor time of all its processes, in
 // cores. Take it on quiet cores.
 //
-//   node bench/look/ablate.mjs [build folder]
+//   node bench/look/ablate.mjs [build folder] [words a case's name holds]
 
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -18,6 +18,7 @@ import { sleep, startDisplay } from "../../tests/e2e/harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { peer: peerProgram } = buildPaths();
+const only = process.argv[3];
 const CPU_MS = 5000;
 const FPS_MS = 3000;
 
@@ -29,6 +30,12 @@ const cases = [
   ["orbit", "no core rings (radial-orbit)", ["--style", off(".radial-core-rings")]],
   ["orbit", "no tile glow (zorvane-focus-glow)", ["--style", off(".radial-item::after")]],
   ["orbit", "no turn (radial-turn)", ["--style", off(".radial-item-layer, .radial-item")]],
+  ["orbit", "the layer turns, the tiles do not turn back", ["--style", off(".radial-item")]],
+  ["orbit", "the tiles turn back, the layer does not turn", ["--style", off(".radial-item-layer")]],
+  ["orbit", "the tiles turn back without their offsets (translate: none)", ["--style", ".radial-item { translate: -50% -50% !important }"]],
+  ["orbit", "the tiles turn back without will-change", ["--style", ".radial-item { will-change: auto !important }"]],
+  ["orbit", "the tiles turn back in a layer that is no size container", ["--style", ".radial-item-layer { container-type: normal !important }"]],
+  ["orbit", "the tiles turn back with no transitions", ["--style", ".radial-item { transition: none !important }"]],
   [
     "orbit",
     "the turn by `transform`, not `rotate`",
@@ -51,6 +58,7 @@ if (made.status !== 0) throw new Error("the look's pages could not be made");
 const display = await startDisplay({ size: "1920x1080" });
 try {
   for (const [scene, name, args, env = {}] of cases) {
+    if (only && !`${scene} ${name}`.includes(only)) continue;
     const peer = startPeer(peerProgram, display, [...args, "--look", path.join(pages, "look.html")], env);
     try {
       await peer.next("loaded");
