@@ -23,6 +23,10 @@ for (const row of rows) {
     goals.push(`≤ ${row.limit} ${row.unit}`);
     met &&= row.zorvane <= row.limit;
   }
+  if (row.least !== undefined) {
+    goals.push(`≥ ${row.least} ${row.unit}`);
+    met &&= row.zorvane >= row.least;
+  }
   table.push([
     row.figure,
     `${number(row.zorvane)} ${row.unit}`,

@@ -19,6 +19,7 @@ export function buildPaths() {
     build,
     zorvane: path.join(build, "src", "zorvane"),
     peer: path.join(build, "bench", "peers", "webkit", "zorvane-peer-webkit"),
+    frameWatch: path.join(build, "bench", "peers", "webkit", "zorvane-frame-watch"),
     reactPeer: path.join(build, "bench", "peers", "react", "dist"),
     web: path.join(root, "web"),
   };
@@ -151,6 +152,22 @@ function descendants(pid) {
     }
   }
   return all;
+}
+
+// The processor time of `pid` and of every process below it, in seconds.
+export function treeCpuSeconds(pid) {
+  let ticks = 0;
+  for (const each of descendants(pid)) {
+    try {
+      // The fields after the command's name, which may hold spaces: utime and stime are 14 and 15.
+      const stat = readFileSync(`/proc/${each}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // the process ended
+    }
+  }
+  return ticks / 100;
 }
 
 // The Pss of `pid` and of every process below it (its WebKit children), in MB,

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { slotPosition } from '../launcher/wheelGeometry';
 
 const logo = '/branding/zorvane-logo.png';
-const warmupSlots = [0, 1, 2, 3, 4, 5, 6, 7].map((slot) => ({ slot, ...slotPosition(slot, 8, 0) }));
+const warmupSlots = [0, 1, 2, 3, 4, 5, 6, 7].map((slot) => ({ slot, ...slotPosition(slot, 8) }));
 
 /** How long the parked window keeps the warm-up scene. */
 export const paintWarmupMs = 2500;

@@ -12,9 +12,8 @@ import { SearchMenu } from './SearchMenu';
 import { StatusStrip } from './StatusStrip';
 import { ToolColumn, ToolHintBox } from './ToolColumn';
 import { orbitTools } from './tools';
-import { useOrbitRotation, useWheelDrag, Wheel } from './Wheel';
+import { useWheelDrag, Wheel } from './Wheel';
 
-export { rotationStepDegrees, rotationTickMs } from './Wheel';
 
 export function RadialLauncher(props: RadialLauncherProps) {
   const { mode, category, items } = props;
@@ -53,7 +52,6 @@ export function RadialLauncher(props: RadialLauncherProps) {
   }, [category]);
 
   const orbiting = mode === 'orbit' && props.autoRotate && !hovered && !searchOpen && !addMenuOpen && !websiteOpen;
-  const rotation = useOrbitRotation(orbiting, items.length, category);
   const drag = useWheelDrag(props, () => setMenuIndex(null));
 
   if (mode === 'compact') return <CompactTrigger {...props} />;
@@ -72,7 +70,6 @@ export function RadialLauncher(props: RadialLauncherProps) {
       <section ref={launcher} className="radial-launcher" aria-label="Zorvane radial launcher" {...drag}>
         <Wheel
           {...props}
-          rotation={rotation}
           orbiting={orbiting}
           onHover={setHovered}
           activate={activate}

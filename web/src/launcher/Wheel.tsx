@@ -1,13 +1,11 @@
 import { Plus, Search } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type WheelEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties, type KeyboardEvent, type PointerEvent, type WheelEvent } from 'react';
 import type { LauncherItem } from '../app/launcherItems';
 import { logo } from './CompactTrigger';
 import { ItemIcon } from './ItemIcon';
 import type { RotateProps, WheelProps } from './launcherProps';
 import { keepFocus, stopPress } from './orbitEvents';
 import { dragStep, slotPosition, visibleSlots, wheelStep } from './wheelGeometry';
-
-export const rotationTickMs = 100;
 
 /**
  * A tile's place as its offset from the layer's centre, in hundredths of the layer: the stylesheet
@@ -17,23 +15,24 @@ export const rotationTickMs = 100;
 export function slotOffset(left: number, top: number): CSSProperties {
   return { '--slot-x': `${left - 50}`, '--slot-y': `${top - 50}` } as CSSProperties;
 }
-export const rotationStepDegrees = 0.7;
-
-/** The wheel's turn in degrees while it orbits; a new category starts unturned. */
-export function useOrbitRotation(orbiting: boolean, count: number, category: string): number {
-  const [rotation, setRotation] = useState(0);
-  const seenCategory = useRef(category);
-  useEffect(() => {
-    if (category === seenCategory.current) return;
-    seenCategory.current = category;
-    setRotation(0);
-  }, [category]);
-  useEffect(() => {
-    if (!orbiting || count === 0) return;
-    const timer = window.setInterval(() => setRotation((value) => (value + rotationStepDegrees) % 360), rotationTickMs);
-    return () => window.clearInterval(timer);
-  }, [orbiting, count]);
-  return rotation;
+/**
+ * Keeps every tile's turn back at the layer's own turn: a tile that joins the wheel mid-turn (a new
+ * window in the list) starts its animation afresh, and would stand askew by the layer's angle.
+ * It runs after a commit that changed the tiles, never while the wheel merely turns.
+ */
+function alignTurns(layer: HTMLElement | null) {
+  if (!layer || typeof layer.getAnimations !== 'function') return;
+  const turn = (element: Element) => element.getAnimations().find((animation) => (animation as CSSAnimation).animationName === 'radial-turn');
+  const wheel = turn(layer);
+  if (!wheel) return;
+  for (const tile of layer.querySelectorAll('.radial-item')) {
+    const back = turn(tile);
+    if (!back) continue;
+    // A tile's turn not started yet takes the wheel's start (a time set on it would count from
+    // its own start); any other takes the wheel's time, which keeps its play state.
+    if (back.pending && back.playState === 'running' && wheel.startTime !== null) back.startTime = wheel.startTime;
+    else if (back.currentTime !== wheel.currentTime) back.currentTime = wheel.currentTime;
+  }
 }
 
 /** The launcher's mouse wheel and its drag from the background, each stepping the selection. */
@@ -99,7 +98,6 @@ function emptyText(category: string, search: string): string {
 }
 
 interface Props extends WheelProps {
-  rotation: number;
   orbiting: boolean;
   onHover: (hovered: boolean) => void;
   activate: (index: number) => void;
@@ -107,13 +105,14 @@ interface Props extends WheelProps {
 }
 
 /** The ring of tiles around the core, which names the selected tile and opens it. */
-export function Wheel({ rotation, orbiting, onHover, activate, openMenu, ...props }: Props) {
+export function Wheel({ orbiting, onHover, activate, openMenu, ...props }: Props) {
   const { category, items, selectedIndex, search } = props;
   const count = items.length;
   const itemLayer = useRef<HTMLDivElement | null>(null);
   const coreButton = useRef<HTMLButtonElement | null>(null);
   const focusSelectedTile = useRef(false);
   const slots = useMemo(() => visibleSlots(items.length, selectedIndex), [items, selectedIndex]);
+  useLayoutEffect(() => alignTurns(itemLayer.current), [slots, orbiting]);
 
   useEffect(() => {
     if (!focusSelectedTile.current) return;
@@ -164,10 +163,11 @@ export function Wheel({ rotation, orbiting, onHover, activate, openMenu, ...prop
         <strong>Zorvane</strong>
         <span>QUICK ACCESS</span>
       </div>
-      <div ref={itemLayer} className={`radial-item-layer ${orbiting ? 'is-orbiting' : 'is-paused'}`}>
+      {/* Keyed by the category, so a new category starts unturned. */}
+      <div key={category} ref={itemLayer} className={`radial-item-layer ${orbiting ? 'is-orbiting' : 'is-paused'}`}>
         {slots.map((index, slot) => {
           const item = items[index];
-          const { left, top } = slotPosition(slot, slots.length, rotation);
+          const { left, top } = slotPosition(slot, slots.length);
           const label = item.subtitle ? `${item.title}, ${item.subtitle}` : item.title;
           return (
             <button

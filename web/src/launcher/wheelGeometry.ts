@@ -1,6 +1,6 @@
 /** Where slot k of s sits on the wheel, in per cent of its size; slot 0 is at the top. */
-export function slotPosition(slot: number, slotCount: number, rotation: number): { left: number; top: number } {
-  const angle = ((-90 - (360 / Math.max(1, slotCount)) * slot + rotation) * Math.PI) / 180;
+export function slotPosition(slot: number, slotCount: number): { left: number; top: number } {
+  const angle = ((-90 - (360 / Math.max(1, slotCount)) * slot) * Math.PI) / 180;
   return { left: 50 + Math.cos(angle) * 35.2, top: 50 + Math.sin(angle) * 35.2 };
 }
 

@@ -2,8 +2,7 @@
 // fake desktop shell, in the 520 × 520 orbit window and the 48 to 72 px trigger window.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, describe, it } from 'node:test';
-import { launchChromium } from './chromium.mjs';
+import { describe, it } from 'node:test';
 import { base, browser, calls, desktopWindow, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 import { measureTexts } from './textContrast.mjs';
@@ -189,40 +188,92 @@ describe('step rotation', () => {
     await page.close();
   });
 
-  it('turns 0.7° per 100 ms on the page clock, pauses under the pointer and with the add menu, restarts at 0 on a new category', async () => {
-    const clocked = await launchChromium();
-    after(() => clocked.close());
-    const { page } = await openPreview({ settings: { reducedMotion: false }, clock: true, context: clocked.context });
-    const angle = () =>
-      page.$eval('.radial-item.radial-slot-0', (node) => {
-        const left = parseFloat(node.style.getPropertyValue('--slot-x'));
-        const top = parseFloat(node.style.getPropertyValue('--slot-y'));
-        return (Math.atan2(top, left) * 180) / Math.PI + 90;
+  it('turns 7° a second with the tiles upright, pauses under the pointer and with the add menu, restarts at 0 on a new category', async () => {
+    const { page } = await openPreview({ settings: { reducedMotion: false } });
+    // The turn of the layer and of each tile: their animation's play state and time.
+    const turns = () =>
+      page.evaluate(() => {
+        const turn = (node) => node.getAnimations().find((a) => a.animationName === 'radial-turn');
+        const layer = turn(document.querySelector('.radial-item-layer'));
+        const tiles = [...document.querySelectorAll('.radial-item')].map(turn);
+        return { state: layer.playState, time: layer.currentTime, tiles: tiles.map((a) => [a.playState, a.currentTime - layer.currentTime]) };
       });
-    const turn = async (ms) => {
-      const from = await angle();
-      await page.clock.runFor(ms);
-      return Math.round(((await angle()) - from) * 100) / 100;
+    const expectState = async (state, message) => {
+      // The class that pauses the turn comes with React's next commit.
+      await page
+        .waitForFunction((want) => document.querySelector('.radial-item-layer').getAnimations()[0]?.playState === want, state, { timeout: 3000 })
+        .catch(() => {});
+      const seen = await turns();
+      assert.equal(seen.state, state, message);
+      for (const [tileState, offset] of seen.tiles) assert.deepEqual([tileState, Math.abs(offset) < 1], [state, true], message);
     };
-    assert.equal(await turn(1000), 7);
-    assert.equal(await turn(300), 2.1);
+    // Held one second in, every slot stands 7° further clockwise, its box upright (a turned box
+    // would be squarer than the tile).
+    const placed = await page.evaluate(() => {
+      for (const node of [document.querySelector('.radial-item-layer'), ...document.querySelectorAll('.radial-item')]) {
+        // Only the time is set (in the same task as the measure): pause() and play() would take
+        // the turn away from the stylesheet's play state.
+        node.getAnimations().find((a) => a.animationName === 'radial-turn').currentTime = 1000;
+      }
+      const wheel = document.querySelector('.radial-item-layer').getBoundingClientRect();
+      const tile = document.querySelector('.radial-item.radial-slot-3');
+      const box = tile.getBoundingClientRect();
+      const dx = box.left + box.width / 2 - (wheel.left + wheel.width / 2);
+      const dy = box.top + box.height / 2 - (wheel.top + wheel.height / 2);
+      // Clockwise from the top, in degrees.
+      const angle = ((Math.atan2(dy, dx) * 180) / Math.PI + 450) % 360;
+      return { angle, aspect: box.width / box.height - tile.offsetWidth / tile.offsetHeight };
+    });
+    // Slot 3 of eight starts 135° anticlockwise of the top.
+    assert.ok(Math.abs(placed.angle - (360 - 135 + 7)) < 0.3, `slot 3 at ${placed.angle}°`);
+    assert.ok(Math.abs(placed.aspect) < 0.01, `an upright tile's box: ${placed.aspect}`);
+    await expectState('running', 'turning');
     const tile = await page.$eval('.radial-item.radial-slot-4', (node) => {
       const r = node.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     });
     await page.mouse.move(tile.x, tile.y);
-    assert.equal(await turn(1000), 0, 'paused under the pointer');
+    await expectState('paused', 'paused under the pointer');
     await page.mouse.move(2, 2);
-    assert.equal(await turn(500), 3.5);
+    await expectState('running', 'turning again');
     await page.click('.radial-tools [data-label="ADD SHORTCUT"]');
     await page.mouse.move(2, 2);
-    assert.equal(await turn(1000), 0, 'paused with the add menu');
+    await expectState('paused', 'paused with the add menu');
     await page.keyboard.press('Escape');
-    assert.equal(await turn(200), 1.4);
+    await expectState('running', 'turning after the add menu');
+    await page.waitForTimeout(500);
+    const turned = (await turns()).time;
+    const clicked = Date.now();
     await page.click('.radial-tools [data-label="OPEN APPS"]');
-    await page.mouse.move(2, 2);
-    await page.clock.runFor(50);
-    assert.equal(Math.round((await angle()) * 100) / 100, 0, 'a new category starts unturned');
+    const fresh = await turns();
+    const since = Date.now() - clicked;
+    assert.ok(turned > 1000 && fresh.time <= since + 50, `a new category starts unturned (${fresh.time} ms in, ${since} ms after the click)`);
+    await page.close();
+  });
+  it('a tile that joins the turning wheel turns back as far as the layer has turned', async () => {
+    const many = Array.from({ length: 12 }, (_, i) => desktopWindow(String(300 + i), `Window ${i}`, `w${i}.exe`));
+    const { page } = await openLauncher({ settings: { reducedMotion: false }, replies: { list_windows: { windows: many, fortniteRunning: false, enumerationMs: 1 } } });
+    await page.click('.radial-tools [data-label="OPEN APPS"]');
+    await page.waitForFunction(() => document.querySelector('.radial-item[aria-label^="Window "]'));
+    const labels = () => page.$$eval('.radial-item', (tiles) => tiles.map((tile) => tile.getAttribute('aria-label')));
+    const shown = await labels();
+    // A background point between two bottom tiles, where the wheel takes the step.
+    const centre = await wheelCentre(page);
+    await page.mouse.move(centre.x - 42, centre.y + 101);
+    await page.waitForTimeout(1000);
+    // One step shows one of the four windows that had no slot.
+    await page.mouse.wheel(0, 10);
+    await page.waitForFunction(
+      (before) => [...document.querySelectorAll('.radial-item')].some((tile) => !before.includes(tile.getAttribute('aria-label'))),
+      shown,
+    );
+    assert.equal((await labels()).length, 8);
+    const offsets = await page.evaluate(() => {
+      const turn = (node) => node.getAnimations().find((a) => a.animationName === 'radial-turn');
+      const layer = turn(document.querySelector('.radial-item-layer'));
+      return [...document.querySelectorAll('.radial-item')].map((tile) => Math.round(turn(tile).currentTime - layer.currentTime));
+    });
+    assert.deepEqual(offsets, offsets.map(() => 0));
     await page.close();
   });
 });
@@ -530,9 +581,10 @@ describe('computed styles', () => {
   const look = (page, selector) =>
     page.$eval(selector, (node) => {
       const style = getComputedStyle(node);
-      const [a] = (style.transform.match(/matrix\(([^,]+)/) ?? [null, 'none']).slice(1);
+      // No transform is a scale of 1; the wheel's turn is the tile's `rotate`, not its transform.
+      const [a] = (style.transform.match(/matrix\(([^,]+)/) ?? [null, '1']).slice(1);
       // A tile's pulse is the glow of its own layer (::after), which fades in and out.
-      const pulse = style.animationName === 'none' ? getComputedStyle(node, '::after') : style;
+      const pulse = getComputedStyle(node, '::after');
       return { scale: a, border: style.borderTopColor, z: style.zIndex, animation: `${pulse.animationName} ${pulse.animationIterationCount}` };
     });
 
@@ -570,7 +622,8 @@ describe('computed styles', () => {
         color: style.color,
         background: style.backgroundColor,
         outline: style.outlineStyle === 'none' ? 'none' : `${style.outlineWidth} ${style.outlineStyle} ${style.outlineColor} ${style.outlineOffset}`,
-        pulse: style.animationName === 'zorvane-focus-pulse' || getComputedStyle(node, '::after').animationName === 'zorvane-focus-glow',
+        // The glow layer: a tile's ::after, any other control's ::before.
+        pulse: ['::before', '::after'].some((layer) => getComputedStyle(node, layer).animationName === 'zorvane-focus-glow'),
       };
     });
   const settle = (page) => page.waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'));

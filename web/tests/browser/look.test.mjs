@@ -56,7 +56,11 @@ const scenes = {
   },
 };
 
-/** Every endless animation of the page held at `time` ms from its start, every other one finished. */
+/**
+ * Every endless animation of the page held at `time` ms from its start, every other one finished.
+ * The wheel's turn stands at its start in every frame, so the frames show the pulse and the halos
+ * over the same places of the tiles.
+ */
 const holdAt = (page, time) =>
   page.evaluate((t) => {
     for (const animation of document.getAnimations()) {
@@ -65,7 +69,7 @@ const holdAt = (page, time) =>
         continue;
       }
       animation.pause();
-      animation.currentTime = t;
+      animation.currentTime = animation.animationName === 'radial-turn' ? 0 : t;
     }
   }, time);
 

@@ -14,7 +14,7 @@ vi.mock('../../../src/app/launcherItems', async (original) => {
 });
 
 describe('rotation', () => {
-  it('turns the wheel for five seconds without building the list again', async () => {
+  it('turns the wheel for five seconds without rendering it or building the list again', async () => {
     const shell = new FakeShell({
       get_settings: { ...structuredClone(defaultSettings), tutorialSeen: true, reducedMotion: false },
       list_windows: windowList(windowEntry('1'), windowEntry('2'), windowEntry('3')),
@@ -25,16 +25,24 @@ describe('rotation', () => {
     const built = vi.mocked(launcherItems.buildLauncherItems);
     vi.useFakeTimers();
     try {
-      // A new category starts the wheel's timer afresh, now on the fake clock.
+      // A new category starts the wheel afresh, now on the fake clock.
       built.mockClear();
       act(() => app().setState({ launcherCategory: 'windows' }));
       expect(built).toHaveBeenCalled();
       built.mockClear();
       const before = tile();
+      const layer = container.querySelector('.radial-item-layer');
+      expect(layer?.classList.contains('is-orbiting')).toBe(true);
+      const changes: MutationRecord[] = [];
+      const watcher = new MutationObserver((records) => changes.push(...records));
+      watcher.observe(container, { subtree: true, attributes: true, childList: true, characterData: true });
       await act(async () => {
         vi.advanceTimersByTime(5000);
       });
-      expect(tile()).not.toBe(before);
+      watcher.disconnect();
+      // The stylesheet turns the wheel: no tick of a timer touches the page.
+      expect(changes).toEqual([]);
+      expect(tile()).toBe(before);
       expect(built).not.toHaveBeenCalled();
     } finally {
       vi.useRealTimers();
