@@ -17,6 +17,7 @@
 #include "lib/start/command_line.hpp"
 #include "lib/start/setup.hpp"
 #include "lib/tessal/tessal_commands.hpp"
+#include "lib/tessal/tessal_desktop.hpp"
 #include "lib/tessal/tessal_window.hpp"
 #include "lib/tray/autostart.hpp"
 #include "lib/updates/update_commands.hpp"
@@ -197,13 +198,13 @@ void add_settings_commands(CommandTable& table) {
 
 }  // namespace
 
-CommandTable core_command_table() {
+CommandTable core_command_table(const SharedDesktop& desktop) {
   CommandTable table;
   add_settings_commands(table);
-  add_window_commands(table);
+  add_window_commands(table, desktop);
   add_tessal_commands(table);
-  add_quick_access_commands(table);
-  add_system_commands(table);
+  add_quick_access_commands(table, desktop);
+  add_system_commands(table, desktop);
   add_shortcut_commands(table);
   add_controller_commands(table);
   table.add("get_updater_status", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
@@ -299,22 +300,21 @@ StartOutcome start_program(RunOptions options) {
       options.executable_path ? *options.executable_path : running_executable_path();
   auto autostart = std::make_shared<const AutostartRegistration>(std::string(kAutostartEntryName), executable,
                                                                  std::vector<std::string>{"--hidden"});
-  // The desktop the window commands act on (the simulated one in a Linux run).
-  std::function<void(shell::App&)> after_setup;
-  std::function<void()> before_restart;
-  if (options.make_desktop) {
-    auto made = options.make_desktop(options.environment);
-    if (!made) {
-      fatal_report("Zorvane failed to start: " + made.error());
-      outcome.exit_code = kFatalExitCode;
-      return outcome;
-    }
-    RunDesktop desktop = std::move(made).value();
-    after_setup = std::move(desktop.after_setup);
-    before_restart = std::move(desktop.before_restart);
-    builder.manage(DesktopState{std::move(desktop.owner), desktop.desktop});
-    builder.manage(AfterActivation{collapse_or_hide_after_activation});
+  // The desktop the program acts on (the simulated one in a Linux run).
+  auto made_desktop = options.make_desktop(options.environment);
+  if (!made_desktop) {
+    fatal_report("Zorvane failed to start: " + made_desktop.error());
+    outcome.exit_code = kFatalExitCode;
+    return outcome;
   }
+  RunDesktop run_desktop = std::move(made_desktop).value();
+  std::function<void(shell::App&)> after_setup = std::move(run_desktop.after_setup);
+  std::function<void()> before_restart = std::move(run_desktop.before_restart);
+  auto desktop =
+      std::make_shared<DesktopState>(DesktopState{std::move(run_desktop.owner), run_desktop.desktop});
+  builder.manage_shared(desktop);
+  builder.manage(AfterActivation{collapse_or_hide_after_activation});
+  builder.manage(program_tessal_desktop(desktop));
   // A restart lets go of what the new process takes over: the single-instance
   // guard (or the new process would hand over to this dying one) and what the
   // desktop holds (the simulated desktop's control channel).
@@ -356,7 +356,7 @@ StartOutcome start_program(RunOptions options) {
     }
   });
 
-  CommandTable table = core_command_table();
+  CommandTable table = core_command_table(desktop);
   add_update_commands(table, std::move(updater_runtime));
   add_autostart_commands(table, autostart);
   if (options.add_commands) options.add_commands(table);
