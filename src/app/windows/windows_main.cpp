@@ -33,8 +33,8 @@
 #include "lib/start/project_folders.hpp"
 #include "lib/start/startup.hpp"
 #include "manifest/generate_context.hpp"
+#include "platform/owner_only_folder.hpp"
 #include "platform/sized_thread.hpp"
-#include "platform/win32/owner_only_folder.hpp"
 #include "platform/win32/system_services.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_desktop.hpp"
@@ -167,7 +167,7 @@ lib::RunOptions windows_run_options() {
   options.environment = lib::process_environment();
   // The log's folder is made owner-only, and its file inherits that.
   options.files = lib::FileServices{services.files, services.clock, services.random_names,
-                                    platform::win32::ensure_owner_only_folder, nullptr};
+                                    platform::ensure_owner_only_folder, nullptr};
   options.known_folders = windows_known_folders();
   options.executable_path = executable_path();
   options.make_backend = make_backend;
@@ -192,7 +192,7 @@ int run() {
     const auto logs = lib::log_folder(*options.known_folders);
     std::error_code ignored;
     std::filesystem::create_directories(logs.parent_path(), ignored);
-    if (auto checked = platform::win32::ensure_owner_only_folder(logs, "The log folder"); !checked)
+    if (auto checked = platform::ensure_owner_only_folder(logs, "The log folder"); !checked)
       std::fprintf(stderr, "%s\n", checked.error().c_str());
   }
   return lib::run_program(std::move(options));
