@@ -9,16 +9,9 @@
 #include <exception>
 #include <mutex>
 #include <shared_mutex>
-#include <stdexcept>
 #include <utility>
 
 namespace zorvane::platform {
-
-// Thrown by read paths that cannot go on without the value of a poisoned lock.
-class PoisonedLock : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 template <typename T>
 class Guarded {

@@ -19,9 +19,9 @@ Result<AppSettings> SettingsStore::read_settings() const {
   return clone_settings(*guard);
 }
 
-std::uint64_t SettingsStore::revision() const {
+Result<std::uint64_t> SettingsStore::revision() const {
   auto guard = settings_.read();
-  if (guard.poisoned()) throw platform::PoisonedLock(std::string(kSettingsLockPoisoned));
+  if (guard.poisoned()) return make_error(std::string(kSettingsLockPoisoned));
   return revision_;
 }
 

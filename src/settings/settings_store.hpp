@@ -36,9 +36,9 @@ class SettingsStore {
   Result<AppSettings> read_settings() const;
 
   // How many records have been stored so far: a reader that keeps a few
-  // fields reads the record again only when this moves. Throws like
+  // fields reads the record again only when this moves. The same error as
   // read_settings when the settings lock is poisoned.
-  std::uint64_t revision() const;
+  Result<std::uint64_t> revision() const;
 
   // Validates the record, writes it to the file and then swaps it in; on any
   // failure the stored record is unchanged. Only one thread (the main thread)

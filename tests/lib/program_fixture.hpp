@@ -27,7 +27,10 @@ class ProgramFixture {
     environment_ = {{"XDG_CONFIG_HOME", (root_.path() / "config").string()},
                     {"XDG_DATA_HOME", (root_.path() / "data").string()},
                     {"HOME", (root_.path() / "home").string()},
-                    {"TMPDIR", (root_.path() / "tmp").string()}};
+                    {"TMPDIR", (root_.path() / "tmp").string()},
+                    // The simulated desktop's control channel, out of the
+                    // temporary folder that tests look into.
+                    {"ZORVANE_SIM_CONTROL_DIR", (root_.path() / "sim").string()}};
     // A temporary folder exists, as the real one does.
     std::filesystem::create_directories(root_.path() / "tmp");
   }
@@ -50,6 +53,9 @@ class ProgramFixture {
       return found->second;
     };
     options.files = real_file_services();
+    // Every start has a desktop: the built-in simulated one unless a test
+    // brings its own.
+    options.make_desktop = simulated_desktops();
     options.https_client = real_https_client();
     options.make_backend = [this]() -> Result<std::unique_ptr<shell::Backend>> {
       auto backend = std::make_unique<shell::headless::HeadlessBackend>();

@@ -56,8 +56,11 @@ class TessalFixture {
       if (d->on_activate) d->on_activate();
       return d->activation;
     };
-    seam.unregister_all_previews = [d = desktop] { d->calls.push_back("previews-cleared"); };
-    app().manage(std::move(seam));
+    seam.unregister_all_previews = [d = desktop](const shell::App&) {
+      d->calls.push_back("previews-cleared");
+    };
+    // Put in the program's place before any operation reads it.
+    app().state<TessalDesktop>() = std::move(seam);
     clear();
   }
 
@@ -122,7 +125,7 @@ class TessalFixture {
     return out;
   }
 
-  std::string mode() { return *app().state<WindowModeState>().mode.read(); }
+  std::string mode() { return std::string(tessal_mode_text(*app().state<WindowModeState>().mode.read())); }
 
   template <typename T>
   static void poison(Guarded<T>& guarded) {

@@ -47,10 +47,7 @@ std::vector<std::string> listed_titles(testing::ProgramFixture& fixture) {
 
 TEST(SimulatedRunProgram, ListsTheDefaultDesktopAndFollowsTheControlChannel) {
   testing::ProgramFixture fixture;
-  fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
-  auto options = fixture.options();
-  options.make_desktop = app::simulated_desktops();
-  fixture.start(std::move(options));
+  fixture.start();
 
   // Tool, cloaked and shell windows stay out; minimised ones are listed.
   EXPECT_EQ(listed_titles(fixture),
@@ -79,9 +76,8 @@ TEST(SimulatedRunProgram, WithoutAControlFolderTheChannelOpensInTheRunsOwnTempor
   // The folders come from the environment the program is given, never the
   // process's own, so runs side by side never share a socket.
   testing::ProgramFixture fixture;
-  auto options = fixture.options();
-  options.make_desktop = app::simulated_desktops();
-  fixture.start(std::move(options));
+  fixture.environment().erase("ZORVANE_SIM_CONTROL_DIR");
+  fixture.start();
   const auto socket = fixture.root() / "tmp" / ("zorvane-sim-" + std::to_string(::getuid())) / "control.sock";
   ASSERT_TRUE(std::filesystem::exists(socket));
   EXPECT_EQ(exchange(socket, R"({"verb":"focus","handle":172212})"), R"({"ok":true})");
@@ -95,10 +91,7 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
     "processes": [{"id": 2, "image": "C:\\a.exe"}],
     "windows": [{"handle": 10, "process": 2, "title": "Only one", "bounds": [0, 0, 400, 300]}]})";
   fixture.environment()["ZORVANE_SCENARIO"] = file.string();
-  fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
-  auto options = fixture.options();
-  options.make_desktop = app::simulated_desktops();
-  fixture.start(std::move(options));
+  fixture.start();
   EXPECT_EQ(listed_titles(fixture), (std::vector<std::string>{"Only one"}));
 
   struct Case {
@@ -135,7 +128,6 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
   std::ofstream(second.root() / "broken.json") << "{";
   second.environment()["ZORVANE_SCENARIO"] = (second.root() / "broken.json").string();
   auto broken = second.options();
-  broken.make_desktop = app::simulated_desktops();
   ::testing::internal::CaptureStderr();
   const StartOutcome outcome = start_program(std::move(broken));
   const std::string report = ::testing::internal::GetCapturedStderr();
@@ -149,7 +141,6 @@ TEST(SimulatedRunProgram, ScenarioFileSeedsTheDesktopAndABadOneStopsTheStart) {
 
 TEST(SimulatedRunProgram, ReleasingTheProgramUnregistersItsPreviewsAndClosesItsSockets) {
   testing::ProgramFixture fixture;
-  fixture.environment()["ZORVANE_SIM_CONTROL_DIR"] = (fixture.root() / "sim").string();
   // Two windows that take live thumbnails (the built-in desktop's refuse them).
   const auto scenario = fixture.root() / "thumbnails.json";
   {

@@ -11,11 +11,8 @@
 #include "assets/context_assets.hpp"
 #include "manifest/generate_context.hpp"
 #include "platform/io_error.hpp"
-#include "platform/posix/curl_https_client.hpp"
-#include "platform/posix/posix_clock.hpp"
-#include "platform/posix/posix_filesystem.hpp"
-#include "platform/posix/posix_random_names.hpp"
-#include "platform/posix/private_folder.hpp"
+#include "platform/owner_only_folder.hpp"
+#include "platform/posix/system_services.hpp"
 #include "platform/sized_thread.hpp"
 #include "shell/headless/headless_backend.hpp"
 #if defined(ZORVANE_HAVE_GTK_SHELL)
@@ -40,14 +37,14 @@ Status spawn_detached_process(const std::string& executable, const std::vector<s
   return {};
 }
 
+lib::FileServices file_services_of(const platform::posix::SystemServices& services) {
+  return lib::FileServices{services.files, services.clock, services.random_names,
+                           platform::ensure_owner_only_folder, platform::narrow_file_to_owner};
+}
+
 }  // namespace
 
-lib::FileServices real_file_services() {
-  return lib::FileServices{std::make_shared<platform::posix::PosixFileSystem>(),
-                           std::make_shared<platform::posix::PosixClock>(),
-                           std::make_shared<platform::posix::PosixRandomNames>(),
-                           platform::posix::ensure_private_folder, platform::posix::narrow_file_to_owner};
-}
+lib::FileServices real_file_services() { return file_services_of(platform::posix::make_system_services()); }
 
 #if defined(ZORVANE_HAVE_GTK_SHELL)
 namespace {
@@ -86,7 +83,8 @@ lib::RunOptions default_run_options(int argc, char** argv) {
   lib::RunOptions options;
   for (int i = 0; i < argc; ++i) options.arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
   options.environment = lib::process_environment();
-  options.files = real_file_services();
+  const auto services = platform::posix::make_system_services();
+  options.files = file_services_of(services);
   options.make_backend = []() -> Result<std::unique_ptr<shell::Backend>> {
 #if defined(ZORVANE_HAVE_GTK_SHELL)
     return shell::gtk::make_gtk_backend();
@@ -101,7 +99,7 @@ lib::RunOptions default_run_options(int argc, char** argv) {
   options.run_thread = platform::run_on_sized_thread;
   options.start_thread = lib::start_detached_thread;
   options.start_process = spawn_detached_process;
-  options.https_client = std::make_shared<platform::posix::CurlHttpsClient>();
+  options.https_client = services.https_client;
   options.make_desktop = simulated_desktops();
 #if defined(ZORVANE_HAVE_GTK_SHELL)
   // The Tessal's window is real here, so the monitors it is placed on and the

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/io_error.hpp"
+#include "platform/owner_only_folder.hpp"
 #include "platform/posix/accept_rest.hpp"
-#include "platform/posix/private_folder.hpp"
 #include "platform/sim/scenario.hpp"
 #include "platform/unicode_units.hpp"
 
@@ -273,7 +273,7 @@ std::filesystem::path default_sim_control_folder(
 Result<std::unique_ptr<SimControlChannel>> SimControlChannel::open(sim::SimulatedDesktop& desktop,
                                                                    const std::filesystem::path& dir,
                                                                    Verbs verbs) {
-  if (auto made = posix::ensure_private_folder(dir, "The control folder"); !made)
+  if (auto made = platform::ensure_owner_only_folder(dir, "The control folder"); !made)
     return std::move(made).take_error();
   auto impl = std::make_unique<Impl>(desktop);
   impl->verbs = std::move(verbs);

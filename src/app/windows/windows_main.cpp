@@ -34,8 +34,8 @@
 #include "lib/start/project_folders.hpp"
 #include "lib/start/startup.hpp"
 #include "manifest/generate_context.hpp"
+#include "platform/owner_only_folder.hpp"
 #include "platform/sized_thread.hpp"
-#include "platform/win32/owner_only_folder.hpp"
 #include "platform/win32/system_services.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_desktop.hpp"
@@ -191,7 +191,7 @@ int run() {
     const auto logs = lib::log_folder(*options.known_folders);
     std::error_code ignored;
     std::filesystem::create_directories(logs.parent_path(), ignored);
-    if (auto checked = platform::win32::ensure_owner_only_folder(logs, "The log folder"); !checked)
+    if (auto checked = platform::ensure_owner_only_folder(logs, "The log folder"); !checked)
       std::fprintf(stderr, "%s\n", checked.error().c_str());
   }
   return lib::run_program(std::move(options));

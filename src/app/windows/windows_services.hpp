@@ -4,7 +4,7 @@
 // log, shared with the tests that start the program on them.
 
 #include "lib/start/startup.hpp"
-#include "platform/win32/owner_only_folder.hpp"
+#include "platform/owner_only_folder.hpp"
 #include "platform/win32/system_services.hpp"
 
 namespace zorvane::app {
@@ -13,7 +13,7 @@ namespace zorvane::app {
 // file needs no narrowing of its own.
 inline lib::FileServices windows_file_services(const platform::win32::SystemServices& services) {
   return lib::FileServices{services.files, services.clock, services.random_names,
-                           platform::win32::ensure_owner_only_folder, nullptr};
+                           platform::ensure_owner_only_folder, nullptr};
 }
 
 }  // namespace zorvane::app

@@ -34,10 +34,9 @@ bool xinput_owns_controller(const shell::App& app) {
     if (!status.poisoned() && status->connected && status->backend == "XInput") return true;
   }
   // A pad plugged in since the last poll counts too.
-  auto* state = app.try_state<DesktopState>();
-  if (state == nullptr) return false;
+  auto& pads = program_desktop(app).pads;
   for (std::uint32_t index = 0; index < platform::controller_pad_count; ++index) {
-    if (state->desktop.pads.pad_state(index)) return true;
+    if (pads.pad_state(index)) return true;
   }
   return false;
 }
@@ -109,7 +108,7 @@ std::string controller_web_summon(const shell::App& app) {
     set_last_test_result(runtime, kWebTestPassedStatus);
     return std::string(kWebTestPassedReply);
   }
-  const std::string next_mode = current_window_mode(app) == "compact" ? "orbit" : "compact";
+  const std::string next_mode = current_window_mode(app) == TessalMode::compact ? "orbit" : "compact";
   record_visibility_trace(app, next_mode, "controller", "webview-controller-fallback",
                           "controller_web_summon");
   toggle_tessal_from_controller(app);

@@ -23,10 +23,9 @@ ControllerPollHooks default_controller_poll_hooks() {
 
 controller::PadAnswers read_controller_pads(const shell::App& app) {
   controller::PadAnswers answers{};
-  auto* state = app.try_state<DesktopState>();
-  if (state == nullptr) return answers;
+  auto& pads = program_desktop(app).pads;
   for (std::uint32_t index = 0; index < platform::controller_pad_count; ++index) {
-    auto pad = state->desktop.pads.pad_state(index);
+    auto pad = pads.pad_state(index);
     if (pad) answers[index] = pad.value();
   }
   return answers;
@@ -41,7 +40,9 @@ Status run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory
   auto& store = app.state<settings::SettingsStore>();
   // The revision is read before the copy: a store in between only costs one
   // more copy on the next cycle.
-  const std::uint64_t revision = store.revision();
+  auto read_revision = store.revision();
+  if (!read_revision) return std::move(read_revision).take_error();
+  const std::uint64_t revision = read_revision.value();
   if (memory.settings_revision != revision) {
     auto copy = store.read_settings();
     if (!copy) return std::move(copy).take_error();
@@ -105,7 +106,7 @@ void toggle_tessal_from_controller(const shell::App& app) {
     }
     *last = now;
   }
-  const std::string next_mode = current_window_mode(app) == "compact" ? "orbit" : "compact";
+  const std::string next_mode = current_window_mode(app) == TessalMode::compact ? "orbit" : "compact";
   record_visibility_trace(app, next_mode, "controller", "saved-controller-chord",
                           "toggle_tessal_from_controller");
   toggle_tessal(app);

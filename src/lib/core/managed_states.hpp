@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -135,10 +136,19 @@ struct LaunchMode {
   bool start_hidden = false;
 };
 
-inline constexpr const char* kInitialWindowMode = "compact";
+// The Tessal's modes; the page names them by their texts ("compact",
+// "orbit", "panel", "tessal"), which are read and written only where a
+// command or an event crosses to it. `unknown` stands for a mode whose lock
+// is poisoned: it is shown at a size of its own and never asked for.
+enum class TessalMode { compact, orbit, panel, tessal, unknown };
+
+std::string_view tessal_mode_text(TessalMode mode);
+// The four modes the page may ask for, by their exact texts; anything else is
+// none.
+std::optional<TessalMode> tessal_mode_from_text(std::string_view text);
 
 struct WindowModeState {
-  Guarded<std::string> mode{kInitialWindowMode};
+  Guarded<TessalMode> mode{TessalMode::compact};
   // Counts every mode set, so that work waiting for the Tessal to stay as it
   // is can see that it did not.
   std::atomic<std::uint64_t> changes{0};

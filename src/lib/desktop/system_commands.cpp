@@ -1,6 +1,5 @@
 #include "lib/desktop/system_commands.hpp"
 
-#include "lib/desktop/window_commands.hpp"
 #include "settings/settings_store.hpp"
 #include "system/lock_screen_image.hpp"
 #include "system/master_audio.hpp"
@@ -22,40 +21,35 @@ CommandResult text_reply(Result<std::string> result) {
 
 }  // namespace
 
-void add_system_commands(CommandTable& table) {
-  table.add("get_system_audio", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
-    auto desktop = desktop_of(call.app);
-    if (!desktop) return std::move(desktop).take_error();
-    return audio_reply(system::run_audio_read(desktop.value()->audio));
+void add_system_commands(CommandTable& table, const SharedDesktop& desktop) {
+  table.add("get_system_audio", CommandRuns::main_thread, [desktop](const CommandCall&) -> CommandResult {
+    return audio_reply(system::run_audio_read(desktop->desktop.audio));
   });
-  table.add("set_system_volume", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
-    const std::uint8_t level = call.args.byte("level");
-    auto desktop = desktop_of(call.app);
-    if (!desktop) return std::move(desktop).take_error();
-    return audio_reply(system::set_system_volume(desktop.value()->audio, level));
-  });
-  table.add("set_system_muted", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
-    const bool muted = call.args.boolean("muted");
-    auto desktop = desktop_of(call.app);
-    if (!desktop) return std::move(desktop).take_error();
-    return audio_reply(system::set_system_muted(desktop.value()->audio, muted));
-  });
-  table.add("set_desktop_wallpaper", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
-    const std::string path = call.args.text("path");
-    auto desktop = desktop_of(call.app);
-    if (!desktop) return std::move(desktop).take_error();
-    return text_reply(system::set_desktop_wallpaper(desktop.value()->files, desktop.value()->session, path));
-  });
+  table.add("set_system_volume", CommandRuns::main_thread,
+            [desktop](const CommandCall& call) -> CommandResult {
+              const std::uint8_t level = call.args.byte("level");
+              return audio_reply(system::set_system_volume(desktop->desktop.audio, level));
+            });
+  table.add("set_system_muted", CommandRuns::main_thread,
+            [desktop](const CommandCall& call) -> CommandResult {
+              const bool muted = call.args.boolean("muted");
+              return audio_reply(system::set_system_muted(desktop->desktop.audio, muted));
+            });
+  table.add("set_desktop_wallpaper", CommandRuns::main_thread,
+            [desktop](const CommandCall& call) -> CommandResult {
+              const std::string path = call.args.text("path");
+              return text_reply(
+                  system::set_desktop_wallpaper(desktop->desktop.files, desktop->desktop.session, path));
+            });
   table.add(
-      "set_lock_screen_wallpaper", CommandRuns::main_thread, [](const CommandCall& call) -> CommandResult {
+      "set_lock_screen_wallpaper", CommandRuns::main_thread,
+      [desktop](const CommandCall& call) -> CommandResult {
         const std::string path = call.args.text("path");
-        auto desktop = desktop_of(call.app);
-        if (!desktop) return std::move(desktop).take_error();
         auto* timing = call.app.try_state<LockScreenTiming>();
         platform::Clock& clock = timing != nullptr && timing->clock
                                      ? *timing->clock
                                      : call.app.state<settings::SettingsStore>().services().clock;
-        auto& d = *desktop.value();
+        const auto& d = desktop->desktop;
         system::LockScreenServices services{d.files, d.session, d.shell_execute, d.child_processes, clock};
         if (timing != nullptr) services.probe_time_limit = timing->probe_time_limit;
         return text_reply(system::apply_lock_screen_image(services, path));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "lib/commands/dispatcher.hpp"
+#include "lib/desktop/window_commands.hpp"
 #include "platform/clock.hpp"
 
 namespace zorvane::lib {
@@ -19,6 +20,6 @@ struct LockScreenTiming {
   std::chrono::milliseconds probe_time_limit{15000};
 };
 
-void add_system_commands(CommandTable& table);
+void add_system_commands(CommandTable& table, const SharedDesktop& desktop);
 
 }  // namespace zorvane::lib

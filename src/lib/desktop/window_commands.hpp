@@ -5,6 +5,7 @@
 // "sync_previews" and "clear_previews".
 
 #include <functional>
+#include <memory>
 
 #include "lib/commands/dispatcher.hpp"
 #include "platform/desktop.hpp"
@@ -12,26 +13,26 @@
 
 namespace zorvane::lib {
 
-// The desktop the commands act on, registered as a managed state by start-up
-// (the simulated desktop in a Linux run). Without it the window commands
-// answer kNoDesktopText.
+// The desktop the program acts on (the simulated one in a Linux run): every
+// start makes one, hands it to the command tables that act on it and
+// registers it as a managed state for the hooks and threads that reach it
+// through the application.
 struct DesktopState {
   std::shared_ptr<void> owner;  // keeps the services alive
   platform::Desktop desktop;
 };
+using SharedDesktop = std::shared_ptr<const DesktopState>;
 
-inline constexpr std::string_view kNoDesktopText = "The desktop is unavailable.";
-
-// The registered desktop, or kNoDesktopText.
-Result<platform::Desktop*> desktop_of(const shell::App& app);
+// The registered desktop.
+platform::Desktop& program_desktop(const shell::App& app);
 
 // What happens to the Tessal after "activate_window" has switched to another
-// window: collapse to the trigger (dock_persistent) or hide. The Tessal window
-// registers it as a managed state; until then nothing happens.
+// window: collapse to the trigger (dock_persistent) or hide. Registered with
+// the desktop.
 struct AfterActivation {
   std::function<void(const shell::App& app, bool dock_persistent)> run;
 };
 
-void add_window_commands(CommandTable& table);
+void add_window_commands(CommandTable& table, const SharedDesktop& desktop);
 
 }  // namespace zorvane::lib

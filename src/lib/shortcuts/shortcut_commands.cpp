@@ -55,8 +55,7 @@ struct CanonicalShortcut {
 Result<CanonicalShortcut> canonical_with_id(const shell::App& app, std::string_view shortcut) {
   auto canonical = model::normalize_shortcut(shortcut);
   if (!canonical) return std::move(canonical).take_error();
-  auto* service = shortcut_service(app);
-  if (service == nullptr) return make_error(std::string(kNotRegisteredByWindows));
+  auto* service = &shortcut_service(app);
   auto id = service->shortcut_id(canonical.value());
   if (!id) return make_error(std::string(kNotRegisteredByWindows));
   return CanonicalShortcut{std::move(canonical).value(), std::move(id), service};
@@ -64,10 +63,7 @@ Result<CanonicalShortcut> canonical_with_id(const shell::App& app, std::string_v
 
 }  // namespace
 
-platform::GlobalShortcuts* shortcut_service(const shell::App& app) {
-  auto* state = app.try_state<DesktopState>();
-  return state == nullptr ? nullptr : &state->desktop.shortcuts;
-}
+platform::GlobalShortcuts& shortcut_service(const shell::App& app) { return program_desktop(app).shortcuts; }
 
 std::string already_registered_message(std::string_view shortcut) {
   return std::string(shortcut) + " is already registered by another application.";
@@ -117,18 +113,17 @@ Result<settings::AppSettings> set_primary_hotkey_enabled(const shell::App& app, 
   auto saved = read_settings_copy(app);
   if (!saved) return saved;
   const std::string& hotkey = saved.value().hotkey;
-  auto* service = shortcut_service(app);
+  auto& service = shortcut_service(app);
   if (!enabled) {
     auto binding = std::exchange(*held, std::nullopt);
-    if (binding && service != nullptr) (void)service->unregister_shortcut(binding->shortcut);
+    if (binding) (void)service.unregister_shortcut(binding->shortcut);
   } else if (!*held) {
-    if (service == nullptr || !service->register_shortcut(hotkey))
-      return make_error(hotkey + " is already in use.");
-    auto id = service->shortcut_id(hotkey);
+    if (!service.register_shortcut(hotkey)) return make_error(hotkey + " is already in use.");
+    auto id = service.shortcut_id(hotkey);
     if (!id) {
       // Released again at once: a registration nobody records would refuse
       // every later attempt until a restart.
-      (void)service->unregister_shortcut(hotkey);
+      (void)service.unregister_shortcut(hotkey);
       return make_error(std::string(kSavedHotkeyUnparsable));
     }
     *held = RegisteredHotkey{hotkey, id.value()};
@@ -186,7 +181,7 @@ Result<settings::AppSettings> clear_secondary_hotkey(const shell::App& app, std:
     // A poisoned map is left alone; the settings are still cleared.
     if (!bindings.poisoned()) {
       if (auto old = find_secondary_binding(*bindings, *kind, target)) {
-        if (auto* service = shortcut_service(app)) (void)service->unregister_shortcut(old->second);
+        (void)shortcut_service(app).unregister_shortcut(old->second);
         bindings->erase(old->first);
       }
     }
@@ -209,9 +204,9 @@ void register_saved_primary_hotkey(const shell::App& app) {
   auto saved = read_settings_copy(app);
   if (!saved || !saved.value().hotkey_enabled) return;
   const std::string hotkey = saved.value().hotkey;
-  auto* service = shortcut_service(app);
+  auto* service = &shortcut_service(app);
   std::optional<std::string> notice;
-  if (service == nullptr || !service->register_shortcut(hotkey)) {
+  if (!service->register_shortcut(hotkey)) {
     notice = hotkey + " is already in use by another application.";
   } else if (auto id = service->shortcut_id(hotkey); !id) {
     (void)service->unregister_shortcut(hotkey);
@@ -244,8 +239,7 @@ void register_secondary_hotkeys_from_settings(const shell::App& app) {
     if (workspace.shortcut)
       candidates.push_back({*workspace.shortcut, ShortcutTargetKind::workspace, workspace.id});
   }
-  auto* service = shortcut_service(app);
-  if (service == nullptr) return;
+  auto* service = &shortcut_service(app);
   auto bindings = app.state<SecondaryHotkeys>().bindings.write();
   if (bindings.poisoned()) return;
   for (auto& candidate : candidates) {

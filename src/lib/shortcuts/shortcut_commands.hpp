@@ -42,8 +42,8 @@ struct ShortcutResult {
   bool operator==(const ShortcutResult&) const = default;
 };
 
-// The program's global-shortcut service, or none when it has no desktop.
-platform::GlobalShortcuts* shortcut_service(const shell::App& app);
+// The global-shortcut service of the registered desktop.
+platform::GlobalShortcuts& shortcut_service(const shell::App& app);
 
 // "{shortcut} is already registered by another application."; the service's
 // own reason is not shown.

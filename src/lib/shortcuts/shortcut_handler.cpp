@@ -33,8 +33,7 @@ std::chrono::nanoseconds elapsed_since(Instant earlier, Instant now) {
 }
 
 void activate(const shell::App& app, WindowHandle target) {
-  const auto desktop = tessal_desktop(app);
-  if (desktop.activate_target_window) (void)desktop.activate_target_window(target);
+  (void)tessal_desktop(app).activate_target_window(target);
 }
 
 std::vector<std::string> launch(const shell::App& app, const std::vector<settings::WorkspaceApp>& apps) {
@@ -96,14 +95,11 @@ std::vector<std::string> switch_to_favorite(const shell::App& app, const std::st
   if (auto window = main_webview_window(app)) {
     if (auto handle = tessal_native_window(*window)) own = handle.value();
   }
-  std::vector<windows::WindowEntry> listed;
-  if (auto* state = app.try_state<DesktopState>()) {
-    auto& d = state->desktop;
-    listed = windows::enumerate_windows(
-        windows::EnumerationServices{d.windows, d.monitors, d.processes, d.shell_icons,
-                                     windows::process_shell_icon_cache()},
-        own.value_or(0));
-  }
+  const auto& d = program_desktop(app);
+  const std::vector<windows::WindowEntry> listed = windows::enumerate_windows(
+      windows::EnumerationServices{d.windows, d.monitors, d.processes, d.shell_icons,
+                                   windows::process_shell_icon_cache()},
+      own.value_or(0));
   for (const auto& entry : listed) {
     if (model::equals_ignoring_ascii_case(entry.processPath, target) ||
         model::equals_ignoring_ascii_case(entry.executable, target)) {
@@ -189,8 +185,7 @@ void on_global_shortcut(const shell::App& app, std::uint32_t id, platform::Short
 }
 
 void install_global_shortcut_handler(const shell::App& app) {
-  auto* service = shortcut_service(app);
-  if (service == nullptr) return;
+  auto* service = &shortcut_service(app);
   // Weak: the service lives in the application's own states.
   const shell::WeakApp weak = app.weak();
   service->set_handler(

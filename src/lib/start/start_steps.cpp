@@ -7,6 +7,7 @@
 #include "lib/desktop/window_commands.hpp"
 #include "lib/start/setup.hpp"
 #include "lib/tessal/tessal_commands.hpp"
+#include "lib/tessal/tessal_desktop.hpp"
 #include "lib/updates/update_commands.hpp"
 #include "settings/settings_file.hpp"
 
@@ -32,8 +33,9 @@ SecondInstanceCallback second_instance_callback(const RunOptions& options) {
 
 // The program's own commands: the core's, the two that hold what the platform
 // services made, and whatever the run adds.
-CommandTable program_command_table(const RunOptions& options, const PlatformParts& parts) {
-  CommandTable table = core_command_table();
+CommandTable program_command_table(const RunOptions& options, const PlatformParts& parts,
+                                   const SharedDesktop& desktop) {
+  CommandTable table = core_command_table(desktop);
   add_update_commands(table, parts.updater);
   add_autostart_commands(table, parts.autostart);
   if (options.add_commands) options.add_commands(table);
@@ -115,13 +117,15 @@ OpenedSettings open_settings_store(const FileServices& files, const KnownFolders
 }
 
 Result<DesktopHooks> make_desktop(shell::Builder& builder, const RunOptions& options) {
-  if (!options.make_desktop) return DesktopHooks{};
   auto made = options.make_desktop(options.environment);
   if (!made) return make_error("Zorvane failed to start: " + made.error());
-  RunDesktop desktop = std::move(made).value();
-  builder.manage(DesktopState{std::move(desktop.owner), desktop.desktop});
+  RunDesktop run_desktop = std::move(made).value();
+  auto desktop =
+      std::make_shared<DesktopState>(DesktopState{std::move(run_desktop.owner), run_desktop.desktop});
+  builder.manage_shared(desktop);
   builder.manage(AfterActivation{collapse_or_hide_after_activation});
-  return DesktopHooks{std::move(desktop.after_setup), std::move(desktop.before_restart)};
+  builder.manage(program_tessal_desktop(desktop));
+  return DesktopHooks{desktop, std::move(run_desktop.after_setup), std::move(run_desktop.before_restart)};
 }
 
 PlatformParts add_platform_services(shell::Builder& builder, const RunOptions& options,
@@ -158,7 +162,7 @@ PlatformParts add_platform_services(shell::Builder& builder, const RunOptions& o
 }
 
 InstalledHooks install_hooks(shell::Builder& builder, const RunOptions& options, const PlatformParts& parts,
-                             const OpenedSettings& settings, std::function<void(shell::App&)> after_setup) {
+                             const OpenedSettings& settings, DesktopHooks desktop) {
   InstalledHooks installed{std::make_shared<std::unique_ptr<LogService>>(), nullptr};
   SetupOptions setup_options{settings.log_folder,
                              options.log_to_stdout,
@@ -167,14 +171,14 @@ InstalledHooks install_hooks(shell::Builder& builder, const RunOptions& options,
                              parts.autostart,
                              TrayActions{parts.restart},
                              options.files.narrow_file_to_owner};
-  builder.setup(
-      [setup_options, after_setup = std::move(after_setup), warnings = settings.warnings](shell::App& app) {
-        auto done = setup_app(app, setup_options);
-        warnings->release();
-        // Only the first instance gets here, so only it takes the desktop's own steps.
-        if (done && after_setup) after_setup(app);
-        return done;
-      });
+  builder.setup([setup_options, after_setup = std::move(desktop.after_setup),
+                 warnings = settings.warnings](shell::App& app) {
+    auto done = setup_app(app, setup_options);
+    warnings->release();
+    // Only the first instance gets here, so only it takes the desktop's own steps.
+    if (done && after_setup) after_setup(app);
+    return done;
+  });
   builder.on_window_event([](shell::App& app, const shell::Window& window, shell::WindowEvent& event) {
     try {
       on_tessal_window_event(app, window, event);
@@ -185,7 +189,7 @@ InstalledHooks install_hooks(shell::Builder& builder, const RunOptions& options,
       log_error("Handling a window event failed.");
     }
   });
-  installed.dispatcher = std::make_shared<Dispatcher>(program_command_table(options, parts));
+  installed.dispatcher = std::make_shared<Dispatcher>(program_command_table(options, parts, desktop.desktop));
   builder.invoke_handler([dispatcher = installed.dispatcher](shell::App& app, shell::Invocation& invocation) {
     return dispatcher->invoke_handler(app, invocation);
   });

@@ -77,12 +77,13 @@ OpenedSettings open_settings_store(const FileServices& files, const KnownFolders
 
 // What the desktop a run acts on asks of the rest of the start.
 struct DesktopHooks {
+  SharedDesktop desktop;
   std::function<void(shell::App&)> after_setup;
   std::function<void()> before_restart;
 };
 
-// Makes the desktop the window commands act on (the simulated one in a Linux
-// run) and registers it; a run without one has no hooks.
+// Makes the desktop the program acts on (the simulated one in a Linux run)
+// and registers it with the Tessal's seam over it.
 Result<DesktopHooks> make_desktop(shell::Builder& builder, const RunOptions& options);
 
 // What the platform services leave for the hooks and the commands.
@@ -106,7 +107,7 @@ struct InstalledHooks {
   std::shared_ptr<Dispatcher> dispatcher;
 };
 InstalledHooks install_hooks(shell::Builder& builder, const RunOptions& options, const PlatformParts& parts,
-                             const OpenedSettings& settings, std::function<void(shell::App&)> after_setup);
+                             const OpenedSettings& settings, DesktopHooks desktop);
 
 // Has the application context made on a thread of its own with an 8 MiB
 // stack, and waits for it.

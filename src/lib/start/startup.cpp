@@ -68,13 +68,13 @@ StartOutcome fatal_start(const std::string& text) {
 
 }  // namespace
 
-CommandTable core_command_table() {
+CommandTable core_command_table(const SharedDesktop& desktop) {
   CommandTable table;
   add_settings_commands(table);
-  add_window_commands(table);
+  add_window_commands(table, desktop);
   add_tessal_commands(table);
-  add_quick_access_commands(table);
-  add_system_commands(table);
+  add_quick_access_commands(table, desktop);
+  add_system_commands(table, desktop);
   add_shortcut_commands(table);
   add_controller_commands(table);
   add_update_channel_commands(table);
@@ -114,7 +114,7 @@ StartOutcome start_program(RunOptions options) {
   if (!desktop) return fatal_start(desktop.error());
   PlatformParts parts =
       add_platform_services(builder, options, slot, folder, folders, std::move(desktop->before_restart));
-  InstalledHooks hooks = install_hooks(builder, options, parts, settings, std::move(desktop->after_setup));
+  InstalledHooks hooks = install_hooks(builder, options, parts, settings, std::move(desktop).value());
 
   auto context = build_context_on_large_stack(options);
   if (!context) return fatal_start(context.error());

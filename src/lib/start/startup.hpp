@@ -89,8 +89,7 @@ struct RunOptions {
   std::function<void(CommandTable&)> add_commands;
   // Whether the log also writes to standard output.
   bool log_to_stdout = true;
-  // The desktop the window commands act on; unset, they answer that the
-  // desktop is unavailable.
+  // The desktop the program acts on; every start needs one.
   DesktopFactory make_desktop;
   // The client the updater reaches the release host with.
   std::shared_ptr<platform::HttpsClient> https_client;
@@ -130,8 +129,9 @@ StartOutcome start_program(RunOptions options);
 // start_program, then the event loop; returns the process's exit code.
 int run_program(RunOptions options);
 
-// The commands of the application core and of the settings, in one table.
-CommandTable core_command_table();
+// The commands of the application core and of the settings, in one table,
+// acting on this desktop.
+CommandTable core_command_table(const SharedDesktop& desktop);
 
 // The callback of the single-instance guard: the Tessal opens.
 void on_second_instance(shell::App& app, platform::StartRequest request);

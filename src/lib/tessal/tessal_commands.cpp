@@ -47,28 +47,25 @@ void remember_from_tessal(const shell::App& app) {
 }
 
 Status activate(const shell::App& app, WindowHandle target) {
-  const auto desktop = tessal_desktop(app);
-  if (!desktop.activate_target_window) return {};
-  return desktop.activate_target_window(target);
+  return tessal_desktop(app).activate_target_window(target);
 }
 
-CommandResult set_window_mode(const shell::App& app, const std::string& mode) {
-  if (mode == "orbit" || mode == "panel" || mode == "tessal") {
+CommandResult set_window_mode(const shell::App& app, const std::string& text) {
+  const auto mode = tessal_mode_from_text(text);
+  if (!mode) return make_error(std::string(kUnknownDockMode));
+  if (*mode != TessalMode::compact) {
     remember_from_tessal(app);
-    show_mode(app, mode, true);
+    show_mode(app, *mode, true);
     return reply_null();
   }
-  if (mode == "compact") {
-    auto settings = store_of(app).read_settings();
-    if (!settings) return std::move(settings).take_error();
-    if (settings->trigger_hidden) {
-      hide_tessal(app, false);
-    } else {
-      show_mode(app, "compact", false);
-    }
-    return reply_null();
+  auto settings = store_of(app).read_settings();
+  if (!settings) return std::move(settings).take_error();
+  if (settings->trigger_hidden) {
+    hide_tessal(app, false);
+  } else {
+    show_mode(app, TessalMode::compact, false);
   }
-  return make_error(std::string(kUnknownDockMode));
+  return reply_null();
 }
 
 CommandResult set_trigger_hidden(const shell::App& app, bool hidden) {
@@ -79,14 +76,14 @@ CommandResult set_trigger_hidden(const shell::App& app, bool hidden) {
         {
           auto mode = app.state<WindowModeState>().mode.read();
           if (mode.poisoned()) return;
-          compact = *mode == "compact";
+          compact = *mode == TessalMode::compact;
         }
         if (!compact) return;
         if (hidden) {
           hide_tessal(app, false);
           return;
         }
-        show_mode(app, "compact", false);
+        show_mode(app, TessalMode::compact, false);
         (void)app.emit("dock-compact", nullptr);
       });
 }
@@ -102,7 +99,7 @@ CommandResult activate_previous_window(const shell::App& app) {
   if (settings->dock_persistent) {
     collapse_dock_internal(app, false);
     activated = activate(app, *target);
-    place_tessal_from_settings(app, "compact");
+    place_tessal_from_settings(app, TessalMode::compact);
   } else {
     hide_tessal(app, false);
     activated = activate(app, *target);
@@ -134,7 +131,8 @@ CommandResult cancel_tessal(const shell::App& app) {
 CommandResult trace_non_visibility_input(const shell::App& app, const std::string& source,
                                          const std::string& reason) {
   if (!is_traced_input_source(source) || !is_traced_input_reason(reason)) return reply_null();
-  record_visibility_trace(app, current_window_mode(app), source, reason, "no-visibility-command");
+  record_visibility_trace(app, std::string(tessal_mode_text(current_window_mode(app))), source, reason,
+                          "no-visibility-command");
   return reply_null();
 }
 
@@ -158,19 +156,15 @@ CommandResult diagnostics(const CommandCall& call) {
   auto own = tessal_native_window(*window);
   if (!own) return std::move(own).take_error();
 
-  std::size_t window_count = 0;
-  std::size_t monitor_count = 0;
-  bool game_running = false;
-  if (auto* state = call.app.try_state<DesktopState>()) {
-    auto& d = state->desktop;
-    window_count = windows::enumerate_windows(
-                       windows::EnumerationServices{d.windows, d.monitors, d.processes, d.shell_icons,
-                                                    windows::process_shell_icon_cache()},
-                       static_cast<windows::WindowHandle>(own.value()))
-                       .size();
-    monitor_count = windows::list_monitors(d.monitors).size();
-    game_running = windows::is_fortnite_running(d.processes);
-  }
+  const auto& d = program_desktop(call.app);
+  const std::size_t window_count =
+      windows::enumerate_windows(
+          windows::EnumerationServices{d.windows, d.monitors, d.processes, d.shell_icons,
+                                       windows::process_shell_icon_cache()},
+          static_cast<windows::WindowHandle>(own.value()))
+          .size();
+  const std::size_t monitor_count = windows::list_monitors(d.monitors).size();
+  const bool game_running = windows::is_fortnite_running(d.processes);
   bool hotkey_registered = false;
   {
     auto hotkey = call.app.state<HotkeyState>().registered.read();
@@ -204,13 +198,13 @@ CommandResult diagnostics(const CommandCall& call) {
 Status frontend_ready(const shell::App& app) {
   auto settings = store_of(app).read_settings();
   if (!settings) return std::move(settings).take_error();
-  if (current_window_mode(app) == "compact") {
+  if (current_window_mode(app) == TessalMode::compact) {
     if (app.state<LaunchMode>().start_hidden) {
       hide_tessal(app, false);
     } else if (settings->tutorial_seen) {
       show_tessal(app);
     } else {
-      show_mode(app, "panel", true);
+      show_mode(app, TessalMode::panel, true);
     }
   } else {
     show_tessal(app);
@@ -243,7 +237,7 @@ void on_tessal_window_event(const shell::App& app, const shell::Window& window, 
   }
   {
     auto mode = app.state<WindowModeState>().mode.read();
-    if (mode.poisoned() || *mode != "compact") return;
+    if (mode.poisoned() || *mode != TessalMode::compact) return;
   }
   if (is_program_position(app, event.position)) return;
   auto& store = store_of(app);
@@ -259,7 +253,7 @@ void on_tessal_window_event(const shell::App& app, const shell::Window& window, 
 void collapse_or_hide_after_activation(const shell::App& app, bool dock_persistent) {
   if (dock_persistent) {
     collapse_dock_internal(app, false);
-    place_tessal_from_settings(app, "compact");
+    place_tessal_from_settings(app, TessalMode::compact);
   } else {
     hide_tessal(app, false);
   }
@@ -285,7 +279,7 @@ void add_tessal_commands(CommandTable& table) {
           copy.trigger_y.reset();
         },
         [&call](const settings::AppSettings& stored) {
-          if (!stored.trigger_hidden) show_mode(call.app, "compact", false);
+          if (!stored.trigger_hidden) show_mode(call.app, TessalMode::compact, false);
         });
   });
   table.add("minimize_tessal", on_main,

@@ -2,17 +2,20 @@
 
 // What the Tessal needs of the desktop beyond its own window: the foreground
 // window, the cursor, the monitors, handing the foreground to another window
-// and clearing the live previews. Registered as a managed state; without it
-// the Tessal still opens and hides, but is neither placed nor remembers focus.
+// and clearing the live previews. Made once from the program's desktop and
+// registered beside it; each operation on the Tessal looks it up once and
+// hands it down.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/result.hpp"
 #include "lib/core/managed_states.hpp"
+#include "lib/desktop/window_commands.hpp"
 #include "shell/app.hpp"
 
 namespace zorvane::lib {
@@ -43,11 +46,13 @@ struct TessalDesktop {
   // Primary first, then by x, then by y.
   std::function<std::vector<MonitorArea>()> list_monitors;
   std::function<Status(WindowHandle)> activate_target_window;
-  std::function<void()> unregister_all_previews;
+  std::function<void(const shell::App& app)> unregister_all_previews;
 };
 
-// The seam managed by a test when there is one, else the program's desktop
-// and preview manager; members stay unset for what is missing.
-TessalDesktop tessal_desktop(const shell::App& app);
+// The seam over the program's desktop and the application's preview manager.
+TessalDesktop program_tessal_desktop(std::shared_ptr<const DesktopState> desktop);
+
+// The registered seam (a test may have put a scripted one in its place).
+const TessalDesktop& tessal_desktop(const shell::App& app);
 
 }  // namespace zorvane::lib

@@ -18,14 +18,20 @@ struct LogicalSize {
   double height;
 };
 
-LogicalSize logical_size(std::string_view mode, std::string_view dock_size) {
-  if (mode == "tessal") return {1380, 860};
-  if (mode == "panel") return {1220, 820};
-  if (mode == "orbit") return {520, 520};
-  if (mode == "compact") {
-    if (dock_size == "small") return {48, 48};
-    if (dock_size == "large") return {72, 72};
-    return {56, 56};
+LogicalSize logical_size(TessalMode mode, std::string_view dock_size) {
+  switch (mode) {
+    case TessalMode::tessal:
+      return {1380, 860};
+    case TessalMode::panel:
+      return {1220, 820};
+    case TessalMode::orbit:
+      return {520, 520};
+    case TessalMode::compact:
+      if (dock_size == "small") return {48, 48};
+      if (dock_size == "large") return {72, 72};
+      return {56, 56};
+    case TessalMode::unknown:
+      break;
   }
   return {760, 760};
 }
@@ -83,7 +89,7 @@ std::int64_t hold_within(std::int64_t value, std::int64_t low, std::int64_t high
 
 }  // namespace
 
-std::optional<Placement> compute_tessal_placement(const PlacementInput& input, std::string_view mode) {
+std::optional<Placement> compute_tessal_placement(const PlacementInput& input, TessalMode mode) {
   const MonitorArea* chosen = choose_monitor(input);
   if (chosen == nullptr) return std::nullopt;
 
@@ -106,7 +112,7 @@ std::optional<Placement> compute_tessal_placement(const PlacementInput& input, s
   std::int64_t x = 0;
   std::int64_t y = 0;
 
-  if (mode != "compact") {
+  if (mode != TessalMode::compact) {
     x = work_x + (work_w - w) / 2;
     y = work_y + (work_h - h) / 2;
   } else if (input.trigger_x && input.trigger_y) {
@@ -139,14 +145,12 @@ std::optional<Placement> compute_tessal_placement(const PlacementInput& input, s
   return Placement{{width, height}, {to_i32(x), to_i32(y)}};
 }
 
-void place_tessal_window(const shell::App& app, const shell::Window& window,
-                         const settings::AppSettings& settings, std::string_view mode) {
-  const auto desktop = tessal_desktop(app);
-  if (!desktop.list_monitors) return;
+void place_tessal_window(const shell::App& app, const TessalDesktop& desktop, const shell::Window& window,
+                         const settings::AppSettings& settings, TessalMode mode) {
   PlacementInput input;
   input.monitors = desktop.list_monitors();
   input.open_on_cursor_monitor = settings.open_on_cursor_monitor;
-  if (settings.open_on_cursor_monitor && desktop.cursor_position) input.cursor = desktop.cursor_position();
+  if (settings.open_on_cursor_monitor) input.cursor = desktop.cursor_position();
   input.tessal_monitor = settings.tessal_monitor;
   input.dock_size = settings.dock_size;
   input.dock_edge = settings.dock_edge;
@@ -161,12 +165,16 @@ void place_tessal_window(const shell::App& app, const shell::Window& window,
   (void)window.set_position(placement->position);
 }
 
-void place_tessal_from_settings(const shell::App& app, std::string_view mode) {
+void place_tessal_from_settings(const shell::App& app, const TessalDesktop& desktop, TessalMode mode) {
   auto window = main_webview_window(app);
   if (!window) return;
   // A poisoned settings lock leaves the window where it is.
   const auto settings = app.state<settings::SettingsStore>().read_settings();
-  if (settings) place_tessal_window(app, *window, settings.value(), mode);
+  if (settings) place_tessal_window(app, desktop, *window, settings.value(), mode);
+}
+
+void place_tessal_from_settings(const shell::App& app, TessalMode mode) {
+  place_tessal_from_settings(app, tessal_desktop(app), mode);
 }
 
 }  // namespace zorvane::lib

@@ -35,10 +35,11 @@ struct Placement {
 };
 
 // None when no monitor can be chosen: the window is then left alone.
-std::optional<Placement> compute_tessal_placement(const PlacementInput& input, std::string_view mode);
+std::optional<Placement> compute_tessal_placement(const PlacementInput& input, TessalMode mode);
 
-void place_tessal_window(const shell::App& app, const shell::Window& window,
-                         const settings::AppSettings& settings, std::string_view mode);
-void place_tessal_from_settings(const shell::App& app, std::string_view mode);
+void place_tessal_window(const shell::App& app, const TessalDesktop& desktop, const shell::Window& window,
+                         const settings::AppSettings& settings, TessalMode mode);
+void place_tessal_from_settings(const shell::App& app, const TessalDesktop& desktop, TessalMode mode);
+void place_tessal_from_settings(const shell::App& app, TessalMode mode);
 
 }  // namespace zorvane::lib

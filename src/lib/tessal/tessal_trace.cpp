@@ -25,7 +25,7 @@ bool query_flag(const Result<bool>& answer) { return answer.ok() && answer.value
 void record_visibility_trace(const shell::App& app, std::string next_mode, std::string input_source,
                              std::string reason, std::string command) {
   VisibilityTraceEntry entry;
-  entry.previous_mode = current_window_mode(app);
+  entry.previous_mode = std::string(tessal_mode_text(current_window_mode(app)));
   if (auto window = main_webview_window(app)) {
     entry.visible = query_flag(window->is_visible());
     entry.minimized = query_flag(window->is_minimized());

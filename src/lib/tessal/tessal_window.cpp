@@ -12,7 +12,7 @@ namespace zorvane::lib {
 
 namespace {
 
-void set_window_mode_state(const shell::App& app, const std::string& mode) {
+void set_window_mode_state(const shell::App& app, TessalMode mode) {
   auto stored = app.state<WindowModeState>().mode.write();
   if (stored.poisoned()) return;
   *stored = mode;
@@ -38,24 +38,14 @@ std::optional<WindowHandle> read_slot(const Guarded<std::optional<WindowHandle>>
   return *value;
 }
 
-void give_foreground_back(const shell::App& app) {
+void give_foreground_back(const shell::App& app, const TessalDesktop& desktop) {
   auto target = remembered_window(app);
   if (!target) return;
-  const auto desktop = tessal_desktop(app);
-  if (desktop.activate_target_window) (void)desktop.activate_target_window(*target);
+  (void)desktop.activate_target_window(*target);
 }
 
-}  // namespace
-
-std::string current_window_mode(const shell::App& app) {
-  auto mode = app.state<WindowModeState>().mode.read();
-  if (mode.poisoned()) return "unknown";
-  return *mode;
-}
-
-void remember_foreground_window(const shell::App& app, WindowHandle own_handle) {
-  const auto desktop = tessal_desktop(app);
-  if (!desktop.foreground_window) return;
+void remember_foreground_window(const shell::App& app, const TessalDesktop& desktop,
+                                WindowHandle own_handle) {
   const auto foreground = desktop.foreground_window();
   if (!foreground || *foreground == 0 || *foreground == own_handle) return;
   auto& runtime = app.state<WindowRuntime>();
@@ -68,6 +58,92 @@ void remember_foreground_window(const shell::App& app, WindowHandle own_handle) 
   if (!last.poisoned()) *last = foreground;
 }
 
+void show_mode(const shell::App& app, const TessalDesktop& desktop, TessalMode mode, bool focus) {
+  auto window = main_webview_window(app);
+  if (!window) return;
+  const std::string_view text = tessal_mode_text(mode);
+  record_visibility_trace(app, std::string(text), "system", "show-mode", "show_mode");
+  // Without a settings record (its lock poisoned) the window stays as it is:
+  // placing it needs the trigger's position and the saved sizes.
+  const auto settings = app.state<settings::SettingsStore>().read_settings();
+  if (!settings) return;
+  set_window_mode_state(app, mode);
+  place_tessal_window(app, desktop, *window, settings.value(), mode);
+  if (mode != TessalMode::tessal) desktop.unregister_all_previews(app);
+  (void)window->show();
+  (void)window->unminimize();
+  // Showing and unminimising may put the window back where the system last
+  // had it, so it is placed once more, from a fresh settings copy.
+  place_tessal_from_settings(app, desktop, mode);
+  if (focus) {
+    (void)window->set_focus();
+    if (auto handle = tessal_native_window(*window)) (void)desktop.activate_target_window(handle.value());
+  }
+  (void)app.emit("window-mode", text);
+}
+
+void show_tessal(const shell::App& app, const TessalDesktop& desktop) {
+  if (auto window = main_webview_window(app)) {
+    if (auto handle = tessal_native_window(*window)) remember_foreground_window(app, desktop, handle.value());
+  }
+  {
+    auto requested = app.state<PerformanceState>().open_requested_at.write();
+    if (!requested.poisoned()) *requested = std::chrono::steady_clock::now();
+  }
+  const TessalMode mode = current_window_mode(app);
+  if (mode != TessalMode::compact) {
+    show_mode(app, desktop, mode, true);
+    return;
+  }
+  show_mode(app, desktop, TessalMode::orbit, true);
+  (void)app.emit("tessal-open", nullptr);
+}
+
+void hide_tessal(const shell::App& app, const TessalDesktop& desktop, bool restore) {
+  record_visibility_trace(app, "hidden", "system", restore ? "hide-and-restore" : "hide", "hide_tessal");
+  desktop.unregister_all_previews(app);
+  set_window_mode_state(app, TessalMode::compact);
+  if (auto window = main_webview_window(app)) {
+    (void)window->set_size({kParkedSize, kParkedSize});
+    note_program_position(app, {kParkedPosition, kParkedPosition});
+    (void)window->set_position({kParkedPosition, kParkedPosition});
+    (void)window->unminimize();
+    (void)window->show();
+  }
+  (void)app.emit("tessal-hidden", nullptr);
+  if (restore) give_foreground_back(app, desktop);
+  release_memory_when_settled(app);
+}
+
+void collapse_dock_internal(const shell::App& app, const TessalDesktop& desktop, bool restore) {
+  record_visibility_trace(app, "compact", "system", restore ? "collapse-and-restore" : "collapse",
+                          "collapse_dock_internal");
+  const auto settings = app.state<settings::SettingsStore>().read_settings();
+  if (!settings) return;
+  if (settings->trigger_hidden) {
+    hide_tessal(app, desktop, restore);
+    return;
+  }
+  show_mode(app, desktop, TessalMode::compact, false);
+  (void)app.emit("dock-compact", nullptr);
+  release_memory_when_settled(app);
+  if (!restore || !remembered_window(app)) return;
+  give_foreground_back(app, desktop);
+  place_tessal_from_settings(app, desktop, TessalMode::compact);
+}
+
+}  // namespace
+
+TessalMode current_window_mode(const shell::App& app) {
+  auto mode = app.state<WindowModeState>().mode.read();
+  if (mode.poisoned()) return TessalMode::unknown;
+  return *mode;
+}
+
+void remember_foreground_window(const shell::App& app, WindowHandle own_handle) {
+  remember_foreground_window(app, tessal_desktop(app), own_handle);
+}
+
 std::optional<WindowHandle> remembered_window(const shell::App& app) {
   return read_slot(app.state<WindowRuntime>().last_foreground);
 }
@@ -76,10 +152,7 @@ std::optional<WindowHandle> previous_remembered_window(const shell::App& app) {
   return read_slot(app.state<WindowRuntime>().previous_foreground);
 }
 
-void unregister_all_previews(const shell::App& app) {
-  const auto desktop = tessal_desktop(app);
-  if (desktop.unregister_all_previews) desktop.unregister_all_previews();
-}
+void unregister_all_previews(const shell::App& app) { tessal_desktop(app).unregister_all_previews(app); }
 
 void note_program_position(const shell::App& app, shell::PhysicalPosition position) {
   auto stored = app.state<WindowRuntime>().program_positions.write();
@@ -102,96 +175,37 @@ void forget_program_positions(const shell::App& app) {
   if (!stored.poisoned()) stored->clear();
 }
 
-void show_mode(const shell::App& app, const std::string& mode, bool focus) {
-  auto window = main_webview_window(app);
-  if (!window) return;
-  record_visibility_trace(app, mode, "system", "show-mode", "show_mode");
-  // Without a settings record (its lock poisoned) the window stays as it is:
-  // placing it needs the trigger's position and the saved sizes.
-  const auto settings = app.state<settings::SettingsStore>().read_settings();
-  if (!settings) return;
-  set_window_mode_state(app, mode);
-  place_tessal_window(app, *window, settings.value(), mode);
-  if (mode != "tessal") unregister_all_previews(app);
-  (void)window->show();
-  (void)window->unminimize();
-  place_tessal_from_settings(app, mode);
-  if (focus) {
-    (void)window->set_focus();
-    auto handle = tessal_native_window(*window);
-    const auto desktop = tessal_desktop(app);
-    if (handle && desktop.activate_target_window) (void)desktop.activate_target_window(handle.value());
-  }
-  (void)app.emit("window-mode", mode);
+void show_mode(const shell::App& app, TessalMode mode, bool focus) {
+  show_mode(app, tessal_desktop(app), mode, focus);
 }
 
-void show_tessal(const shell::App& app) {
-  if (auto window = main_webview_window(app)) {
-    if (auto handle = tessal_native_window(*window)) remember_foreground_window(app, handle.value());
-  }
-  {
-    auto requested = app.state<PerformanceState>().open_requested_at.write();
-    if (!requested.poisoned()) *requested = std::chrono::steady_clock::now();
-  }
-  const std::string mode = current_window_mode(app);
-  if (mode != "compact") {
-    show_mode(app, mode, true);
-    return;
-  }
-  show_mode(app, "orbit", true);
-  (void)app.emit("tessal-open", nullptr);
-}
+void show_tessal(const shell::App& app) { show_tessal(app, tessal_desktop(app)); }
 
-void hide_tessal(const shell::App& app, bool restore) {
-  record_visibility_trace(app, "hidden", "system", restore ? "hide-and-restore" : "hide", "hide_tessal");
-  unregister_all_previews(app);
-  set_window_mode_state(app, "compact");
-  if (auto window = main_webview_window(app)) {
-    (void)window->set_size({kParkedSize, kParkedSize});
-    note_program_position(app, {kParkedPosition, kParkedPosition});
-    (void)window->set_position({kParkedPosition, kParkedPosition});
-    (void)window->unminimize();
-    (void)window->show();
-  }
-  (void)app.emit("tessal-hidden", nullptr);
-  if (restore) give_foreground_back(app);
-  release_memory_when_settled(app);
-}
+void hide_tessal(const shell::App& app, bool restore) { hide_tessal(app, tessal_desktop(app), restore); }
 
 void collapse_dock_internal(const shell::App& app, bool restore) {
-  record_visibility_trace(app, "compact", "system", restore ? "collapse-and-restore" : "collapse",
-                          "collapse_dock_internal");
-  const auto settings = app.state<settings::SettingsStore>().read_settings();
-  if (!settings) return;
-  if (settings->trigger_hidden) {
-    hide_tessal(app, restore);
-    return;
-  }
-  show_mode(app, "compact", false);
-  (void)app.emit("dock-compact", nullptr);
-  release_memory_when_settled(app);
-  if (!restore || !remembered_window(app)) return;
-  give_foreground_back(app);
-  place_tessal_from_settings(app, "compact");
+  collapse_dock_internal(app, tessal_desktop(app), restore);
 }
 
 void toggle_tessal(const shell::App& app) {
   auto window = main_webview_window(app);
   if (!window) return;
-  std::string mode;
+  TessalMode mode = TessalMode::compact;
   {
+    // A poisoned mode counts as the trigger: the toggle then opens.
     auto stored = app.state<WindowModeState>().mode.read();
-    mode = stored.poisoned() ? std::string("compact") : *stored;
+    if (!stored.poisoned()) mode = *stored;
   }
   const auto visible = window->is_visible();
   const auto minimized = window->is_minimized();
   const bool shown = visible.ok() && visible.value();
   const bool is_minimized = minimized.ok() && minimized.value();
-  if (!shown || is_minimized || mode == "compact") {
-    show_tessal(app);
+  const TessalDesktop& desktop = tessal_desktop(app);
+  if (!shown || is_minimized || mode == TessalMode::compact) {
+    show_tessal(app, desktop);
     return;
   }
-  collapse_dock_internal(app, true);
+  collapse_dock_internal(app, desktop, true);
 }
 
 }  // namespace zorvane::lib

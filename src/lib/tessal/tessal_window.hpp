@@ -16,14 +16,14 @@ namespace zorvane::lib {
 inline constexpr std::int32_t kParkedPosition = -32000;
 inline constexpr std::uint32_t kParkedSize = 120;
 
-// "unknown" when the mode's lock is poisoned.
-std::string current_window_mode(const shell::App& app);
+// TessalMode::unknown when the mode's lock is poisoned.
+TessalMode current_window_mode(const shell::App& app);
 
 void remember_foreground_window(const shell::App& app, WindowHandle own_handle);
 std::optional<WindowHandle> remembered_window(const shell::App& app);
 std::optional<WindowHandle> previous_remembered_window(const shell::App& app);
 
-void show_mode(const shell::App& app, const std::string& mode, bool focus);
+void show_mode(const shell::App& app, TessalMode mode, bool focus);
 void show_tessal(const shell::App& app);
 void hide_tessal(const shell::App& app, bool restore);
 void collapse_dock_internal(const shell::App& app, bool restore);

@@ -12,15 +12,6 @@
 
 namespace zorvane::lib {
 
-namespace {
-
-platform::Registry* registry_of(const shell::App& app) {
-  auto* state = app.try_state<DesktopState>();
-  return state == nullptr ? nullptr : &state->desktop.registry;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> enabled_approval_value() {
   std::vector<std::uint8_t> value(12, 0);
   value[0] = 0x02;
@@ -73,10 +64,9 @@ std::string running_executable_path() {
 void refresh_autostart_registration(const shell::App& app, const AutostartRegistration& registration) {
   auto copy = read_settings_copy(app);
   if (!copy || !copy->launch_at_startup) return;
-  platform::Registry* registry = registry_of(app);
-  Status done =
-      registry == nullptr ? make_error(std::string(kNoDesktopText)) : registration.remove(*registry);
-  if (done) done = registration.add(*registry);
+  platform::Registry& registry = program_desktop(app).registry;
+  Status done = registration.remove(registry);
+  if (done) done = registration.add(registry);
   if (!done) log_warning(std::string(kAutostartRefreshFailed) + done.error());
 }
 
@@ -84,9 +74,8 @@ void add_autostart_commands(CommandTable& table, std::shared_ptr<const Autostart
   table.add("set_launch_at_startup", CommandRuns::main_thread,
             [registration](const CommandCall& call) -> CommandResult {
               const bool enabled = call.args.boolean("enabled");
-              platform::Registry* registry = registry_of(call.app);
-              if (registry == nullptr) return make_error(std::string(kNoDesktopText));
-              if (auto changed = enabled ? registration->add(*registry) : registration->remove(*registry);
+              platform::Registry& registry = program_desktop(call.app).registry;
+              if (auto changed = enabled ? registration->add(registry) : registration->remove(registry);
                   !changed)
                 return std::move(changed).take_error();
               return settings_record_reply(store_changed_settings(

@@ -104,7 +104,7 @@ void on_tray_menu_event(const shell::App& app, const shell::TrayMenuEvent& event
     record_visibility_trace(app, "orbit", "tray", "tray-open-command", "show_tessal");
     show_tessal(app);
   } else if (id == "settings") {
-    show_mode(app, "panel", true);
+    show_mode(app, TessalMode::panel, true);
     (void)app.emit(kNavigateEvent, "settings");
   } else if (id == "hotkey") {
     toggle_hotkey(app);
@@ -112,7 +112,7 @@ void on_tray_menu_event(const shell::App& app, const shell::TrayMenuEvent& event
     auto result = register_primary_hotkey(app, kDefaultPrimaryShortcut);
     notify(app, result ? result->message : result.error());
   } else if (id == "update") {
-    show_mode(app, "panel", true);
+    show_mode(app, TessalMode::panel, true);
     (void)app.emit(kTrayCheckUpdateEvent, nullptr);
   } else if (id == "restart") {
     if (actions.restart) actions.restart(app);

@@ -195,8 +195,7 @@ CommandResult install_update_task(const CommandCall& call, const UpdaterRuntime&
 
 InstallerShell desktop_installer_shell(const shell::App& app) {
   InstallerShell shell;
-  const auto* desktop = app.try_state<DesktopState>();
-  if (desktop == nullptr) return shell;
+  const auto* desktop = &app.state<DesktopState>();
   auto owner = desktop->owner;
   platform::ShellExecute* execute = &desktop->desktop.shell_execute;
   shell.system_folder = [owner, execute]() -> Result<std::string> {

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/io_error.hpp"
+#include "platform/owner_only_folder.hpp"
 #include "platform/posix/accept_rest.hpp"
-#include "platform/posix/private_folder.hpp"
 #include "platform/single_instance_frames.hpp"
 
 namespace zorvane::platform {
@@ -292,7 +292,7 @@ Result<SingleInstanceOutcome> acquire_single_instance(const SingleInstanceOption
                                                       const StartRequest& this_start,
                                                       SecondStartHandler on_second_start) {
   const std::filesystem::path folder = options.folder.value_or(default_folder(options.identifier));
-  if (auto made = posix::ensure_private_folder(folder, "The single-instance folder"); !made)
+  if (auto made = ensure_owner_only_folder(folder, "The single-instance folder"); !made)
     return std::move(made).take_error();
   const std::filesystem::path lock_path = folder / "instance.lock";
   const std::filesystem::path socket_path = folder / "instance.sock";

@@ -1,4 +1,4 @@
-#include "platform/win32/owner_only_folder.hpp"
+#include "platform/owner_only_folder.hpp"
 
 #include <windows.h>
 // windows.h first: the security headers build on its types.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/system_error_text.hpp"
+#include "platform/win32/user_security.hpp"
 #include "platform/win32/wide_text.hpp"
 
 namespace zorvane::platform::win32 {
@@ -77,7 +78,9 @@ bool is_owner_only(void* security_descriptor, const std::wstring& user_sid) {
   return true;
 }
 
-Status ensure_owner_only_folder(const std::filesystem::path& folder, std::string_view what) {
+namespace {
+
+Status make_owner_only_folder(const std::filesystem::path& folder, std::string_view what) {
   const std::string named = std::string(what) + " " + narrow(folder.native());
   auto user = current_user_sid();
   if (!user) return make_error(named + " could not be checked: " + user.error());
@@ -112,4 +115,14 @@ Status ensure_owner_only_folder(const std::filesystem::path& folder, std::string
   return {};
 }
 
+}  // namespace
+
 }  // namespace zorvane::platform::win32
+
+namespace zorvane::platform {
+
+Status ensure_owner_only_folder(const std::filesystem::path& folder, std::string_view what) {
+  return win32::make_owner_only_folder(folder, what);
+}
+
+}  // namespace zorvane::platform

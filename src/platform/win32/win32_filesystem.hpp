@@ -18,7 +18,7 @@
 namespace zorvane::platform::win32 {
 
 // Files are created with the folder's inherited permissions: the program's own
-// folders are owner-only (see owner_only_folder.hpp), so are their files.
+// folders are owner-only (see platform/owner_only_folder.hpp), so are their files.
 class Win32FileSystem final : public FileSystem {
  public:
   IoResult<FileAttributes> attributes(const std::filesystem::path& path) override;

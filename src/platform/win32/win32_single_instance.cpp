@@ -22,8 +22,8 @@
 
 #include "platform/single_instance.hpp"
 #include "platform/single_instance_frames.hpp"
-#include "platform/win32/owner_only_folder.hpp"
 #include "platform/win32/system_error_text.hpp"
+#include "platform/win32/user_security.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_handles.hpp"
 

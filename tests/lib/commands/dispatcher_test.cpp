@@ -288,7 +288,10 @@ TEST(CommandTable, ANameIsAddedOnce) {
 }
 
 TEST(CommandTable, TheCoreRoutesItsOwnAndTheSettingsCommands) {
-  const CommandTable table = core_command_table();
+  auto made = testing::simulated_desktops()([](const char*) { return std::optional<std::string>(); });
+  ASSERT_TRUE(made.ok()) << made.error();
+  const CommandTable table = core_command_table(
+      std::make_shared<DesktopState>(DesktopState{made.value().owner, made.value().desktop}));
   for (const char* name : {"get_updater_status", "set_update_channel", "get_settings", "save_settings",
                            "export_settings", "import_settings"}) {
     const auto* entry = table.find(name);

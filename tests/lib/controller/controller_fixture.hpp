@@ -25,7 +25,6 @@ class ControllerFixture {
     tessal.start([this](RunOptions& options) {
       options.files.clock = clock;
       options.files.files = files;
-      options.make_desktop = testing::simulated_desktops();
     });
     // The default desktop connects pad 0; each test connects what it needs.
     pads().set_pad(0, {});

@@ -9,7 +9,7 @@
 #include "lib/file_text.hpp"
 #include "lib/temp_dir.hpp"
 #if !defined(_WIN32)
-#include "platform/posix/private_folder.hpp"
+#include "platform/owner_only_folder.hpp"
 #endif
 
 namespace zorvane::lib {
@@ -163,8 +163,7 @@ TEST(LogService, ALinkInTheLogsPlaceIsMovedAsideAndTheFolderMadeOwnerOnly) {
   std::filesystem::permissions(target, std::filesystem::perms(0644));
   std::filesystem::create_symlink(target, folder / "Zorvane.log");
   {
-    auto log =
-        LogService::open(LogOptions{folder, kLogMaxBytes, false, platform::posix::narrow_file_to_owner});
+    auto log = LogService::open(LogOptions{folder, kLogMaxBytes, false, platform::narrow_file_to_owner});
     ASSERT_TRUE(log.ok()) << log.error();
     (*log)->warn("a warning record");
   }

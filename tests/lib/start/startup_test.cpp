@@ -16,6 +16,7 @@
 #include "lib/core/managed_states.hpp"
 #include "lib/file_text.hpp"
 #include "lib/program_fixture.hpp"
+#include "lib/shortcuts/shortcut_commands.hpp"
 #include "lib/start/start_steps.hpp"
 #include "platform/testing/faulty_filesystem.hpp"
 #include "settings/settings_store.hpp"
@@ -91,18 +92,32 @@ TEST(Startup, RegistersTheFourteenStatesInOrderWithTheirInitialValues) {
   ProgramFixture fixture;
   fixture.start();
   const std::vector<std::string> expected = {
-      "zorvane::settings::SettingsStore",     "zorvane::lib::HotkeyState",
-      "zorvane::lib::SecondaryHotkeys",       "zorvane::lib::SecondaryHotkeyTiming",
-      "zorvane::lib::PendingUpdate",          "zorvane::lib::HotkeyTiming",
-      "zorvane::lib::ControllerCaptureState", "zorvane::lib::ControllerRuntime",
-      "zorvane::lib::VisibilityTraceState",   "zorvane::lib::LaunchMode",
-      "zorvane::lib::WindowModeState",        "zorvane::lib::PreviewManager",
-      "zorvane::lib::WindowRuntime",          "zorvane::lib::PerformanceState",
+      "zorvane::settings::SettingsStore",
+      "zorvane::lib::HotkeyState",
+      "zorvane::lib::SecondaryHotkeys",
+      "zorvane::lib::SecondaryHotkeyTiming",
+      "zorvane::lib::PendingUpdate",
+      "zorvane::lib::HotkeyTiming",
+      "zorvane::lib::ControllerCaptureState",
+      "zorvane::lib::ControllerRuntime",
+      "zorvane::lib::VisibilityTraceState",
+      "zorvane::lib::LaunchMode",
+      "zorvane::lib::WindowModeState",
+      "zorvane::lib::PreviewManager",
+      "zorvane::lib::WindowRuntime",
+      "zorvane::lib::PerformanceState",
+      // Then the desktop and what the Tessal reaches of it.
+      "zorvane::lib::DesktopState",
+      "zorvane::lib::AfterActivation",
+      "zorvane::lib::TessalDesktop",
   };
   EXPECT_EQ(fixture.app().state_registration_order(), expected);
 
   auto& app = fixture.app();
-  EXPECT_EQ(*app.state<HotkeyState>().registered.read(), std::nullopt);
+  // The setup step has registered the saved hotkey on the desktop.
+  const auto hotkey = *app.state<HotkeyState>().registered.read();
+  ASSERT_TRUE(hotkey.has_value());
+  EXPECT_EQ(hotkey->shortcut, kDefaultPrimaryShortcut);
   EXPECT_TRUE(app.state<SecondaryHotkeys>().bindings.read()->empty());
   EXPECT_TRUE(app.state<SecondaryHotkeyTiming>().last_accepted.read()->empty());
   EXPECT_EQ(*app.state<PendingUpdate>().update.read(), std::nullopt);
@@ -122,7 +137,7 @@ TEST(Startup, RegistersTheFourteenStatesInOrderWithTheirInitialValues) {
   EXPECT_GE(trace.entries.read()->capacity(), kVisibilityTraceCapacity);
   EXPECT_FALSE(trace.dwm_preview_active.load());
   EXPECT_FALSE(app.state<LaunchMode>().start_hidden);
-  EXPECT_EQ(*app.state<WindowModeState>().mode.read(), "compact");
+  EXPECT_EQ(*app.state<WindowModeState>().mode.read(), TessalMode::compact);
   EXPECT_TRUE(app.state<PreviewManager>().thumbnails.read()->empty());
   EXPECT_EQ(*app.state<WindowRuntime>().last_foreground.read(), std::nullopt);
   EXPECT_EQ(*app.state<WindowRuntime>().previous_foreground.read(), std::nullopt);

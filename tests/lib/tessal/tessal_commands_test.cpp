@@ -394,9 +394,7 @@ TEST_F(Handshake, DiagnosticsWithoutTheNativeWindowFailsAndKeepsTheNotice) {
 
 TEST(TessalOnTheSimulatedDesktop, PlacesOnItsMonitorsAndNeverRemembersItself) {
   testing::ProgramFixture program;
-  auto options = program.options();
-  options.make_desktop = testing::simulated_desktops();
-  program.start(std::move(options));
+  program.start();
   auto& app = program.app();
   show_tessal(app);
   program.backend().run_pending();

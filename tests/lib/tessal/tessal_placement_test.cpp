@@ -145,7 +145,9 @@ TEST(TessalPlacement, ChoosesSizesAndPositionsForEachCase) {
     for (auto& m : input.monitors) {
       if (m.id == "A" && m.work_width == 1920 && m.work_height == 1080) m.work_height = 1040;
     }
-    EXPECT_EQ(compute_tessal_placement(input, c.mode), c.expected) << c.name;
+    EXPECT_EQ(compute_tessal_placement(input, tessal_mode_from_text(c.mode).value_or(TessalMode::unknown)),
+              c.expected)
+        << c.name;
   }
 }
 

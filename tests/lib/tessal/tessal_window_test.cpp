@@ -42,7 +42,7 @@ TEST_F(TessalWindow, ShowTessalFromCompactOpensTheLauncherAndRemembersTheForegro
 }
 
 TEST_F(TessalWindow, ShowTessalInAnOpenModeKeepsThatModeWithoutTessalOpen) {
-  show_mode(tessal.app(), "panel", false);
+  show_mode(tessal.app(), TessalMode::panel, false);
   tessal.clear();
   show_tessal(tessal.app());
   EXPECT_THAT(tessal.events(), ElementsAre("window-mode:panel"));
@@ -51,9 +51,9 @@ TEST_F(TessalWindow, ShowTessalInAnOpenModeKeepsThatModeWithoutTessalOpen) {
 }
 
 TEST_F(TessalWindow, OnlyTheTessalModeKeepsTheLivePreviews) {
-  show_mode(tessal.app(), "tessal", false);
+  show_mode(tessal.app(), TessalMode::tessal, false);
   EXPECT_THAT(tessal.desktop->calls, IsEmpty());
-  show_mode(tessal.app(), "orbit", false);
+  show_mode(tessal.app(), TessalMode::orbit, false);
   EXPECT_THAT(tessal.desktop->calls, ElementsAre("previews-cleared"));
 }
 
@@ -163,7 +163,7 @@ TEST_F(TessalWindow, ToggleCollapsesAnOpenTessalAndReopensAMinimisedOne) {
   EXPECT_THAT(tessal.events(), ElementsAre("window-mode:compact", "dock-compact"));
   EXPECT_EQ(tessal.mode(), "compact");
 
-  show_mode(tessal.app(), "panel", false);
+  show_mode(tessal.app(), TessalMode::panel, false);
   tessal.window().minimized = true;
   tessal.clear();
   toggle_tessal(tessal.app());
@@ -172,7 +172,7 @@ TEST_F(TessalWindow, ToggleCollapsesAnOpenTessalAndReopensAMinimisedOne) {
 }
 
 TEST_F(TessalWindow, ToggleTreatsFailedQueriesAsHiddenAndNotMinimised) {
-  show_mode(tessal.app(), "panel", false);
+  show_mode(tessal.app(), TessalMode::panel, false);
   tessal.backend().fail_operation("main", "is_visible", "no answer");
   tessal.clear();
   toggle_tessal(tessal.app());
@@ -200,7 +200,7 @@ TEST_F(TessalWindow, RememberingSkipsTheTessalItselfAndAnEmptyHandle) {
 TEST_F(TessalWindow, PoisonedLocksNeverStopAnOperation) {
   auto& app = tessal.app();
   TessalFixture::poison(app.state<WindowModeState>().mode);
-  EXPECT_EQ(current_window_mode(app), "unknown");
+  EXPECT_EQ(current_window_mode(app), TessalMode::unknown);
   show_tessal(app);
   // "unknown" is shown at the fallback size, 760 square.
   EXPECT_EQ(tessal.operations().front(), "set_size 760x760");
@@ -257,7 +257,7 @@ class TessalWithoutMainWindow : public ::testing::Test {
 
 TEST_F(TessalWithoutMainWindow, OnlyHideAndCollapseActAndTheyStillTraceAndWriteTheMode) {
   auto& app = tessal.app();
-  show_mode(app, "panel", true);
+  show_mode(app, TessalMode::panel, true);
   toggle_tessal(app);
   EXPECT_THAT(tessal.trace(), IsEmpty());
   EXPECT_EQ(tessal.mode(), "compact");

@@ -35,15 +35,13 @@ class UpdateCommands : public ::testing::Test {
     testing::write_file_text(files_.path() / "signed.minisig", trusted_.sign(package_));
   }
 
-  void start(const UpdateServer& server, bool with_desktop = false) {
+  void start(const UpdateServer& server) {
     std::filesystem::create_directories(fixture_.root() / "tmp");
     fixture_.environment()["TMPDIR"] = (fixture_.root() / "tmp").string();
     fixture_.environment()["ZORVANE_TEST_UPDATE_BASE"] = server.url("/r/");
     fixture_.environment()["ZORVANE_TEST_UPDATE_PUBKEY"] = trusted_.public_base64();
     fixture_.environment()["ZORVANE_TEST_UPDATE_AUTHORITY"] = authority_.file("ca.pem");
-    auto options = fixture_.options();
-    if (with_desktop) options.make_desktop = testing::simulated_desktops();
-    fixture_.start(std::move(options));
+    fixture_.start(fixture_.options());
   }
 
   platform::sim::SimulatedDesktop& desktop() {
@@ -243,7 +241,7 @@ TEST_F(UpdateCommands, AVerifiedPackageStartsItsInstallerAndEndsTheProgram) {
                            feed_for(server.url("/package.exe"), "signed.minisig").dump());
   UpdateServer feeds(authority_, {{kStablePath, {{"body_file", (files_.path() / "stable.json").string()}}}});
   ASSERT_TRUE(feeds.ok());
-  start(feeds, true);
+  start(feeds);
 
   // A start the shell refuses is an error, and the program runs on.
   desktop().inject_fault({"shell_execute", std::nullopt, platform::WinError{5, "Access is denied."}, 1});

@@ -5,9 +5,9 @@
 
 #include "lib/updates/update_feed.hpp"
 #include "lib/updates/update_server.hpp"
+#include "platform/owner_only_folder.hpp"
 #include "platform/posix/curl_https_client.hpp"
 #include "platform/posix/posix_random_names.hpp"
-#include "platform/posix/private_folder.hpp"
 
 namespace zorvane::lib {
 namespace {
@@ -47,7 +47,7 @@ class UpdaterTest : public ::testing::Test {
     config.authority_file = authority().file("ca.pem");
     config.temp_folder = temp_.path().string();
     config.names = std::make_shared<platform::posix::PosixRandomNames>();
-    config.make_private_folder = platform::posix::ensure_private_folder;
+    config.make_private_folder = platform::ensure_owner_only_folder;
     return config;
   }
   Updater updater(const std::string& endpoint, UpdaterConfig with) const {

@@ -194,9 +194,10 @@ TEST_F(DesktopAdapters, EachMonitorTakesAWindowAndTheTessalOpensUnderTheCursor) 
     // Placed as it would be were that monitor the only one.
     lib::PlacementInput alone = input;
     alone.monitors = {input.monitors[static_cast<std::size_t>(expected - monitors.begin())]};
-    const auto placement = lib::compute_tessal_placement(input, "orbit");
+    const auto placement = lib::compute_tessal_placement(input, lib::TessalMode::orbit);
     ASSERT_TRUE(placement.has_value()) << m.id;
-    EXPECT_EQ(placement, lib::compute_tessal_placement(alone, "orbit")) << m.id << " under " << expected->id;
+    EXPECT_EQ(placement, lib::compute_tessal_placement(alone, lib::TessalMode::orbit))
+        << m.id << " under " << expected->id;
   }
 }
 

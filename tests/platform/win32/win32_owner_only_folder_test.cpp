@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/win32/owner_only_folder.hpp"
+#include "platform/owner_only_folder.hpp"
+#include "platform/win32/user_security.hpp"
 // windows.h first: the security headers build on its types.
 #include <aclapi.h>
 #include <sddl.h>

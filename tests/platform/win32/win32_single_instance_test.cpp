@@ -8,9 +8,9 @@
 
 #include "platform/single_instance.hpp"
 #include "platform/single_instance_frames.hpp"
-#include "platform/win32/owner_only_folder.hpp"
 #include "platform/win32/test_processes.hpp"
 #include "platform/win32/test_programs.hpp"
+#include "platform/win32/user_security.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_child_processes.hpp"
 #include "platform/win32/win32_handles.hpp"

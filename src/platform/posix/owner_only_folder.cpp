@@ -1,4 +1,4 @@
-#include "platform/posix/private_folder.hpp"
+#include "platform/owner_only_folder.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 
 #include "platform/io_error.hpp"
 
-namespace zorvane::platform::posix {
+namespace zorvane::platform {
 
-Status ensure_private_folder(const std::filesystem::path& folder, std::string_view what) {
+Status ensure_owner_only_folder(const std::filesystem::path& folder, std::string_view what) {
   const std::string named = std::string(what) + " " + folder.string();
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return make_error(named + " could not be created: " + describe_os_error(errno));
@@ -49,4 +49,4 @@ void narrow_file_to_owner(const std::filesystem::path& file) {
   ::close(fd);
 }
 
-}  // namespace zorvane::platform::posix
+}  // namespace zorvane::platform
