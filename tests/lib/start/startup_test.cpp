@@ -388,7 +388,7 @@ TEST(StartupSteps, AFallbackFolderThatCannotBeCheckedIsNeverReadOrWritten) {
   std::filesystem::create_directories(folder);
   const std::string planted = R"({"version": 4, "theme": "reactor"})";
   std::ofstream(folder / "settings.json") << planted;
-  FileServices files = app::real_file_services();
+  FileServices files = testing::real_file_services();
   files.ensure_private_folder = nullptr;
   ::testing::internal::CaptureStderr();
   OpenedSettings opened = open_settings_store(files, KnownFolders{std::nullopt, std::nullopt, temp.path()});
