@@ -8,7 +8,8 @@
 // not yet the new mode (the old mode's picture placed in the new size, or
 // nothing yet) stands far from the settled one; the new mode's animations
 // stand close to it. Of those, one that also differs from the first picture
-// shows something that was not there before: a stale frame.
+// shows something drawn: a stale picture, or the new mode before it settles
+// (the wheel turns on after the orbit's first frame).
 //   zorvane-frame-watch <x> <y> <width> <height>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
