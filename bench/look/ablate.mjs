@@ -1,7 +1,8 @@
 // What holds the look's frame rate and processor time: the same-look peer
 // (bench/peers/webkit --look) with the orbit open and with the collapsed
 // trigger, as it is, with every motion stopped, with each endless animation
-// stopped alone, and without WebKit's compositing; per case the frames a
+// stopped alone, without WebKit's compositing, and the trigger's ring in other
+// forms (a rounded overflow clip, ticking in steps); per case the frames a
 // second the page is given and the processor time of all its processes, in
 // cores. Take it on quiet cores.
 //
@@ -50,6 +51,26 @@ const cases = [
   ["trigger", "as it is", []],
   ["trigger", "no ring (radial-orbit)", ["--style", off(".trigger-drag-ring")]],
   ["trigger", "no compositing (WEBKIT_DISABLE_COMPOSITING_MODE=1)", [], { WEBKIT_DISABLE_COMPOSITING_MODE: "1" }],
+  [
+    "trigger",
+    "the ring clipped by a rounded overflow, not a clip path",
+    ["--style", ".zorvane-trigger { clip-path: none !important; overflow: hidden; border-radius: 50% }"],
+  ],
+  [
+    "trigger",
+    "only a bare dot turns (the cost of a frame as such)",
+    [
+      "--style",
+      ".zorvane-trigger > :not(.trigger-drag-ring), .trigger-drag-ring i, .trigger-drag-ring b { display: none !important } " +
+        ".trigger-drag-ring, .trigger-drag-ring::before { border: 0 !important; box-shadow: none !important }",
+    ],
+  ],
+  ...[360, 180, 90].map((steps) => [
+    "trigger",
+    `the ring turns in ${steps} steps (steps(${steps}))`,
+    ["--style", `.trigger-drag-ring { animation-timing-function: steps(${steps}) !important }`],
+  ]),
+  ["trigger", "the ring turns by `rotate`, not `transform`", ["--style", ".trigger-drag-ring { animation-name: radial-turn !important }"]],
 ];
 
 const pages = mkdtempSync(path.join(tmpdir(), "zorvane-look-"));

@@ -1,12 +1,15 @@
 // Watches one rectangle of the X screen after a mode switch, to see when the
 // new mode's first complete frame appears: on a line "go <ms>" on stdin it
 // takes the rectangle's picture as often as the X server gives it, for that
-// long, then prints one line per picture, "frame <ms since go> <difference>",
-// the difference being the mean of each channel's distance (0-255) from the
-// last picture, over a 16 × 16 grid of the rectangle's mean colours, and
-// "done". A stale frame (the old mode's picture placed in the new size, or
+// long, then prints one line per picture, "frame <ms since go> <from the
+// last> <from the first>", over a 16 × 16 grid of the rectangle's mean
+// colours: the mean of each channel's distance (0-255) from the last picture,
+// and the largest one from the first (taken before the switch); then "done". A frame that is
+// not yet the new mode (the old mode's picture placed in the new size, or
 // nothing yet) stands far from the settled one; the new mode's animations
-// stand close to it.
+// stand close to it. Of those, one that also differs from the first picture
+// shows something drawn: a stale picture, or the new mode before it settles
+// (the wheel turns on after the orbit's first frame).
 //   zorvane-frame-watch <x> <y> <width> <height>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,6 +50,26 @@ static void take(Display* display, Window root, int x, int y, int width, int hei
   XDestroyImage(image);
 }
 
+static double distance(const Frame* a, const Frame* b) {
+  double sum = 0;
+  for (int c = 0; c < kGrid * kGrid * 3; ++c) {
+    const double d = a->cells[c] - b->cells[c];
+    sum += d < 0 ? -d : d;
+  }
+  return sum / (kGrid * kGrid * 3);
+}
+
+// The largest distance of one cell's channel: a small picture (the trigger in the orbit's place)
+// barely moves the mean.
+static double largest_distance(const Frame* a, const Frame* b) {
+  double most = 0;
+  for (int c = 0; c < kGrid * kGrid * 3; ++c) {
+    const double d = a->cells[c] > b->cells[c] ? a->cells[c] - b->cells[c] : b->cells[c] - a->cells[c];
+    if (d > most) most = d;
+  }
+  return most;
+}
+
 int main(int argc, char** argv) {
   if (argc != 5) {
     fprintf(stderr, "usage: %s <x> <y> <width> <height>\n", argv[0]);
@@ -78,15 +101,9 @@ int main(int argc, char** argv) {
       take(display, root, x, y, width, height, &frames[count]);
       ++count;
     }
-    const Frame* last = &frames[count - 1];
-    for (int i = 0; i < count; ++i) {
-      double sum = 0;
-      for (int c = 0; c < kGrid * kGrid * 3; ++c) {
-        const double d = frames[i].cells[c] - last->cells[c];
-        sum += d < 0 ? -d : d;
-      }
-      printf("frame %.2f %.2f\n", frames[i].ms, sum / (kGrid * kGrid * 3));
-    }
+    for (int i = 0; i < count; ++i)
+      printf("frame %.2f %.2f %.2f\n", frames[i].ms, distance(&frames[i], &frames[count - 1]),
+             largest_distance(&frames[i], &frames[0]));
     printf("done\n");
     fflush(stdout);
   }

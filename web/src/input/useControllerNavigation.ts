@@ -16,7 +16,9 @@ export interface ControllerHookOptions extends PollOptions {
   enabled: boolean;
   /**
    * The window is parked off screen, where the page still reads as visible: only the summon
-   * chord matters there, and the hidden page's slower rate still sees every press of it.
+   * chord matters there, and the hidden page's slower rate still sees every press of it. With no
+   * pad in view the parked poll waits for one to connect instead of reading nothing 8 times a
+   * second.
    */
   background?: boolean;
 }
@@ -39,7 +41,10 @@ export function useControllerNavigation(options: ControllerHookOptions, handlers
   const { enabled, deadzone, repeatMs, chord, active, cancelWhenInactive, haptics, cancelOnly } = options;
   // Read when the next poll is scheduled, so parking and showing keep the poll's state.
   const background = useRef(false);
-  background.current = options.background === true;
+  const inBackground = options.background === true;
+  background.current = inBackground;
+  // Starts a parked poll that waits for a pad again; null while it polls.
+  const resume = useRef<(() => void) | null>(null);
 
   useEffect(() => {
     if (!enabled || typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
@@ -47,10 +52,18 @@ export function useControllerNavigation(options: ControllerHookOptions, handlers
     let state = startPollState(active, latched.current);
     let timer: number | null = null;
     let stopped = false;
+    const wake = () => {
+      if (stopped || resume.current === null) return;
+      resume.current = null;
+      window.removeEventListener('gamepadconnected', wake);
+      document.removeEventListener('visibilitychange', wake);
+      tick();
+    };
     const tick = () => {
       timer = null;
+      let pad: PadLike | null = null;
       try {
-        const pad = firstPad(readPads());
+        pad = firstPad(readPads());
         const result = pollPad(state, pad, performance.now(), pollOptions);
         state = result.state;
         latched.current = state.summonLatched;
@@ -67,14 +80,28 @@ export function useControllerNavigation(options: ControllerHookOptions, handlers
         // A handler may have restarted the hook, which ends this chain; a failing one does not.
         if (!stopped) {
           const slow = document.hidden || background.current;
-          timer = window.setTimeout(tick, slow ? hiddenPollIntervalMs : pollIntervalMs);
+          if (slow && pad === null) {
+            resume.current = wake;
+            window.addEventListener('gamepadconnected', wake);
+            document.addEventListener('visibilitychange', wake);
+          } else {
+            timer = window.setTimeout(tick, slow ? hiddenPollIntervalMs : pollIntervalMs);
+          }
         }
       }
     };
     timer = window.setTimeout(tick, pollIntervalMs);
     return () => {
       stopped = true;
+      resume.current = null;
       if (timer !== null) window.clearTimeout(timer);
+      window.removeEventListener('gamepadconnected', wake);
+      document.removeEventListener('visibilitychange', wake);
     };
   }, [enabled, deadzone, repeatMs, chord, active, cancelWhenInactive, haptics, cancelOnly]);
+
+  // A shown window polls at the full rate again, pad or none.
+  useEffect(() => {
+    if (!inBackground) resume.current?.();
+  }, [inBackground]);
 }

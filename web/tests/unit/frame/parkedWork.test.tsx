@@ -12,9 +12,10 @@ describe('the parked window', () => {
   it.each([
     ['the Tessal hidden', false],
     ['the trigger hidden', true],
-  ])('runs no painting timer and no frame callback with %s, only the slow pad poll', async (_, triggerHidden) => {
+  ])('runs no timer and no frame callback with %s until a pad connects, then only the slow pad poll', async (_, triggerHidden) => {
     vi.useFakeTimers();
-    Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [null, null, null, null] });
+    let pads: unknown[] = [null, null, null, null];
+    Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => pads });
     try {
       const shell = new FakeShell({
         get_settings: { ...structuredClone(defaultSettings), tutorialSeen: true, reducedMotion: false, triggerHidden },
@@ -32,8 +33,14 @@ describe('the parked window', () => {
       const timers = vi.spyOn(window, 'setTimeout');
       await settle(1200);
       expect(frames).not.toHaveBeenCalled();
+      expect(timers).not.toHaveBeenCalled();
+      expect(vi.getTimerCount()).toBe(0);
+      // A pad comes into view: the poll, at the hidden page's 120 ms, is the one timer.
+      pads = [{ index: 0, id: 'pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons: [], timestamp: 1 }];
+      window.dispatchEvent(new Event('gamepadconnected'));
+      await settle(1200);
+      expect(frames).not.toHaveBeenCalled();
       expect(vi.getTimerCount()).toBe(1);
-      // The one timer left is the pad poll, at the hidden page's 120 ms.
       expect(timers.mock.calls.every(([, delay]) => delay === 120)).toBe(true);
       expect(timers.mock.calls.length).toBeGreaterThanOrEqual(9);
     } finally {

@@ -29,7 +29,12 @@ function stubPad() {
   return {
     reads,
     effects,
-    connect: () => (connected = true),
+    // As a browser does, the page hears of a pad that comes into view.
+    connect: () => {
+      if (connected) return;
+      connected = true;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    },
     unplug: () => (connected = false),
     set,
   };
@@ -63,8 +68,17 @@ afterEach(() => {
 });
 
 describe('the poll chain', () => {
-  it('polls every 16 ms, every 120 ms while the page is hidden', async () => {
+  it('polls every 16 ms, every 120 ms while the page is hidden, and not at all hidden with no pad', async () => {
     const { pad } = await mount({ windowMode: 'orbit' });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    await settle(200);
+    pad.reads.mockClear();
+    await settle(600);
+    expect(pad.reads).not.toHaveBeenCalled();
+    Reflect.deleteProperty(document, 'hidden');
+    document.dispatchEvent(new Event('visibilitychange'));
+    pad.connect();
+    await settle(16);
     pad.reads.mockClear();
     await settle(160);
     expect(pad.reads.mock.calls.length).toBeGreaterThanOrEqual(9);
