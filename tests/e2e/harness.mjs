@@ -165,6 +165,26 @@ export class WebDriverSession {
 }
 
 // The settings file of a run whose XDG_CONFIG_HOME is `configHome`.
+// Runs a program to its end: its exit code (or, past the limit, "still running after N s" and
+// the program killed) and everything it wrote.
+export async function runToExit(program, args, env, limitMs = 10000) {
+  const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
+  const code = await new Promise((resolve) => {
+    const limit = setTimeout(() => {
+      child.kill("SIGKILL");
+      resolve(`still running after ${limitMs / 1000} s`);
+    }, limitMs);
+    child.on("exit", (exitCode) => {
+      clearTimeout(limit);
+      resolve(exitCode);
+    });
+  });
+  return { code, output };
+}
+
 export function settingsFile(configHome) {
   return path.join(configHome, "Halvorn", "Zorvane", "config", "settings.json");
 }

@@ -8,13 +8,12 @@
 //   ZORVANE_E2E_X_POINTER  the XTest helper (tests/e2e/x_pointer.cpp)
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { settingsFile, sleep, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
+import { runToExit, settingsFile, sleep, startDisplay, startLoadedProgram, waitFor, x11 } from "../e2e/harness.mjs";
 import { feedPath, makeAuthority, makeKey, startServer } from "../e2e/update_servers.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
@@ -208,20 +207,7 @@ test("400 checks against a stalled feed under 256 descriptors leave saves and a 
     assert.equal(saved.ok, true, JSON.stringify(saved));
     assert.equal(JSON.parse(readFileSync(settingsFile(run.env.XDG_CONFIG_HOME), "utf8")).dockPersistent, changed.dockPersistent);
 
-    const second = spawn(program, ["--hidden"], { env: run.env, stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    second.stdout.on("data", (chunk) => (output += chunk));
-    second.stderr.on("data", (chunk) => (output += chunk));
-    const code = await new Promise((resolve) => {
-      const limit = setTimeout(() => {
-        second.kill("SIGKILL");
-        resolve("still running after 10 s");
-      }, 10000);
-      second.on("exit", (exitCode) => {
-        clearTimeout(limit);
-        resolve(exitCode);
-      });
-    });
+    const { code, output } = await runToExit(program, ["--hidden"], run.env, 10000);
     assert.equal(code, 0, output);
 
     // A listener retrying a refused accept would use a whole core meanwhile.

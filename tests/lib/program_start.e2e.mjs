@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { settingsFile, simControl, startDisplay, startLoadedProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
+import { runToExit, settingsFile, simControl, startDisplay, startLoadedProgram, waitFor, windowGeometry } from "../e2e/harness.mjs";
 
 const program = process.env.ZORVANE_E2E_PROGRAM;
 // A private runtime folder keeps this run's single-instance guard apart from
@@ -93,11 +93,7 @@ test("a second start without a display hands over, ends with 0, leaves its setti
     XDG_DATA_HOME: path.join(profile, "data"),
   };
   delete env.DISPLAY;
-  const second = spawn(program, ["--hidden"], { env, stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  second.stdout.on("data", (chunk) => (output += chunk));
-  second.stderr.on("data", (chunk) => (output += chunk));
-  const code = await new Promise((resolve) => second.on("exit", (exitCode) => resolve(exitCode)));
+  const { code, output } = await runToExit(program, ["--hidden"], env);
   const entries = readdirSync(settingsFolder);
   const bytes = readFileSync(damaged, "utf8");
   const modifiedAfter = statSync(damaged).mtimeMs;
@@ -169,23 +165,12 @@ test("idle and trickling clients on both sockets hold up neither a second start 
     const focused = await simControl(run, { verb: "foreground" }, { timeoutMs: 2000 });
     assert.equal(focused.ok, true, JSON.stringify(focused));
     const profile = mkdtempSync(path.join(tmpdir(), "zorvane-second-"));
-    const second = spawn(program, [], {
-      env: { ...display.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, "config"), XDG_DATA_HOME: path.join(profile, "data") },
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    let output = "";
-    second.stdout.on("data", (chunk) => (output += chunk));
-    second.stderr.on("data", (chunk) => (output += chunk));
-    const code = await new Promise((resolve) => {
-      const limit = setTimeout(() => {
-        second.kill("SIGKILL");
-        resolve("still running after 2 s");
-      }, 2000);
-      second.on("exit", (exitCode) => {
-        clearTimeout(limit);
-        resolve(exitCode);
-      });
-    });
+    const { code, output } = await runToExit(
+      program,
+      [],
+      { ...display.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, "config"), XDG_DATA_HOME: path.join(profile, "data") },
+      2000,
+    );
     rmSync(profile, { recursive: true, force: true });
     assert.equal(code, 0, output);
     await waitFor("the Tessal to be shown", onScreen, 10000);
