@@ -85,6 +85,21 @@ function(zorvane_test name)
   add_dependencies(unit_tests ${name})
 endfunction()
 
+# zorvane_tsan_test(<name> SOURCES ... [DEPS ...]) -> GoogleTest executable whose cases are labelled
+# tsan and built by "tsan_tests": the ThreadSanitizer build runs them, the other builds run them as
+# plain tests, and the sanitizer build, whose stage runs none of them, leaves them out.
+function(zorvane_tsan_test name)
+  if(ZORVANE_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main zorvane_flags)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS tsan)
+  add_dependencies(tsan_tests ${name})
+endfunction()
+
 # zorvane_fuzzer(<name> SOURCES ... [DEPS ...]) -> executable fuzz_<name>: a libFuzzer one in a
 # fuzzing build, and in a sanitizer build one that replays the inputs it is given
 # (fuzz/replay_main.cpp), so the sanitizer build checks what fuzzing kept.

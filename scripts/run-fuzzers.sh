@@ -58,8 +58,11 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
 # (on one with every CPU taken, the load path's two workers ran 13,700 and
 # 21,300 a second; in a whole test command on two CPUs beside another, the
 # reader took 178 s for its 5 million and the load path reached 4.9 million in
-# 240 s).
-declare -A own_seconds=([settings_load]=420 [settings_roundtrip]=300)
+# 240 s). On a slower machine (a 2.00 GHz Xeon VM, two workers alone on two
+# CPUs) the reader ran 4.68 million in 300 s and the load path 3.54 million in
+# 420 s, so the ceilings leave room for about twice that time: the 5 million
+# are the floor.
+declare -A own_seconds=([settings_load]=900 [settings_roundtrip]=900)
 declare -A own_runs=([settings_load]=5000000 [settings_roundtrip]=5000000)
 
 # The executions each worker runs: the target's share of its own count, scaled

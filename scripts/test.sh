@@ -52,6 +52,15 @@ stage "dependencies"
 stage "native: formatting"
 "$root/scripts/check-format.sh" || stage_failed "formatting of the native sources"
 
+# The builds below keep line tables only (-g1): the sanitizers' reports and a
+# debugger's backtrace still name file and line, without the records of types
+# and variables that take about a third of the compile time.
+debug_lines=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+release_lines=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# They link with lld, which writes the sanitizer builds' test executables (a few
+# hundred megabytes each) in less than half the time of the default linker.
+lld_link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+
 # What the Windows stage builds on is made while the stages before it run: on a
 # machine's first run the libraries take a quarter of an hour on two CPUs, and
 # Microsoft's packages a download. At the lowest priority they take only the CPU
@@ -61,6 +70,7 @@ prep_pids=()
 prepare() {  # <name> <command...>: its last line of output in $prep/<name>.out, its log and status beside it
   local name=$1
   shift
+  : >"$prep/$name.out"
   (
     nice -n 19 "$@" >"$prep/$name.out" 2>"$prep/$name.log"
     echo $? >"$prep/$name.status"
@@ -83,20 +93,88 @@ prepared() {
   [[ $(cat "$prep/$1.status" 2>/dev/null) == 0 ]] && tail -n 1 "$prep/$1.out"
 }
 
+# The Windows, sanitizer and fuzzing builds are made one after another in the
+# background, at the lowest priority too, from the moment the front end and the
+# Windows libraries are there: they take the CPU time the tests before them
+# leave idle (the end-to-end tests' waits, Wine's), and each stage below waits
+# only for its own build, whose output it then prints.
+#
+# Windows: -O2 as in the release build (GCC 12 warns falsely about std::string
+# at -O3), without debug information: it would make up most of what each static
+# test executable links, and the stage's failures are read from the tests'
+# output. Microsoft's packages come from the libraries' cache: the WebView2 SDK
+# (unless ZORVANE_WEBVIEW2_SDK names one) and the Windows SDK's Runtime headers,
+# which the lock-screen adapter's declarations are held to. Without dotnet the
+# build leaves out the web view host and that check.
+#
+# The sanitizer build makes the unit tests it runs (not the programs that only
+# the end-to-end tests start) and the fuzz targets' replayers, which run the
+# fuzzing stage's inputs. The fuzzing build has no sanitizers, which would cut
+# the executions by more than half.
+tsan_tests=0
+grep -rqs 'zorvane_tsan_test' tests && tsan_tests=1
+until_there() {  # <file in $prep>
+  until [[ -e $prep/$1 ]]; do sleep 1; done
+}
+build_later() {  # <name> <build dir> <configure options...> [--targets <targets...>]
+  local name=$1 dir=$2 options=() targets=()
+  shift 2
+  while (($#)) && [[ $1 != --targets ]]; do
+    options+=("$1")
+    shift
+  done
+  (($#)) && shift && targets=(--target "$@")
+  {
+    nice -n 19 cmake -S . -B "$dir" -G Ninja "${options[@]}" >/dev/null &&
+      nice -n 19 cmake --build "$dir" -j"$jobs" "${targets[@]}"
+  } >"$prep/build-$name.log" 2>&1
+  echo $? >"$prep/build-$name.status"
+}
+later_builds=
+if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
+  (
+    until_there front-end-built
+    for name in libs windows-sdk webview2; do
+      [[ -f $prep/$name.out ]] && until_there "$name.status"
+    done
+    webview2_sdk=${ZORVANE_WEBVIEW2_SDK:-} windows_sdk=
+    [[ -z $webview2_sdk && $(cat "$prep/webview2.status" 2>/dev/null) == 0 ]] && webview2_sdk=$(tail -n 1 "$prep/webview2.out")
+    [[ $(cat "$prep/windows-sdk.status" 2>/dev/null) == 0 ]] && windows_sdk=$(tail -n 1 "$prep/windows-sdk.out")
+    if [[ $(cat "$prep/libs.status") == 0 ]]; then
+      build_later windows build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DZORVANE_WINDOWS_LIBS="$(tail -n 1 "$prep/libs.out")" -DZORVANE_WEBVIEW2_SDK="$webview2_sdk" \
+        -DZORVANE_WINDOWS_SDK_CPP="$windows_sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZORVANE_WERROR=ON
+    else
+      echo "the Windows libraries were not built" >"$prep/build-windows.log"
+      echo 1 >"$prep/build-windows.status"
+    fi
+    build_later asan build/asan -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" "${lld_link[@]}" -DZORVANE_SANITIZE=ON \
+      -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON -DZORVANE_WERROR=ON --targets unit_tests fuzzers
+    ((tsan_tests)) && build_later tsan build/tsan -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" "${lld_link[@]}" \
+      -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON -DZORVANE_GUI=OFF --targets tsan_tests
+    CC=clang CXX=clang++ build_later fuzz build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" \
+      "${lld_link[@]}" -DZORVANE_FUZZ=ON -DZORVANE_FUZZ_SANITIZERS= -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF \
+      -DZORVANE_GUI=OFF --targets fuzzers
+  ) &
+  later_builds=$!
+fi
+# built <name>: waits for that background build, prints its output, and answers whether it succeeded.
+built() {
+  local since=$SECONDS
+  until [[ -f $prep/build-$1.status ]] || ! kill -0 "$later_builds" 2>/dev/null; do sleep 1; done
+  cat "$prep/build-$1.log" 2>/dev/null
+  echo "$1: waited $((SECONDS - since)) s for its build"
+  [[ $(cat "$prep/build-$1.status" 2>/dev/null) == 0 ]]
+}
+
+[[ -f web/package.json ]] || { [[ -d $prep ]] && touch "$prep/front-end-built"; }
 if [[ -f web/package.json ]]; then
   stage "front end: build and tests"
   (cd web && npm run --silent build) || stage_failed "front-end build"
+  [[ -d $prep ]] && touch "$prep/front-end-built"
   (cd web && ZORVANE_JUNIT_DIR="$junit" npm run --silent test:ci) || echo "front-end tests reported failures"
 fi
-
-# The builds below keep line tables only (-g1): the sanitizers' reports and a
-# debugger's backtrace still name file and line, without the records of types
-# and variables that take about a third of the compile time.
-debug_lines=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
-release_lines=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-# They link with lld, which writes the sanitizer builds' test executables (a few
-# hundred megabytes each) in less than half the time of the default linker.
-lld_link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 
 run_ctest() {  # <build dir> <junit name> [ctest args...]
   local dir=$1 name=$2
@@ -121,31 +199,17 @@ fi
 if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   # The libraries are built once per machine (scripts/windows-libs.sh keeps them
   # outside the clone); the suites run in a fresh Wine session of the stage's own.
-  # -O2 as in the release build (GCC 12 warns falsely about std::string at -O3),
-  # without debug information: it would make up most of what each static test
-  # executable links, and the stage's failures are read from the tests' output.
   stage "windows: cross build (warnings as errors) and the portable suites under Wine"
   stage_start=$SECONDS
-  # Microsoft's packages from NuGet, restored into the libraries' cache: the
-  # WebView2 SDK (unless ZORVANE_WEBVIEW2_SDK names one) and the Windows SDK's
-  # Runtime headers, which the lock-screen adapter's declarations are held to.
-  # Without dotnet the build leaves out the web view host and that check.
   ((${#prep_pids[@]})) && wait "${prep_pids[@]}"
-  echo "windows: waited $((SECONDS - stage_start)) s for the libraries and packages made since the start"
-  webview2_sdk=${ZORVANE_WEBVIEW2_SDK:-} windows_sdk=
+  prepared libs >/dev/null || stage_failed "building the Windows libraries"
   if command -v dotnet >/dev/null; then
-    if [[ -z $webview2_sdk ]]; then
-      webview2_sdk=$(prepared webview2) || { webview2_sdk= && stage_failed "restoring the WebView2 SDK"; }
-    fi
-    windows_sdk=$(prepared windows-sdk) || { windows_sdk= && stage_failed "restoring the Windows SDK's headers"; }
+    [[ -z ${ZORVANE_WEBVIEW2_SDK:-} ]] && { prepared webview2 >/dev/null || stage_failed "restoring the WebView2 SDK"; }
+    prepared windows-sdk >/dev/null || stage_failed "restoring the Windows SDK's headers"
   else
-    [[ -z $webview2_sdk ]] && nuget_note="the WebView2 host was not built: dotnet is missing and ZORVANE_WEBVIEW2_SDK is unset"
+    [[ -z ${ZORVANE_WEBVIEW2_SDK:-} ]] && nuget_note="the WebView2 host was not built: dotnet is missing and ZORVANE_WEBVIEW2_SDK is unset"
   fi
-  if windows_libs=$(prepared libs) &&
-    cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DZORVANE_WINDOWS_LIBS="$windows_libs" -DZORVANE_WEBVIEW2_SDK="$webview2_sdk" -DZORVANE_WINDOWS_SDK_CPP="$windows_sdk" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZORVANE_WERROR=ON >/dev/null &&
-    cmake --build build/windows -j"$jobs"; then
+  if built windows; then
     echo "windows: built after $((SECONDS - stage_start)) s"
     if "$root/scripts/wine-session.sh" start build/windows/wine; then
       run_ctest build/windows windows
@@ -158,13 +222,9 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
     stage_failed "Windows build"
   fi
 
-  # The sanitizer build makes the unit tests it runs (not the programs that only
-  # the end-to-end tests start) and the fuzz targets' replayers, which run the
-  # fuzzing stage's inputs below.
   stage "native: AddressSanitizer + UndefinedBehaviorSanitizer"
   asan_built=0
-  if cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" "${lld_link[@]}" -DZORVANE_SANITIZE=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
-    -DZORVANE_WERROR=ON >/dev/null && cmake --build build/asan -j"$jobs" --target unit_tests fuzzers; then
+  if built asan; then
     asan_built=1
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_ctest build/asan sanitizers -LE 'e2e|tsan'
@@ -172,25 +232,19 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
     stage_failed "sanitizer build"
   fi
 
-  if grep -rqs 'zorvane_tsan_test' tests; then
+  if ((tsan_tests)); then
     stage "native: ThreadSanitizer"
-    if cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" "${lld_link[@]}" -DZORVANE_TSAN=ON -DZORVANE_BENCH=OFF -DZORVANE_UPDATER_TEST_HOOKS=ON \
-      -DZORVANE_GUI=OFF >/dev/null && cmake --build build/tsan -j"$jobs" --target tsan_tests; then
+    if built tsan; then
       TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan tsan -L tsan
     else
       stage_failed "ThreadSanitizer build"
     fi
   fi
 
-  # Fuzzing runs without sanitizers, which would cut the executions by more
-  # than half; every input it keeps is then run once by the sanitizer build's
-  # replayers.
   fuzz_workers=$((jobs < 4 ? jobs : 4))
   stage "fuzzing: coverage only, $fuzz_workers workers per target"
   rm -rf build/fuzz-corpus
-  if CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_lines[@]}" "${lld_link[@]}" \
-    -DZORVANE_FUZZ=ON -DZORVANE_FUZZ_SANITIZERS= -DZORVANE_TESTS=OFF -DZORVANE_BENCH=OFF -DZORVANE_GUI=OFF >/dev/null &&
-    cmake --build build/fuzz -j"$jobs" --target fuzzers; then
+  if built fuzz; then
     "$root/scripts/run-fuzzers.sh" fuzz build/fuzz build/fuzz-corpus "$fuzz_workers" "$junit/fuzz.xml"
     [[ -f $junit/fuzz.xml ]] || stage_failed "fuzzing wrote no results"
   else
@@ -205,6 +259,7 @@ if [[ ${ZORVANE_QUICK:-0} != 1 ]]; then
   else
     stage_failed "replaying the fuzz corpus (no sanitizer build)"
   fi
+  wait "$later_builds" 2>/dev/null
 fi
 
 stage "summary"

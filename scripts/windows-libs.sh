@@ -30,8 +30,12 @@ for tool in $host-gcc-posix $host-g++-posix $host-windres dpkg-source cmake ninj
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
-# The source packages, in build order (a library may use those before it).
-packages=(brotli libpng1.6 libjpeg-turbo libzip libsodium icu fmtlib spdlog nlohmann-json3 googletest libstb)
+# The source packages, in two lanes that build side by side, each in its order
+# (a library may use those before it in its lane). Each lane's configure steps
+# run on one CPU; the other lane's compiles fill the rest.
+lanes=("icu fmtlib spdlog nlohmann-json3 googletest libstb"
+  "libsodium brotli libpng1.6 libjpeg-turbo libzip")
+read -ra packages <<<"${lanes[*]}"
 
 # --- the sources --------------------------------------------------------------
 apt_dir=$cache/apt
@@ -130,12 +134,15 @@ unpack() {
   echo "$work/$1"
 }
 
+# -O2 as the program itself is built: -O3 takes longer to compile for nothing
+# the program measures.
 cmake_cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
   -DCMAKE_C_COMPILER=$host-gcc-posix -DCMAKE_CXX_COMPILER=$host-g++-posix -DCMAKE_RC_COMPILER=$host-windres
   "-DCMAKE_FIND_ROOT_PATH=$prefix;$mingw_root" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
   -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_FIND_LIBRARY_SUFFIXES=.a
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
   -DZLIB_LIBRARY=$mingw_root/lib/libz.a -DZLIB_INCLUDE_DIR=$mingw_root/include)
 # cmake_library <source folder> [options...]: configure, build and install.
 cmake_library() {
@@ -145,13 +152,13 @@ cmake_library() {
   cmake --build "$src/build" -j"$jobs"
   cmake --install "$src/build"
 }
-autotools_env=(CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib)
+# Without debug information, as the Windows build itself: it would be linked
+# into every test executable.
+autotools_env=(CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib CFLAGS=-O2 CXXFLAGS=-O2)
 
 # The libraries that need nothing but their CMake options.
 declare -A cmake_options=(
   [libpng1.6]="-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON"
-  # SIMD needs nasm and gains nothing the program measures.
-  [libjpeg-turbo]="-DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF"
   [libzip]="-DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF
     -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=ON -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF
     -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF"
@@ -166,40 +173,67 @@ declare -A cmake_options=(
 
 # build_<package> <source folder>: the libraries that need more.
 build_brotli() {
-  cmake_library "$1" -DBROTLI_DISABLE_TESTS=ON
-  # The shared forms are built whatever the options say: keep the static ones
-  # under the plain names the .pc files give.
-  rm -f "$prefix"/lib/libbrotli*.dll.a "$prefix"/bin/libbrotli*.dll
+  # Only the static libraries: the shared ones and the command-line tool would
+  # compile every source again, and installing needs them all, so the static
+  # ones go in by hand under the plain names the .pc files give.
+  cmake -S "$1" -B "$1/build" "${cmake_cross[@]}" -DBROTLI_DISABLE_TESTS=ON
+  cmake --build "$1/build" -j"$jobs" --target brotlicommon-static brotlidec-static brotlienc-static
+  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+  cp -r "$1/c/include/brotli" "$prefix/include/"
   for lib in common dec enc; do
-    mv "$prefix/lib/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
+    cp "$1/build/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
+    cp "$1/build/libbrotli$lib.pc" "$prefix/lib/pkgconfig/"
   done
+}
+build_libjpeg-turbo() {
+  # SIMD needs nasm and gains nothing the program measures.
+  cmake -S "$1" -B "$1/build" "${cmake_cross[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF
+  # The library alone: no option leaves out its programs and test tools, which
+  # installing needs, so what the program builds on goes in by hand.
+  cmake --build "$1/build" -j"$jobs" --target jpeg-static
+  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+  cp "$1/build/jconfig.h" "$1"/{jerror.h,jmorecfg.h,jpeglib.h} "$prefix/include/"
+  cp "$1/build/libjpeg.a" "$prefix/lib/"
+  cp "$1/build/pkgscripts/libjpeg.pc" "$prefix/lib/pkgconfig/"
 }
 build_libsodium() {
   cd "$1"
+  # Debian's source is the upstream tree, which holds no configure script.
   autoreconf -fi >/dev/null 2>&1
-  ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
+  # The minimal build keeps the high-level functions, every one the program
+  # calls among them (base64, SHA-256, BLAKE2b, Ed25519 verification), and
+  # leaves out scrypt, the low-level curve arithmetic and the rarer ciphers.
+  ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static --disable-ssp --enable-minimal \
     --disable-dependency-tracking "${autotools_env[@]}"
   make -j"$jobs"
   make install
 }
-# ICU: the cross build needs a configured build for this machine beside it,
-# whose cross-build settings it reads. Only the common library and the stub
-# data go in: the program asks ICU for character properties and root-locale
-# case mapping, both compiled into the common library, so it never opens a
-# data package and calls nothing of the i18n library. The host build so makes
-# only its settings, as it would have to make tools only to build data.
+# ICU: only the common library and the stub data go in: the program asks ICU
+# for character properties and root-locale case mapping, both compiled into the
+# common library, so it never opens a data package and calls nothing of the
+# i18n library. A cross build reads from a build for this machine only where
+# that build's tools are, to make data with; with no data to make it runs none,
+# so the two settings files stand in for configuring ICU for this machine too.
 build_icu() {
   local src=$1/source
   local icu_opts=(--disable-shared --enable-static --disable-tests --disable-samples --disable-extras
     --disable-icuio --disable-layoutex --disable-tools)
-  mkdir -p "$1/host" "$1/cross/lib" "$1/cross/bin"
-  (cd "$1/host" && "$src/configure" "${icu_opts[@]}" && make config/icucross.mk config/icucross.inc)
+  local version
+  version=$(sed -n 's/^#define U_ICU_VERSION "\(.*\)"/\1/p' "$src/common/unicode/uvernum.h")
+  mkdir -p "$1/host/config" "$1/cross/lib" "$1/cross/bin"
+  printf '%s\n' "CROSS_ICU_VERSION=$version" TOOLEXEEXT= 'TOOLBINDIR=$(cross_buildroot)/bin' \
+    'TOOLLIBDIR=$(cross_buildroot)/lib' >"$1/host/config/icucross.mk"
+  : >"$1/host/config/icucross.inc"
   cd "$1/cross"
   "$src/configure" --host=$host --prefix="$prefix" --with-cross-build="$1/host" "${icu_opts[@]}" "${autotools_env[@]}"
-  make -j"$jobs" -C stubdata
-  make -j"$jobs" -C common
-  make -C stubdata install
-  make -C common install
+  # A first build needs no dependency files: make would run the preprocessor
+  # over every source once more only to write them.
+  local no_deps=("GEN_DEPS.c=echo :" "GEN_DEPS.cc=echo :")
+  make -j"$jobs" -C stubdata "${no_deps[@]}"
+  make -j"$jobs" -C common "${no_deps[@]}"
+  make -C stubdata install "${no_deps[@]}"
+  make -C common install "${no_deps[@]}"
   # The static libraries under the names CMake's FindICU looks for on Windows.
   for lib in uc dt; do
     mv "$prefix/lib/libsicu$lib.a" "$prefix/lib/libicu$lib.a"
@@ -210,31 +244,58 @@ build_libstb() {
   cp "$1"/stb_*.h "$prefix/include/stb/"
 }
 
-total_start=$SECONDS
-for pkg in "${packages[@]}"; do
-  start=$SECONDS
-  log=$prefix/logs/$pkg.log
-  # Every step of a build must succeed: errexit holds in the subshell only
-  # outside a condition.
-  set +e
-  (
-    set -e
-    src=$(unpack "$pkg")
-    if [[ -v cmake_options[$pkg] ]]; then
-      # shellcheck disable=SC2086 # the options are words
-      cmake_library "$src" ${cmake_options[$pkg]}
-    else
-      "build_$pkg" "$src"
-    fi
-  ) >"$log" 2>&1
-  status=$?
-  set -e
-  if ((status != 0)); then
-    tail -n 40 "$log" >&2
-    die "building $pkg $(version_of "$pkg") failed (the whole log: $log)"
+# build <package>: one library, its output in its log.
+build() {
+  local pkg=$1 src
+  src=$(unpack "$pkg")
+  if [[ -v cmake_options[$pkg] ]]; then
+    # shellcheck disable=SC2086 # the options are words
+    cmake_library "$src" ${cmake_options[$pkg]}
+  else
+    "build_$pkg" "$src"
   fi
-  say "$pkg $(version_of "$pkg"): $((SECONDS - start)) s"
+}
+# lane <packages...>: builds each in turn and stops at the first that fails,
+# named in $work/failed.
+lane() {
+  local pkg start status
+  for pkg in "$@"; do
+    start=$SECONDS
+    # Every step of a build must succeed: errexit holds in the subshell only
+    # outside a condition.
+    set +e
+    (
+      set -e
+      build "$pkg"
+    ) >"$prefix/logs/$pkg.log" 2>&1
+    status=$?
+    set -e
+    if ((status != 0)); then
+      echo "$pkg" >>"$work/failed"
+      return 1
+    fi
+    say "$pkg $(version_of "$pkg"): $((SECONDS - start)) s"
+  done
+}
+
+total_start=$SECONDS
+pids=()
+for packages_of_lane in "${lanes[@]}"; do
+  # shellcheck disable=SC2086 # the packages are words
+  lane $packages_of_lane &
+  pids+=($!)
 done
+for pid in "${pids[@]}"; do
+  wait "$pid" || true
+done
+if [[ -f $work/failed ]]; then
+  while read -r pkg; do
+    log=$prefix/logs/$pkg.log
+    tail -n 40 "$log" >&2
+    say "building $pkg $(version_of "$pkg") failed (the whole log: $log)"
+  done <"$work/failed"
+  exit 1
+fi
 
 # Every library here is static, so every .pc names its private needs publicly:
 # CMake's pkg_check_modules reads only the public ones.

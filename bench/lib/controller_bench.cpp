@@ -55,9 +55,9 @@ void BM_PollPeriod(benchmark::State& state) {
   for (auto _ : state) {
     ends.clear();
     ends.reserve(kCycles + 1);
-    ControllerPollHooks hooks{[&] {
+    ControllerPollHooks hooks{[&](std::chrono::milliseconds pause) {
       ends.push_back(std::chrono::steady_clock::now());
-      return ends.size() <= kCycles && sleep();
+      return ends.size() <= kCycles && sleep(pause);
     }};
     controller_poll_loop(fixture.app().weak(), hooks);
   }

@@ -35,11 +35,13 @@ export function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-// One figure as a JSON line on stdout; the samples go to stderr.
+// One figure as a JSON line on stdout; the samples go to stderr. No peer
+// samples: a figure of Zorvane alone.
 export function figure(name, unit, zorvane, peer, limits) {
   const round = (value) => Math.round(value * 1000) / 1000;
   console.error(`${name}: zorvane ${zorvane.map((v) => v.toFixed(1)).join(" ")} | peer ${peer.map((v) => v.toFixed(1)).join(" ")}`);
-  console.log(JSON.stringify({ figure: name, unit, zorvane: round(median(zorvane)), peer: round(median(peer)), ...limits }));
+  const peerFigure = peer.length > 0 ? round(median(peer)) : undefined;
+  console.log(JSON.stringify({ figure: name, unit, zorvane: round(median(zorvane)), peer: peerFigure, ...limits }));
 }
 
 // The minimal WebKitGTK program (bench/peers/webkit), driven by its lines.

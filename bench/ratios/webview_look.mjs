@@ -9,10 +9,14 @@
 //     the peer's --still), which leaves the program's own part of the open;
 //   the time from the switch (the shortcut, the peer's "open" or "collapse")
 //     to the first complete frame of the new mode on the X screen, trigger →
-//     orbit and orbit → trigger (bench/peers/webkit/frame_watch.c);
+//     orbit and orbit → trigger (bench/peers/webkit/frame_watch.c); for
+//     Zorvane alone (the peer has neither mode) also orbit → tessal view and
+//     the first run's tutorial → orbit, with the frames shown between the
+//     first change and the complete one (neither the old picture nor the new);
 //   frames a second with the orbit open, counted by animation frames in the page;
 //   processor time of all processes, idle: the orbit open and untouched, the
-//     collapsed trigger, and parked after a --hidden start, never shown;
+//     collapsed trigger, and parked after a --hidden start, never shown, with
+//     no pad connected and with one;
 //   Pss of all processes after one open, idle at the trigger.
 // Zorvane runs under automation (for its figures) for the opens, the frames
 // and the switches; without it (as a user starts it) for processor time and Pss.
@@ -32,10 +36,17 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const { zorvane: program, peer: peerProgram, frameWatch } = buildPaths();
 const OPENS = 10;
 const SWITCHES = 5;
+// Switches of Zorvane alone, each watched for seconds.
+const LOOK_SWITCHES = 3;
 const SETTLE_MS = 1000;
 const CPU_MS = 5000;
 const FPS_MS = 3000;
 const WATCH_MS = 3000;
+// The tessal view's first frame at its size takes seconds on software GL.
+const LONG_WATCH_MS = 12000;
+// A picture differs from the one before the switch once a cell's channel is
+// this far from it.
+const CHANGED = 24;
 // A frame is the new mode's once its mean distance from the settled picture is
 // below this (0-255 a channel): the mode's own animations stay well under it.
 const COMPLETE = 8;
@@ -131,9 +142,11 @@ async function startLookPeer(args = ["--hidden"], env = cacheEnv) {
   };
 }
 
-// Ms from `doSwitch` to the first picture of `rect` from which on every
-// picture is the settled one's, on `display`.
-async function switchToFrame(display, rect, doSwitch) {
+// From `doSwitch` on `display`: the ms to the first picture of `rect` from
+// which on every picture is the settled one's (null when nothing changed in
+// view within the watch), and how many pictures before it showed something
+// that was neither the picture before the switch nor the new mode.
+async function switchFrames(display, rect, doSwitch, watchMs = WATCH_MS) {
   const watcher = spawn(frameWatch, [rect.x, rect.y, rect.width, rect.height].map(String), {
     stdio: ["pipe", "pipe", "inherit"],
     env: display.env,
@@ -141,9 +154,9 @@ async function switchToFrame(display, rect, doSwitch) {
   let text = "";
   watcher.stdout.on("data", (chunk) => (text += chunk));
   const done = new Promise((resolve) => watcher.on("exit", resolve));
-  watcher.stdin.write(`go ${WATCH_MS}\n`);
+  watcher.stdin.write(`go ${watchMs}\n`);
   await doSwitch();
-  await waitFor("the watcher's pictures", () => text.includes("done\n"), WATCH_MS + 20000, 20);
+  await waitFor("the watcher's pictures", () => text.includes("done\n"), watchMs + 20000, 20);
   watcher.stdin.end();
   await done;
   const frames = text.split("\n").filter((line) => line.startsWith("frame ")).map((line) => line.split(" ").slice(1).map(Number));
@@ -151,11 +164,14 @@ async function switchToFrame(display, rect, doSwitch) {
   while (first > 0 && frames[first - 1][1] < COMPLETE) first -= 1;
   // A first picture already the settled one: nothing changed in view within the watch.
   if (first === 0) {
-    console.error(`a switch showed no change within ${WATCH_MS} ms; not counted`);
-    return null;
+    console.error(`a switch showed no change within ${watchMs} ms; not counted`);
+    return { ms: null, between: 0 };
   }
-  return frames[first][0];
+  const between = frames.slice(0, first).filter(([, , fromFirst]) => fromFirst >= CHANGED).length;
+  return { ms: frames[first][0], between };
 }
+
+const switchToFrame = async (...args) => (await switchFrames(...args)).ms;
 
 const counted = (values) => values.filter((value) => value !== null);
 
@@ -224,10 +240,50 @@ try {
   figure("same look: orbit → trigger, switch → first complete frame", "ms", counted(switches.zCollapse), counted(switches.pCollapse), {
     goal: 1.3,
   });
+
+  // Orbit → tessal view, from the orbit's button; the first, unmeasured, gives the view's place.
+  const toTessal = () => z.run.session.execute(`document.querySelector('[aria-label="Open advanced window manager"]').click(); return null;`);
+  await z.open();
+  await toTessal();
+  await waitFor("the tessal view", async () => (await width(zDisplay, "Zorvane")) > 520, 15000, 20);
+  const zTessal = await rectOf(zDisplay, "Zorvane");
+  await sleep(LONG_WATCH_MS);
+  await z.collapse();
+  const tessalSwitches = [];
+  for (let i = 0; i < LOOK_SWITCHES; ++i) {
+    await z.open();
+    tessalSwitches.push(await switchFrames(zDisplay, zTessal, toTessal, LONG_WATCH_MS));
+    await z.collapse();
+  }
   await z.stop();
   z = undefined;
   await p.stop();
   p = undefined;
+
+  // The first run's tutorial → orbit, from its last step's button: a new first run each time.
+  const tutorialSwitches = [];
+  for (let i = 0; i < LOOK_SWITCHES; ++i) {
+    const run = await startProgram(program, zDisplay, [], { settings: { doubleTapPrevious: false }, env: cacheEnv });
+    try {
+      const step = () => run.session.execute("return document.querySelector('.step-counter')?.textContent ?? null");
+      const next = () => run.session.execute("document.querySelector('.tutorial-actions .button.primary').click(); return null;");
+      for (const shown of ["01 / 04", "02 / 04", "03 / 04"]) {
+        await waitFor(`the tutorial's step ${shown}`, async () => (await step()) === shown, 30000, 100);
+        await next();
+      }
+      await waitFor("the tutorial's last step", async () => (await step()) === "04 / 04", 30000, 100);
+      await sleep(SETTLE_MS);
+      tutorialSwitches.push(await switchFrames(zDisplay, zOrbit, next, LONG_WATCH_MS));
+    } finally {
+      await run.stop();
+    }
+  }
+  const report = (name, switches) => {
+    figure(`${name}, switch → first complete frame`, "ms", counted(switches.map((each) => each.ms)), [], {});
+    figure(`${name}, frames between the old picture and the new mode`, "frames", switches.map((each) => each.between), [], {});
+  };
+  report("orbit → tessal view", tessalSwitches);
+  report("tutorial → orbit", tutorialSwitches);
 
   z = await startZorvane({ reducedMotion: true });
   await z.open();
@@ -249,11 +305,16 @@ try {
   p = undefined;
 
   // Processor time and memory of both as a user starts them.
-  const idle = { zOrbit: [], pOrbit: [], zTrigger: [], pTrigger: [], zParked: [], pParked: [], zPss: [], pPss: [] };
+  const idle = { zOrbit: [], pOrbit: [], zTrigger: [], pTrigger: [], zParked: [], zParkedPad: [], pParked: [], zPss: [], pPss: [] };
   const zPlain = startPlain(program, zDisplay, ["--hidden"], { settings });
   try {
     await waitFor("the parked Tessal", async () => (await windowGeometry(zDisplay, "Zorvane"))?.x === -32000, 20000);
     await sleep(3000);
+    // The simulated desktop starts with one pad connected; most desktops have none.
+    idle.zParkedPad.push(await cores(zPlain.app.pid));
+    const unplugged = await simControl(zPlain, { verb: "pad", index: 0, connected: false });
+    if (!unplugged.ok) throw new Error(`pad: ${unplugged.error}`);
+    await sleep(1000);
     idle.zParked.push(await cores(zPlain.app.pid));
     const tap = tapOn(zPlain);
     await tap();
@@ -281,7 +342,8 @@ try {
   p = undefined;
   figure("same look: processor time, the orbit open and untouched", "cores", idle.zOrbit, idle.pOrbit, { goal: 1.05, limit: 0.4 });
   figure("same look: processor time, the collapsed trigger", "cores", idle.zTrigger, idle.pTrigger, { goal: 1.05, limit: 0.08 });
-  figure("same look: processor time, parked after `--hidden`, never shown", "cores", idle.zParked, idle.pParked, { limit: 0.01 });
+  figure("same look: processor time, parked after `--hidden`, never shown, no pad", "cores", idle.zParked, idle.pParked, { limit: 0.01 });
+  figure("same look: the same, one pad connected", "cores", idle.zParkedPad, idle.pParked, {});
   figure("same look: Pss of all processes, idle at the trigger after one open", "MB", idle.zPss, idle.pPss, { goal: 1.1 });
 } finally {
   if (p) await p.stop();

@@ -10,16 +10,32 @@ set -eu
 out=$1
 mkdir -p "$out"
 cd "$out"
+# Wine's certificate check takes an ECDSA signature's two numbers at their
+# encoded length, so a number with a leading zero byte (about one signature in
+# 128) fails there as an invalid signature: such a certificate is made again.
+full_signature() {  # certificate.pem
+  offset=$(openssl asn1parse -in "$1" | tail -n 1 | cut -d: -f1 | tr -d ' ')
+  openssl asn1parse -in "$1" -strparse "$offset" |
+    awk -F: '/INTEGER/ { count++; if (length($NF) != 64) bad = 1 } END { exit bad || count != 2 }'
+}
 authority() {
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-    -subj "/CN=$1" -keyout "$1.key" -out "$1.pem" >/dev/null 2>&1
+  for attempt in 1 2 3 4 5 6 7 8; do
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=$1" -keyout "$1.key" -out "$1.pem" >/dev/null 2>&1
+    full_signature "$1.pem" && return 0
+  done
+  return 1
 }
 leaf() {  # name authority subject-alt-names
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$1" \
     -keyout "$1.key" -out "$1.csr" >/dev/null 2>&1
   printf 'subjectAltName=%s\n' "$3" > "$1.ext"
-  openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days 2 \
-    -extfile "$1.ext" -out "$1.pem" >/dev/null 2>&1
+  for attempt in 1 2 3 4 5 6 7 8; do
+    openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days 2 \
+      -extfile "$1.ext" -out "$1.pem" >/dev/null 2>&1
+    full_signature "$1.pem" && return 0
+  done
+  return 1
 }
 authority ca
 authority other-ca

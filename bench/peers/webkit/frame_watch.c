@@ -10,6 +10,8 @@
 // stand close to it. Of those, one that also differs from the first picture
 // shows something drawn: a stale picture, or the new mode before it settles
 // (the wheel turns on after the orbit's first frame).
+// With ZORVANE_FRAME_WATCH_PICTURES set to a folder, each picture is also
+// written there, a quarter the size, as frame-<n>.ppm, to look at.
 //   zorvane-frame-watch <x> <y> <width> <height>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,10 +33,27 @@ static double now_ms(void) {
   return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
 }
 
-static void take(Display* display, Window root, int x, int y, int width, int height, Frame* frame) {
+static void write_picture(const char* folder, int number, XImage* image, int width, int height) {
+  char name[4096];
+  snprintf(name, sizeof name, "%s/frame-%04d.ppm", folder, number);
+  FILE* file = fopen(name, "wb");
+  if (file == NULL) return;
+  fprintf(file, "P6\n%d %d\n255\n", width / 4, height / 4);
+  for (int row = 0; row < height / 4 * 4; row += 4)
+    for (int column = 0; column < width / 4 * 4; column += 4) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      const unsigned char rgb[3] = {(unsigned char)(pixel >> 16), (unsigned char)(pixel >> 8), (unsigned char)pixel};
+      fwrite(rgb, 1, 3, file);
+    }
+  fclose(file);
+}
+
+static void take(Display* display, Window root, int x, int y, int width, int height, Frame* frame,
+                 const char* pictures, int number) {
   XImage* image = XGetImage(display, root, x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
   memset(frame->cells, 0, sizeof frame->cells);
   if (image == NULL) return;
+  if (pictures != NULL) write_picture(pictures, number, image, width, height);
   for (int row = 0; row < height; ++row) {
     const int cy = row * kGrid / height;
     for (int column = 0; column < width; ++column) {
@@ -88,6 +107,7 @@ int main(int argc, char** argv) {
   const Window root = DefaultRootWindow(display);
   Frame* frames = malloc(sizeof(Frame) * kMaxFrames);
   if (frames == NULL) return 1;
+  const char* pictures = getenv("ZORVANE_FRAME_WATCH_PICTURES");
   char line[64];
   while (fgets(line, sizeof line, stdin) != NULL) {
     int limit = 0;
@@ -98,7 +118,7 @@ int main(int argc, char** argv) {
       const double at = now_ms() - started;
       if (at > limit) break;
       frames[count].ms = at;
-      take(display, root, x, y, width, height, &frames[count]);
+      take(display, root, x, y, width, height, &frames[count], pictures, count);
       ++count;
     }
     for (int i = 0; i < count; ++i)

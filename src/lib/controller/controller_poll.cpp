@@ -15,10 +15,14 @@
 namespace zorvane::lib {
 
 ControllerPollHooks default_controller_poll_hooks() {
-  return {[] {
-    std::this_thread::sleep_for(kControllerPollPause);
+  return {[](std::chrono::milliseconds pause) {
+    std::this_thread::sleep_for(pause);
     return true;
   }};
+}
+
+std::chrono::milliseconds controller_pause_after(const ControllerCycleMemory& memory) {
+  return memory.pad_answered ? kControllerPollPause : kControllerSearchPause;
 }
 
 controller::PadAnswers read_controller_pads(const shell::App& app) {
@@ -60,6 +64,7 @@ Status run_controller_cycle(const shell::App& app, ControllerCycleMemory& memory
   controller::settle_rising_edges(outcome, settings.binding, runtime.test_armed,
                                   [&app] { toggle_tessal_from_controller(app); });
   latches = outcome.latches;
+  memory.pad_answered = outcome.status.connected;
   auto stored = runtime.status.write();
   if (stored.poisoned()) return {};
   if (!outcome.status.last_test_result) outcome.status.last_test_result = stored->last_test_result;
@@ -79,7 +84,7 @@ void controller_poll_loop(const shell::WeakApp& app, const ControllerPollHooks& 
         return;
       }
     }
-    if (hooks.pause && !hooks.pause()) return;
+    if (hooks.pause && !hooks.pause(controller_pause_after(memory))) return;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The controller poll thread: about sixty polls a second of the four pads for
-// the whole life of the process, turning the saved summon chord into a Tessal
+// the whole life of the process while one answers (a slower look for one while
+// none does), turning the saved summon chord into a Tessal
 // toggle, completing an armed test, and publishing the controller status.
 // Also the one entry every controller summon goes through, with its shared
 // 350 ms guard.
@@ -19,14 +20,18 @@
 namespace zorvane::lib {
 
 inline constexpr std::chrono::milliseconds kControllerPollPause{16};
+// While no pad answers, a poll only looks for one being plugged in: waking sixty
+// times a second for that was most of a parked program's processor time. A
+// chord already held when its pad is found still fires on that first poll.
+inline constexpr std::chrono::milliseconds kControllerSearchPause{500};
 inline constexpr std::chrono::milliseconds kControllerToggleGuard{350};
 // The poll thread's name in the system's thread lists.
 inline constexpr std::string_view kControllerPollThreadName = "controller-poll";
 
 struct ControllerPollHooks {
-  // Runs between two polls; the program's pauses 16 ms. False ends the loop,
-  // which only tests ask for.
-  std::function<bool()> pause;
+  // Runs between two polls with the pause the last poll asks for; the
+  // program's sleeps that long. False ends the loop, which only tests ask for.
+  std::function<bool(std::chrono::milliseconds)> pause;
 };
 ControllerPollHooks default_controller_poll_hooks();
 
@@ -41,7 +46,13 @@ struct ControllerCycleMemory {
   controller::SummonLatches latches{};
   controller::SummonSettings settings;
   std::optional<std::uint64_t> settings_revision;
+  // Whether any pad answered the last poll.
+  bool pad_answered = false;
 };
+
+// The pause after a poll: the summon's rate while a pad answers, the search's
+// while none does.
+std::chrono::milliseconds controller_pause_after(const ControllerCycleMemory& memory);
 
 // One poll: the summon settings (copied again only when they changed), the
 // capture flag, the pads, then the toggles or the test, then the status is

@@ -14,9 +14,10 @@ using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
 
 }  // namespace
 
-Win32ControllerPads::~Win32ControllerPads() {
-  if (library_ != nullptr) ::FreeLibrary(static_cast<HMODULE>(library_));
-}
+// The library stays loaded for the rest of the process: its first read starts
+// a thread of its own, which outlived an unload under Wine and then ran where
+// the library's code had been (a page fault at exit, after the last pad read).
+Win32ControllerPads::~Win32ControllerPads() = default;
 
 WinResult<PadState> Win32ControllerPads::pad_state(std::uint32_t index) {
   std::call_once(loaded_, [this] {

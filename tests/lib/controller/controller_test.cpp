@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "lib/controller/controller_fixture.hpp"
 #include "lib/tessal/tessal_window.hpp"
@@ -318,7 +319,7 @@ TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {
   int pauses = 0;
   std::atomic<bool> ended{false};
   std::thread poll([&] {
-    controller_poll_thread_main(fixture.app().weak(), {[&] {
+    controller_poll_thread_main(fixture.app().weak(), {[&](std::chrono::milliseconds) {
                                   // Release, press again after the guard.
                                   ++pauses;
                                   fixture.clock->advance_steady(200ms);
@@ -336,6 +337,28 @@ TEST_F(Controller, ThePollLoopTogglesThroughTheMainLoopInOrder) {
                   "toggle_tessal_from_controller compact saved-controller-chord",
                   "collapse_dock_internal compact collapse-and-restore", "show_mode compact show-mode",
                   "toggle_tessal_from_controller orbit saved-controller-chord", "show_mode orbit show-mode"));
+}
+
+TEST_F(Controller, WithNoPadThePollOnlyLooksForOneAndAChordHeldWhenItIsPluggedInFires) {
+  // Polls: none, plugged in holding the chord, held, unplugged.
+  std::vector<std::chrono::milliseconds> pauses;
+  std::atomic<bool> ended{false};
+  std::thread poll([&] {
+    controller_poll_thread_main(fixture.app().weak(), {[&](std::chrono::milliseconds pause) {
+                                  pauses.push_back(pause);
+                                  if (pauses.size() == 1) fixture.hold(2, kChord);
+                                  if (pauses.size() == 3) fixture.pads().set_pad(2, {});
+                                  return pauses.size() < 4;
+                                }});
+    ended = true;
+  });
+  EXPECT_TRUE(tessal().backend().run_until([&] { return ended.load(); }));
+  poll.join();
+  tessal().backend().run_pending();
+  EXPECT_THAT(pauses, ElementsAre(kControllerSearchPause, kControllerPollPause, kControllerPollPause,
+                                  kControllerSearchPause));
+  EXPECT_THAT(tessal().trace(), ElementsAre("toggle_tessal_from_controller orbit saved-controller-chord",
+                                            "show_mode orbit show-mode"));
 }
 
 TEST_F(Controller, ACycleCopiesTheSummonSettingsOnlyAfterAStore) {
@@ -367,7 +390,7 @@ TEST_F(Controller, APoisonedSettingsLockEndsThePollThreadAloneAndKeepsTheLastSta
   cycle();
   std::atomic<int> polls{0};
   std::thread poll([&] {
-    controller_poll_thread_main(fixture.app().weak(), {[&] {
+    controller_poll_thread_main(fixture.app().weak(), {[&](std::chrono::milliseconds) {
                                   if (++polls == 2)
                                     settings::SettingsStoreTestAccess::poison_settings(tessal().store());
                                   fixture.hold(2, 0);

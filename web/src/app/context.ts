@@ -16,6 +16,8 @@ export interface AppRefs {
   tessalSearchInput: { current: HTMLInputElement | null };
   /** Set for a moment after a wheel step over the tessal view, so one burst steps once. */
   wheelLocked: boolean;
+  /** Counts the page's own mode switches, so only the latest one ends the blank frame. */
+  modeSwitches: number;
 }
 
 export interface AppContext {
@@ -35,6 +37,7 @@ export function createRefs(): AppRefs {
     settingsLoadError: null,
     tessalSearchInput: { current: null },
     wheelLocked: false,
+    modeSwitches: 0,
   };
 }
 

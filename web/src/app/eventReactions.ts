@@ -2,6 +2,7 @@ import { invokeCommand } from '../bridge/commands';
 import type { UpdateProgress } from '../types';
 import type { AppContext } from './context';
 import type { Core } from './core';
+import { nextFrames } from './frames';
 import type { ScreenActions } from './screenActions';
 import type { Tessal } from './tessal';
 
@@ -19,12 +20,6 @@ export const subscribedEvents = [
 ] as const;
 
 export type SubscribedEvent = (typeof subscribedEvents)[number];
-
-const nextFrames = (count: number) =>
-  new Promise<void>((resolve) => {
-    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
-    step(count);
-  });
 
 /**
  * The App's reaction to each native event. The native side has already applied the mode these

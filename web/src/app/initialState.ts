@@ -19,6 +19,7 @@ export function initialAppState(): AppState {
     windowVisible: !shell,
     parkedByShell: false,
     windowMode: shell ? 'compact' : 'orbit',
+    modeSwitching: false,
     view: 'tessal',
     settingsTab: 'general',
     launcherCategory: 'home',

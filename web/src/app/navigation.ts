@@ -2,10 +2,13 @@ import { invokeCommand } from '../bridge/commands';
 import { now, type AppContext } from './context';
 import type { Core } from './core';
 import { errorText } from './errors';
+import { shownFrame, viewportResized, viewportSize } from './frames';
 import { pushSnapshot } from './navigationHistory';
-import type { NavigationSnapshot, SettingsTab, View, WindowMode } from './types';
+import type { AppState, NavigationSnapshot, SettingsTab, View, WindowMode } from './types';
 
 const blurGuardMs = 850;
+// How long a switch waits for the window's new size before it draws the new mode all the same.
+const resizeLimitMs = 500;
 const disarmed = { armed: false, window: null };
 
 export function createNavigation({ store, refs }: AppContext, core: Core) {
@@ -18,12 +21,37 @@ export function createNavigation({ store, refs }: AppContext, core: Core) {
     refs.historyStack = pushSnapshot(refs.historyStack, snapshot());
   };
 
-  /** The page's own request for orbit, tessal or panel: it changes first and does not wait. */
+  /**
+   * Takes `mode` (with `change`) at once and asks the native side for it. A web view that changes
+   * its size keeps showing its last frame, placed in the new size, until it has drawn one at that
+   * size; so the page first draws a blank frame, asks for the mode once the window shows that frame,
+   * and draws the new mode when the window has its new size.
+   */
+  const switchWindowMode = (mode: WindowMode, change: Partial<AppState>, failed: (error: unknown) => void): Promise<void> => {
+    const state = store.get();
+    if (state.windowMode === mode && state.windowVisible && !state.modeSwitching) {
+      store.patch(change);
+      return invokeCommand('set_window_mode', { mode }).then(() => {}, failed);
+    }
+    const switchNumber = ++refs.modeSwitches;
+    const before = viewportSize();
+    store.patch({ ...change, windowMode: mode, modeSwitching: true });
+    return shownFrame()
+      .then(() => invokeCommand('set_window_mode', { mode }))
+      .then(() => viewportResized(before, resizeLimitMs), failed)
+      .finally(() => {
+        if (refs.modeSwitches === switchNumber) store.patch({ modeSwitching: false });
+      });
+  };
+
+  /**
+   * The page's own request for orbit, tessal or panel: the page takes the mode before the window.
+   * Resolves once the new mode is drawn in the window's new size.
+   */
   const changeWindowMode = (mode: WindowMode) => {
     if (mode !== 'compact') store.patch({ armedMinimize: disarmed });
     refs.blurGuardUntil = now() + blurGuardMs;
-    store.patch({ windowMode: mode, windowVisible: true });
-    invokeCommand('set_window_mode', { mode }).catch((error) =>
+    return switchWindowMode(mode, { windowVisible: true }, (error) =>
       core.showToast('error', 'Window mode failed', errorText(error)),
     );
   };
@@ -52,9 +80,7 @@ export function createNavigation({ store, refs }: AppContext, core: Core) {
     store.patch({ settingsTab: tab });
   };
 
-  const sendModeQuietly = (mode: WindowMode) => {
-    invokeCommand('set_window_mode', { mode }).catch(() => {});
-  };
+  const switchQuietly = (mode: WindowMode, change: Partial<AppState>) => void switchWindowMode(mode, change, () => {});
 
   /** Escape, Alt+Left, the controller's cancel and the title bar's back button: closes one layer. */
   const goBack = () => {
@@ -73,21 +99,18 @@ export function createNavigation({ store, refs }: AppContext, core: Core) {
     const previous = refs.historyStack[refs.historyStack.length - 1];
     if (previous) {
       refs.historyStack = refs.historyStack.slice(0, -1);
-      store.patch({
+      return switchQuietly(previous.windowMode, {
         view: previous.view,
         settingsTab: previous.settingsTab,
         launcherCategory: previous.launcherCategory,
-        windowMode: previous.windowMode,
         windowVisible: previous.windowMode !== 'compact' ? true : !state.settings.triggerHidden,
       });
-      return sendModeQuietly(previous.windowMode);
     }
     if (state.windowMode === 'orbit' && state.launcherCategory !== 'home') {
       return store.patch({ launcherCategory: 'home', launcherSearch: '', launcherIndex: 0 });
     }
     if (state.windowMode === 'tessal' || state.windowMode === 'panel') {
-      store.patch({ windowMode: 'orbit', launcherCategory: 'home' });
-      return sendModeQuietly('orbit');
+      return switchQuietly('orbit', { launcherCategory: 'home' });
     }
     collapseToTrigger();
   };

@@ -28,8 +28,10 @@ export function createScreenActions({ store, refs }: AppContext, core: Core, nav
   const finishTutorial = () => {
     store.patch({ tutorialOpen: false });
     updateSettings((settings) => ({ ...settings, tutorialSeen: true }));
-    navigation.changeWindowMode('orbit');
+    // The first cue of a run starts the audio output, which can hold the page for seconds: it
+    // sounds before the switch, while the tutorial is still drawn at its own size.
     core.sound('open');
+    void navigation.changeWindowMode('orbit');
   };
 
   /** Failures reach the binder, which shows them in place and stays open. */

@@ -59,6 +59,8 @@ export interface AppState {
   /** The shell has parked the window off screen (a hidden start, or a hide). */
   parkedByShell: boolean;
   windowMode: WindowMode;
+  /** The page asked for a new window mode and draws nothing until the window has its size. */
+  modeSwitching: boolean;
   view: View;
   settingsTab: SettingsTab;
   launcherCategory: string;

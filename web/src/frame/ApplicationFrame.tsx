@@ -288,6 +288,10 @@ export function ApplicationFrame({ app, components = frameComponents }: FramePro
     );
   }
 
+  // Nothing is drawn while the window takes the new mode's size, so no frame of the old mode is
+  // shown placed in it (the root must not be empty: that wears the loading ground).
+  if (state.modeSwitching) return <div className="mode-switch-blank" aria-hidden="true" />;
+
   if (windowMode === 'compact' || windowMode === 'orbit') {
     return (
       <div {...rootProps('orbital-root', app)}>

@@ -18,8 +18,15 @@ export function QuickActionsDialog(props: QuickActionsDialogProps) {
   const [busy, setBusy] = useState(false);
   const dialog = useRef<HTMLElement>(null);
 
+  // The first command takes the focus a frame after the dialog shows, unless a key has already put
+  // it on one of the dialog's controls: a slow frame must not pull a keyboard user back.
   useEffect(() => {
-    const frame = requestAnimationFrame(() => dialog.current?.querySelector<HTMLElement>('[data-quick-action]')?.focus());
+    const frame = requestAnimationFrame(() => {
+      const section = dialog.current;
+      const focused = document.activeElement;
+      if (!section || (focused !== section && section.contains(focused))) return;
+      section.querySelector<HTMLElement>('[data-quick-action]')?.focus();
+    });
     return () => cancelAnimationFrame(frame);
   }, []);
 

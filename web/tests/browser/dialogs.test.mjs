@@ -326,6 +326,8 @@ describe('tutorial', () => {
     assert.equal(await activeText(page), 'Open the Orbit');
     await page.keyboard.press('Space');
     await page.waitForSelector('.tutorial-modal', { state: 'detached' });
+    // The request follows the switch's blank frame, a few animation frames later.
+    await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.command === 'set_window_mode'));
     assert.deepEqual(await calls(page, 'set_window_mode'), [{ mode: 'orbit' }]);
     await page.waitForFunction(() => window.__fakeShell.calls.some((call) => call.args?.settings?.tutorialSeen === true));
     assert.deepEqual(errors, []);

@@ -77,12 +77,62 @@ function fakeGamepadScript() {
     },
   };
   // Count reads so tests can tell whether a poll is running.
+  //
+  // A tap's press is answered to exactly one read, so a slow page neither misses it nor sees it
+  // held long enough to repeat, and the pad is at rest from the next read on. A later tap's press
+  // waits for a read of that rest, so two taps of one button stay two. A tap or a wait finishes on
+  // a task of its own after its read, once the work that read started has run.
+  let pressed = null;
+  let resting = false;
+  let queued = null;
+  const waits = [];
+  const finish = (handle) => setTimeout(() => (handle.finished = true));
+  const press = (next) => {
+    pressed = next.handle;
+    window.__fakeGamepad.set({ connected: true, buttons: next.buttons });
+  };
   const read = Navigator.prototype.getGamepads;
   Object.defineProperty(Navigator.prototype, 'getGamepads', {
     configurable: true,
     value() {
       window.__fakeGamepad.polls += 1;
-      return read.call(this);
+      const pads = read.call(this);
+      if (pressed) {
+        finish(pressed);
+        pressed = null;
+        window.__fakeGamepad.set({ buttons: [], axes: [0, 0, 0, 0] });
+        resting = true;
+      } else if (resting) {
+        resting = false;
+        if (queued) press(queued);
+        queued = null;
+      }
+      for (const wait of waits.splice(0)) {
+        if (--wait.left > 0) waits.push(wait);
+        else finish(wait);
+      }
+      return pads;
+    },
+  });
+  const set = window.__fakeGamepad.set;
+  Object.assign(window.__fakeGamepad, {
+    /** A state set directly ends a tap's rest. */
+    set(next) {
+      resting = false;
+      set(next);
+    },
+    /** Taps `buttons` on the connected pad; the handle's `finished` turns true once the press was read. */
+    tap(buttons) {
+      const handle = { finished: false };
+      if (resting) queued = { buttons, handle };
+      else press({ buttons, handle });
+      return handle;
+    },
+    /** A handle whose `finished` turns true after `count` more reads. */
+    reads(count) {
+      const handle = { left: count, finished: false };
+      waits.push(handle);
+      return handle;
     },
   });
 }
@@ -106,6 +156,27 @@ export const neutralPad = (page) => setPad(page, { connected: true, buttons: [],
 
 /** The vibration effects played so far: [{type, params, at}]. */
 export const padEffects = (page) => page.evaluate(() => window.__fakeGamepad.effects.map((e) => ({ ...e })));
+
+/**
+ * Presses the buttons (once the page has read the last tap's release) until the page has read them
+ * once; fails when nothing reads the pad.
+ */
+export async function tapPad(page, buttons) {
+  const tap = await page.evaluateHandle((pressed) => window.__fakeGamepad.tap(pressed), buttons);
+  await page.waitForFunction((started) => started.finished, tap).catch((error) => {
+    throw new Error(`the page did not read the pad for a tap of ${buttons.join('+')}: ${error.message}`);
+  });
+  await tap.dispose();
+}
+
+/** Waits until the page has read the pad `count` more times. */
+export async function padReads(page, count = 1) {
+  const wait = await page.evaluateHandle((n) => window.__fakeGamepad.reads(n), count);
+  await page.waitForFunction((started) => started.finished, wait).catch((error) => {
+    throw new Error(`the page did not read the pad ${count} times: ${error.message}`);
+  });
+  await wait.dispose();
+}
 
 /** How many times the page has read the pads. */
 export const padPolls = (page) => page.evaluate(() => window.__fakeGamepad.polls);

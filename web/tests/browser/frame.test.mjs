@@ -150,7 +150,8 @@ describe('title bar', () => {
       ['Tessal', 'COMMAND LAYER · v0.4.2 · TESSAL'],
     ]) {
       await page.click(`.sidebar nav button[aria-label="${label}"]`);
-      await page.waitForFunction((expected) => document.querySelector('.title-brand span').textContent === expected, text);
+      // A switch between the tessal and the panel mode draws nothing for a moment.
+      await page.waitForFunction((expected) => document.querySelector('.title-brand span')?.textContent === expected, text);
       assert.equal(await page.textContent('.sidebar nav button.active'), label);
     }
     await emit(page, 'navigate', 'settings');

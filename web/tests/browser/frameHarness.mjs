@@ -3,8 +3,8 @@
 // fail or hold a reply.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
-import { launchChromium } from './chromium.mjs';
+import { after, afterEach, before } from 'node:test';
+import { keepMotion, launchChromium } from './chromium.mjs';
 import { installFakeGamepad } from './fakeGamepad.mjs';
 import { serveDist } from './staticServer.mjs';
 
@@ -25,6 +25,7 @@ export function withBrowser({ resultsDir } = {}) {
     base = `${server.url}/`;
     browser = await launchChromium();
   });
+  afterEach(() => browser?.closeLeftPages());
   after(async () => {
     await browser?.close();
     await server?.close();
@@ -95,9 +96,11 @@ function fakeShellScript(replies) {
 }
 
 /** Opens the page with a fake shell whose settings carry `settings` (tutorial seen unless given);
- * `gamepad: true` installs the fake pad of fakeGamepad.mjs (disconnected until a test sets it). */
-export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport, gamepad = false, clock = false } = {}) {
+ * `gamepad: true` installs the fake pad of fakeGamepad.mjs (disconnected until a test sets it);
+ * `motion: true` leaves the endless animations running. */
+export async function openWithShell(context, baseUrl, { settings = {}, replies = {}, viewport, gamepad = false, clock = false, motion = false } = {}) {
   const page = await context.newPage();
+  if (motion) await keepMotion(page);
   await page.setViewportSize(viewport ?? frameViewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));

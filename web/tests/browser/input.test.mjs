@@ -506,8 +506,7 @@ describe('the recorders and the tutorial hold the keys and the pad', () => {
     // Still held after the close: nothing more goes back until the pad has been at rest.
     await page.waitForTimeout(120);
     assert.ok(await page.$('.settings-tabs'));
-    await neutralPad(page);
-    await page.waitForTimeout(60);
+    await connect(page);
     await tap(page, [B]);
     await page.waitForFunction(() => !document.querySelector('.settings-tabs'));
     await page.close();

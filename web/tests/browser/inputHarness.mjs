@@ -1,6 +1,6 @@
 // Shared steps of the input cases: opening the page in one of its places through the fake shell,
 // reading the selection and the focus, and pressing the scripted pad.
-import { neutralPad, pressPad } from './fakeGamepad.mjs';
+import { neutralPad, padReads, tapPad } from './fakeGamepad.mjs';
 import { emit, openWithShell } from './frameHarness.mjs';
 
 const orbitViewport = { width: 520, height: 520 };
@@ -63,18 +63,18 @@ export const settleFrames = (page) => page.evaluate(() => new Promise((resolve) 
 // Standard-layout buttons.
 export const A = 0, B = 1, X = 2, Y = 3, LT = 6, RT = 7, MENU = 9, UP = 12, DOWN = 13, LEFT = 14, RIGHT = 15;
 
-/** Holds the buttons for a few polls, then lets go and waits for the pad to be read at rest. */
-export async function tap(page, buttons) {
-  await pressPad(page, buttons);
-  await page.waitForTimeout(60);
-  await neutralPad(page);
-  await page.waitForTimeout(60);
-}
+/**
+ * Presses the buttons for exactly one read of the pad, once the last tap's release has been read;
+ * the pad is at rest from the next read on.
+ */
+export const tap = tapPad;
 
-/** Connects the pad at rest so the next press acts. */
+/**
+ * Connects the pad at rest and waits for two reads of it, so a poll the page has just restarted
+ * has seen it at rest and the next press acts.
+ */
 export async function connect(page) {
   await neutralPad(page);
-  await page.waitForFunction(() => window.__fakeGamepad.polls > 3);
-  await page.waitForTimeout(60);
+  await padReads(page, 2);
 }
 

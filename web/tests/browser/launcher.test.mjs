@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
+import { keepMotion } from './chromium.mjs';
 import { base, browser, calls, desktopWindow, emit, openWithShell, withBrowser } from './frameHarness.mjs';
 import { shoot } from './screenshots.mjs';
 import { measureTexts } from './textContrast.mjs';
@@ -23,10 +24,12 @@ const windows = {
 /**
  * The design preview (no shell: the page answers from its sample data) at home in the orbit window,
  * its settings seeded where the preview keeps them. `clock` installs the page clock first; it holds
- * for every page of the context, so give such a page a context of its own.
+ * for every page of the context, so give such a page a context of its own. `motion` leaves the
+ * endless animations running.
  */
-async function openPreview({ settings = {}, clock = false, context = browser.context } = {}) {
+async function openPreview({ settings = {}, clock = false, context = browser.context, motion = false } = {}) {
   const page = await context.newPage();
+  if (motion) await keepMotion(page);
   await page.setViewportSize(orbitViewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
@@ -44,8 +47,9 @@ async function openPreview({ settings = {}, clock = false, context = browser.con
 }
 
 /** The launcher at home in the orbit window; motion off so tiles stand at their resting places. */
-async function openLauncher({ settings = {}, replies = {} } = {}) {
+async function openLauncher({ settings = {}, replies = {}, motion = false } = {}) {
   const opened = await openWithShell(browser.context, base, {
+    motion,
     settings: { reducedMotion: true, ...settings },
     replies: { list_windows: windows, ...replies },
     viewport: orbitViewport,
@@ -189,7 +193,7 @@ describe('step rotation', () => {
   });
 
   it('turns 7° a second with the tiles upright, pauses under the pointer and with the add menu, restarts at 0 on a new category', async () => {
-    const { page } = await openPreview({ settings: { reducedMotion: false } });
+    const { page } = await openPreview({ settings: { reducedMotion: false }, motion: true });
     // The turn of the layer and of each tile: their animation's play state and time.
     const turns = () =>
       page.evaluate(() => {
@@ -252,7 +256,7 @@ describe('step rotation', () => {
   });
   it('a tile that joins the turning wheel turns back as far as the layer has turned', async () => {
     const many = Array.from({ length: 12 }, (_, i) => desktopWindow(String(300 + i), `Window ${i}`, `w${i}.exe`));
-    const { page } = await openLauncher({ settings: { reducedMotion: false }, replies: { list_windows: { windows: many, fortniteRunning: false, enumerationMs: 1 } } });
+    const { page } = await openLauncher({ settings: { reducedMotion: false }, motion: true, replies: { list_windows: { windows: many, fortniteRunning: false, enumerationMs: 1 } } });
     await page.click('.radial-tools [data-label="OPEN APPS"]');
     await page.waitForFunction(() => document.querySelector('.radial-item[aria-label^="Window "]'));
     const labels = () => page.$$eval('.radial-item', (tiles) => tiles.map((tile) => tile.getAttribute('aria-label')));
@@ -597,7 +601,7 @@ describe('computed styles', () => {
   ];
   for (const [settings, green, pulse] of cases) {
     it(`tile states in ${JSON.stringify(settings)}`, async () => {
-      const { page } = await openPreview({ settings: { reducedMotion: false, ...settings } });
+      const { page } = await openPreview({ settings: { reducedMotion: false, ...settings }, motion: true });
       await page.mouse.move(2, 2);
       // The theme's colours arrive by a transition from the defaults: read them once it has ended.
       await page.waitForFunction(() =>

@@ -92,6 +92,7 @@ describe('the look at fixed animation times', () => {
       // Motion on, so the endless animations run; the page clock holds the wheel's turn and the timers.
       const { page, errors } = await openWithShell(browser.context, base, {
         settings: { reducedMotion: false },
+        motion: true,
         replies: { list_windows: windows },
         viewport: scene.viewport,
         clock: true,

@@ -423,6 +423,8 @@ describe('live previews on the page clock', () => {
     assert.ok(await page.$('.tessal-screen'));
     await page.clock.runFor(300);
     await page.click('.header-back-button');
+    // The request follows the switch's blank frame and the frames that bring it to the screen.
+    await page.clock.runFor(80);
     assert.deepEqual(await modes(), ['orbit']);
     await page.close();
   });
@@ -440,6 +442,7 @@ describe('live previews on the page clock', () => {
     for (let step = 0; step < 3; step += 1) await page.click('.tutorial-actions .button.primary');
     await page.click('.tutorial-actions button:has-text("Open the Orbit")');
     await page.waitForSelector('.tutorial-modal', { state: 'detached' });
+    await page.clock.runFor(80);
     assert.deepEqual(await calls(page, 'set_window_mode'), [{ mode: 'orbit' }]);
     await page.clock.runFor(1000);
     assert.deepEqual(await sendTimes(page, since), [], 'the orbit draws no previews');
@@ -582,6 +585,26 @@ describe('Quick Actions', () => {
     await page.waitForSelector('.quick-modal', { state: 'detached' });
     assert.deepEqual(await calls(page, 'minimize_target'), [{ hwnd: '101' }]);
     assert.ok((await texts(page, '.toast')).some((t) => t.includes('Command sent')));
+    await page.close();
+  });
+
+  it('leaves the focus on a control a key reached before its first frame', async () => {
+    const { page } = await inTessal({ count: 2 });
+    await page.waitForSelector('.tessal-card-position.selected');
+    // Frames are held back, as on a loaded machine, until the key has moved the focus.
+    await page.evaluate(() => {
+      window.__heldFrames = [];
+      window.__requestFrame = window.requestAnimationFrame;
+      window.requestAnimationFrame = (callback) => window.__heldFrames.push(callback);
+    });
+    await page.click('.quick-action-button');
+    await page.waitForSelector('.quick-modal');
+    await page.keyboard.press('Tab');
+    await page.evaluate(() => {
+      window.requestAnimationFrame = window.__requestFrame;
+      for (const callback of window.__heldFrames.splice(0)) callback(performance.now());
+    });
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Close quick actions');
     await page.close();
   });
 

@@ -3,6 +3,7 @@
 // summons (the "tessal-open" event) come from outside.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { neutralPad, pressPad } from './fakeGamepad.mjs';
 import { base, browser, calls, emit, withBrowser } from './frameHarness.mjs';
 import { A, B, connect, DOWN, focused, LEFT, LT, MENU, openIn, RIGHT, RT, searchValue, tap, UP, X, Y } from './inputHarness.mjs';
 
@@ -285,9 +286,12 @@ describe('the recorders and the tutorial', () => {
     await tap(page, [A]);
     await page.waitForSelector('.tutorial-modal');
     const counter = () => page.textContent('.tutorial-modal .step-counter');
-    await tap(page, [RIGHT]);
-    await tap(page, [A]);
-    await tap(page, [B]);
+    // Nothing reads the pad while the tutorial is drawn, so these presses have no read to wait for.
+    for (const button of [RIGHT, A, B]) {
+      await pressPad(page, [button]);
+      await page.waitForTimeout(60);
+      await neutralPad(page);
+    }
     assert.equal(await counter(), '01 / 04', 'the pad is off while the tutorial is drawn');
     assert.ok(await page.$('.tutorial-modal'));
     assert.deepEqual(errors, []);

@@ -14,12 +14,25 @@ const failure = Symbol('failure');
 /** A reply that makes the command reject with this native message. */
 export const fail = (message: string) => ({ [failure]: message });
 
+/** The window sizes the shell gives each mode, in CSS pixels. */
+const modeSizes: Record<string, [number, number]> = { compact: [56, 56], orbit: [520, 520], tessal: [1380, 860], panel: [1220, 820] };
+
+/** Gives the page's viewport a size and tells the page, as a window resized by the shell does. */
+export function resizeViewport(width: number, height: number): void {
+  if (window.innerWidth === width && window.innerHeight === height) return;
+  Object.defineProperty(window, 'innerWidth', { configurable: true, writable: true, value: width });
+  Object.defineProperty(window, 'innerHeight', { configurable: true, writable: true, value: height });
+  window.dispatchEvent(new Event('resize'));
+}
+
 export class FakeShell implements ShellBridge {
   calls: Call[] = [];
   replies = new Map<string, Reply>();
   private callbacks = new Map<number, (payload: unknown) => void>();
   private listeners: { event: string; eventId: number; handler: number }[] = [];
   private nextId = 1;
+  /** While set, "set_window_mode" resizes the viewport to the mode's size before it answers. */
+  resizes = true;
   /** While set, subscriptions wait here until `confirmListens` lets them through. */
   holdListens = false;
   private heldListens: (() => void)[] = [];
@@ -55,6 +68,8 @@ export class FakeShell implements ShellBridge {
     return Promise.resolve().then(() => {
       const value = typeof reply === 'function' ? (reply as (a: Record<string, unknown>) => unknown)(args) : reply;
       if (value && typeof value === 'object' && failure in value) throw (value as Record<symbol, string>)[failure];
+      const size = command === 'set_window_mode' && this.resizes ? modeSizes[args.mode as string] : undefined;
+      if (size) resizeViewport(...size);
       return value === undefined ? null : value;
     });
   }

@@ -11,6 +11,11 @@ export async function settle(ms = 0): Promise<void> {
   });
 }
 
+/** Lets a mode switch the page started run on: its blank frames, the request and the resize. */
+export async function switched(app: () => AppModel): Promise<void> {
+  for (let frame = 0; frame < 10 && app().state.modeSwitching; ++frame) await settle(17);
+}
+
 /** Mounts the App's model against a fake shell and waits for the start-up to finish. */
 export async function renderApp(shell: FakeShell = new FakeShell()) {
   shell.install();
@@ -23,6 +28,7 @@ export async function renderApp(shell: FakeShell = new FakeShell()) {
       await fn(app());
     });
     await settle();
+    await switched(app);
   };
   /** Sets App state directly, as the frame does for its plain toggles. */
   const set = (change: Parameters<AppModel['setState']>[0]) => run((model) => model.setState(change));

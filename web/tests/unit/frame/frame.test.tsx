@@ -1,8 +1,11 @@
-import { fireEvent, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
-import type { WindowMode } from '../../../src/app/types';
+import { act as reactAct, fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { shownFrame } from '../../../src/app/frames';
+import type { AppState, WindowMode } from '../../../src/app/types';
+import type { AppModel } from '../../../src/app/useAppModel';
 import { defaultSettings } from '../../../src/settings/defaults';
-import { FakeShell, fail } from '../fakeShell';
+import { FakeShell, fail, resizeViewport } from '../fakeShell';
+import { settle } from '../renderApp';
 import { frameRoot, renderFrame } from './renderFrame';
 
 const seenSettings = (extra: Record<string, unknown> = {}) => ({ ...structuredClone(defaultSettings), tutorialSeen: true, ...extra });
@@ -173,7 +176,8 @@ describe('title bar', () => {
 describe('sidebar', () => {
   it('lists the four views in order and switches between them', async () => {
     const { container, act, app } = await panel();
-    const nav = container.querySelector('aside.sidebar nav')!;
+    const currentNav = () => container.querySelector('aside.sidebar nav')!;
+    const nav = currentNav();
     expect(container.querySelector('aside.sidebar')?.getAttribute('aria-label')).toBe('Main navigation');
     expect(nav.getAttribute('data-controller-group')).toBe('main-navigation');
     const buttons = Array.from(nav.querySelectorAll('button'));
@@ -183,7 +187,8 @@ describe('sidebar', () => {
       ['Workspaces', 'Workspaces', 'Workspaces'],
       ['Settings', 'Settings', 'Settings'],
     ]);
-    const active = () => Array.from(nav.querySelectorAll('button.active')).map((button) => button.textContent);
+    // A switch between the tessal and the panel mode draws the shell anew.
+    const active = () => Array.from(currentNav().querySelectorAll('button.active')).map((button) => button.textContent);
     expect(active()).toEqual(['Tessal']);
 
     for (const [label, view, location] of [
@@ -192,7 +197,7 @@ describe('sidebar', () => {
       ['Settings', 'settings', 'SETTINGS / GENERAL'],
       ['Tessal', 'tessal', 'TESSAL'],
     ] as const) {
-      await act(() => fireEvent.click(within(nav as HTMLElement).getByRole('button', { name: label })));
+      await act(() => fireEvent.click(within(currentNav() as HTMLElement).getByRole('button', { name: label })));
       expect(app().state.view).toBe(view);
       expect(active()).toEqual([label]);
       expect(container.querySelector('.title-brand span')?.textContent).toBe(`COMMAND LAYER · v0.4.2 · ${location}`);
@@ -207,6 +212,84 @@ describe('sidebar', () => {
     expect(container.querySelector('.title-brand span')?.textContent).toBe('COMMAND LAYER · v0.4.2 · SETTINGS / AUDIO');
     expect(container.querySelector('.sidebar-hotkey span')?.textContent).toBe('OPEN ORBIT');
     expect(container.querySelector('.sidebar-hotkey kbd')?.textContent).toBe('Ctrl + Alt + Space');
+  });
+});
+
+describe('a mode switch the page starts', () => {
+  type Size = [number, number];
+  // The window's size before and after, from the shell's sizes for each mode.
+  async function switching(from: Partial<AppState>, fromSize: Size, shell: FakeShell) {
+    vi.useFakeTimers();
+    shell.resizes = false;
+    resizeViewport(...fromSize);
+    const frame = await renderFrame(shell);
+    await frame.act((app) => app.setState({ windowVisible: true, ...from }));
+    shell.calls = [];
+    const root = () => frameRoot(frame.container).className;
+    // Starts the switch and lets only what runs at once run.
+    const start = (fn: (app: AppModel) => void) => reactAct(() => fn(frame.app()));
+    return { ...frame, root, start };
+  }
+
+  it.each<[string, Partial<AppState>, Size, (app: AppModel) => void, WindowMode, Size, string]>([
+    ['trigger → orbit', { windowMode: 'compact' }, [56, 56], (app) => app.expandLauncher(), 'orbit', [520, 520], 'orbital-root'],
+    ['orbit → tessal', { windowMode: 'orbit' }, [520, 520], (app) => app.showView('tessal'), 'tessal', [1380, 860], 'app-shell window-mode-tessal'],
+    [
+      'tutorial → orbit',
+      { windowMode: 'panel', view: 'settings', tutorialOpen: true, settings: seenSettings({ tutorialSeen: false }) },
+      [1220, 820],
+      (app) => app.finishTutorial(),
+      'orbit',
+      [520, 520],
+      'orbital-root',
+    ],
+  ])('%s draws nothing, asks for the mode once that frame is shown, and draws it at the new size', async (_label, from, fromSize, act, mode, toSize, drawn) => {
+    const shell = new FakeShell();
+    const frame = await switching(from, fromSize, shell);
+    await frame.start(act);
+    expect(frame.root()).toBe('mode-switch-blank');
+    // Until the window has drawn the frames after the blank one, it may still show the old mode.
+    await settle(56);
+    expect(shell.callsOf('set_window_mode')).toEqual([]);
+    await settle(16);
+    expect(shell.callsOf('set_window_mode').map((call) => call.args.mode)).toEqual([mode]);
+    // Answered, but the window has not taken its new size yet.
+    expect(frame.root()).toBe('mode-switch-blank');
+    await frame.act(() => resizeViewport(...toSize));
+    expect(frame.root().startsWith(drawn)).toBe(true);
+  });
+
+  it('changes a layer of its own in each frame it waits after the first, which the web view paints only once the window drew the one before', async () => {
+    vi.useFakeTimers();
+    let shown = false;
+    void shownFrame().then(() => (shown = true));
+    const mark = document.body.lastElementChild as HTMLElement;
+    expect(mark.style.willChange).toBe('opacity');
+    const opacities: string[] = [];
+    for (let frame = 0; frame < 3; ++frame) {
+      await vi.advanceTimersByTimeAsync(16);
+      opacities.push(mark.style.opacity);
+    }
+    expect(opacities).toEqual(['0', '0.01', '0.02']);
+    expect(shown).toBe(false);
+    await vi.advanceTimersByTimeAsync(16);
+    expect(shown).toBe(true);
+    expect(mark.isConnected).toBe(false);
+  });
+
+  it('draws the new mode in the end when the window keeps its size, and soon after a refused request', async () => {
+    const kept = await switching({ windowMode: 'orbit' }, [520, 520], new FakeShell());
+    await kept.start((app) => app.showView('tessal'));
+    await settle(300);
+    expect(kept.root()).toBe('mode-switch-blank');
+    await settle(300);
+    expect(kept.root().startsWith('app-shell window-mode-tessal')).toBe(true);
+    kept.unmount();
+
+    const refused = await switching({ windowMode: 'orbit' }, [520, 520], new FakeShell({ set_window_mode: fail('No window.') }));
+    await refused.start((app) => app.showView('tessal'));
+    await settle(80);
+    expect(refused.root().startsWith('app-shell window-mode-tessal')).toBe(true);
   });
 });
 

@@ -3,7 +3,7 @@ import { useAppModel, type AppModel } from '../../../src/app/useAppModel';
 import { ApplicationFrame } from '../../../src/frame/ApplicationFrame';
 import type { FrameComponents } from '../../../src/frame/slots';
 import { FakeShell } from '../fakeShell';
-import { settle } from '../renderApp';
+import { settle, switched } from '../renderApp';
 
 /** Mounts the real App model and frame against a fake shell and waits for the start-up. */
 export async function renderFrame(shell: FakeShell = new FakeShell(), components: FrameComponents = {}) {
@@ -22,6 +22,7 @@ export async function renderFrame(shell: FakeShell = new FakeShell(), components
       await fn(app());
     });
     await settle();
+    await switched(app);
   };
   return { ...rendered, shell, app, act: act$ };
 }
