@@ -21,7 +21,8 @@ if(ZORVANE_FUZZ)
   endif()
   set(ZORVANE_FUZZ_SANITIZERS "address,undefined" CACHE STRING
       "Sanitizers the fuzz targets are built with (comma-separated, may be empty)")
-  add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer
+                      -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
   # Links the coverage callbacks into every executable (build tools included),
   # which no sanitizer runtime brings along when the list below is empty.
   add_link_options(-fsanitize=fuzzer-no-link)

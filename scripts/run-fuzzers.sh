@@ -5,7 +5,7 @@
 #   run-fuzzers.sh fuzz <build dir> <corpus dir> <workers> <junit file>
 #     Fuzzes each target for its own time in <workers> libFuzzer workers, from
 #     its seed corpus in fuzz/corpus/<name>/, and keeps what the workers find in
-#     <corpus dir>/<name>/. Prints "<name>: N executions in W workers".
+#     <corpus dir>/<name>/. Prints "<name>: N executions in W workers, S s".
 #   run-fuzzers.sh replay <build dir> <corpus dir> <junit file>
 #     Runs every input of <corpus dir>/<name>/ and of the seed corpus once, for
 #     a build with the sanitizers that the fuzzing build leaves out.
@@ -46,22 +46,15 @@ base_seconds=${ZORVANE_FUZZ_SECONDS:-$default_seconds}
   exit 2
 }
 # The reader and the load path each pass 5 million executions in a CI run on
-# two CPUs, so in two workers (the Windows stage takes the rest of that
-# machine's time budget). Measured in two workers without sanitizers over
-# the first half minute (the rate falls as the corpus grows): the load path
-# 49,000 runs/s, the reader 65,000 (it also holds the direct reader against the
-# value model on every input).
-#   settings_load:      5,000,000 / 49,000/s = 102 s
-#   settings_roundtrip: 5,000,000 / 65,000/s = 77 s
-# Both stop as soon as their workers have run the 5 million between them, so
-# their times are ceilings, not waits: room for the fall and for a busy machine
-# (on one with every CPU taken, the load path's two workers ran 13,700 and
-# 21,300 a second; in a whole test command on two CPUs beside another, the
-# reader took 178 s for its 5 million and the load path reached 4.9 million in
-# 240 s). On a slower machine (a 2.00 GHz Xeon VM, two workers alone on two
-# CPUs) the reader ran 4.68 million in 300 s and the load path 3.54 million in
-# 420 s, so the ceilings leave room for about twice that time: the 5 million
-# are the floor.
+# two CPUs, so in two workers. They stop as soon as their workers have run the
+# 5 million between them, so their times are ceilings against a stuck run, not
+# waits. Most of an execution's time is libFuzzer's own bookkeeping of the edges
+# it saw, which is why fuzz/coverage-ignore.txt keeps the standard library's and
+# the test doubles' edges out of it. On a 2.00 GHz Xeon VM, two workers alone on
+# two CPUs, from the seed corpus (the rate falls as the inputs grow): the load
+# path about 18,000 runs/s (275 s for its 5 million), the reader about 22,000
+# (225 s), each about 1.7 times what a worker ran with those edges counted. The
+# ceilings leave room for a machine three times slower.
 declare -A own_seconds=([settings_load]=900 [settings_roundtrip]=900)
 declare -A own_runs=([settings_load]=5000000 [settings_roundtrip]=5000000)
 
@@ -124,6 +117,7 @@ while IFS= read -r bin; do
     # -jobs with as many workers: each worker runs the whole time and writes its
     # own final statistics to fuzz-<n>.log, so the executions sum exactly, and
     # libFuzzer exits non-zero when any worker crashed.
+    start=$SECONDS
     (cd "$work" && "$bin" -jobs="$workers" -workers="$workers" -max_total_time="$seconds" ${runs:+-runs="$runs"} -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$name/" "$corpus" >"$work/main.log" 2>&1)
     status=$?
@@ -133,7 +127,7 @@ while IFS= read -r bin; do
       n=$(grep -m1 -E '^stat::number_of_executed_units:' "$log" | awk '{print $2}')
       executions=$((executions + ${n:-0}))
     done
-    note="$name: $(grouped "$executions") executions in $workers workers"
+    note="$name: $(grouped "$executions") executions in $workers workers, $((SECONDS - start)) s"
     echo "$note"
     if ((status != 0)); then
       failure="crash found while fuzzing: $(failure_reason "$work"/fuzz-*.log "$work/main.log")"
@@ -141,7 +135,7 @@ while IFS= read -r bin; do
         grep -qE '^SUMMARY: |ERROR: libFuzzer|deadly signal' "$log" && tail -n 40 "$log"
       done
     fi
-    time_attr=$seconds
+    time_attr=$((SECONDS - start))
   else
     inputs=()
     [[ -d $corpora/$name ]] && inputs+=("$corpora/$name")
