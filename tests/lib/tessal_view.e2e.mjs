@@ -104,19 +104,37 @@ const toasts = (session) => session.execute("return [...document.querySelectorAl
 const click = (point) =>
   x11(display, xPointer, "click", String(Math.round(view.x + point.x)), String(Math.round(view.y + point.y)));
 
-// The centre of the selected card's preview, once the card has come to rest (a busy machine paints slowly).
+// The centre of the selected card's preview, once the card has come to rest in the middle of the
+// stage (a busy machine paints slowly). Neither an unchanged place nor the absence of a running
+// transition is enough on its own: a loaded page was seen to hold the newly selected card at its
+// old place for longer than the reads apart, so the card must also be in the middle and on top at
+// that point.
 async function selectedCardAtRest(session) {
   const centre = () =>
-    session.execute(`const card = document.querySelector('.tessal-card-position.selected');
-      const r = card.querySelector('.preview-frame').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), title: card.querySelector('h2').textContent };`);
+    session.executeAsync(
+      `const done = arguments[0];
+       requestAnimationFrame(() => requestAnimationFrame(() => {
+         const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect.getTiming().iterations !== Infinity);
+         const card = document.querySelector('.tessal-card-position.selected');
+         const box = card.getBoundingClientRect();
+         const stage = card.closest('.tessal-stage').getBoundingClientRect();
+         const r = card.querySelector('.preview-frame').getBoundingClientRect();
+         const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+         const middle = Math.abs(box.left + box.width / 2 - (stage.left + stage.width / 2)) < 2;
+         const onTop = document.elementFromPoint(x, y)?.closest('.tessal-card-position') === card;
+         done({ rest: !moving && middle && onTop, x, y, title: card.querySelector('h2').textContent });
+       }));`,
+      [],
+      20000,
+    );
   return waitFor(
     "the selected card at rest",
     async () => {
-      const first = await centre();
+      const { rest, ...first } = await centre();
+      if (!rest) return null;
       await sleep(400);
-      const second = await centre();
-      return JSON.stringify(first) === JSON.stringify(second) ? second : null;
+      const { rest: still, ...second } = await centre();
+      return still && JSON.stringify(first) === JSON.stringify(second) ? second : null;
     },
     20000,
     100,

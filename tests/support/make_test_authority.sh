@@ -18,24 +18,27 @@ full_signature() {  # certificate.pem
   openssl asn1parse -in "$1" -strparse "$offset" |
     awk -F: '/INTEGER/ { count++; if (length($NF) != 64) bad = 1 } END { exit bad || count != 2 }'
 }
-authority() {
+# signed <certificate.pem> <command...>: runs the command that writes the
+# certificate until its signature is whole (eight tries).
+signed() {
+  certificate=$1
+  shift
   for attempt in 1 2 3 4 5 6 7 8; do
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-      -subj "/CN=$1" -keyout "$1.key" -out "$1.pem" >/dev/null 2>&1
-    full_signature "$1.pem" && return 0
+    "$@" >/dev/null 2>&1
+    full_signature "$certificate" && return 0
   done
   return 1
+}
+authority() {
+  signed "$1.pem" openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=$1" -keyout "$1.key" -out "$1.pem"
 }
 leaf() {  # name authority subject-alt-names
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$1" \
     -keyout "$1.key" -out "$1.csr" >/dev/null 2>&1
   printf 'subjectAltName=%s\n' "$3" > "$1.ext"
-  for attempt in 1 2 3 4 5 6 7 8; do
-    openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days 2 \
-      -extfile "$1.ext" -out "$1.pem" >/dev/null 2>&1
-    full_signature "$1.pem" && return 0
-  done
-  return 1
+  signed "$1.pem" openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days 2 \
+    -extfile "$1.ext" -out "$1.pem"
 }
 authority ca
 authority other-ca

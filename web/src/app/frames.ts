@@ -28,7 +28,7 @@ export const shownFrame = () =>
       mark.style.opacity = opacity;
       requestAnimationFrame(() => step(rest));
     };
-    requestAnimationFrame(() => requestAnimationFrame(() => step(['0.01', '0.02'])));
+    void nextFrames(2).then(() => step(['0.01', '0.02']));
   });
 
 export const viewportSize = () => `${window.innerWidth}x${window.innerHeight}`;
