@@ -157,26 +157,25 @@ export const neutralPad = (page) => setPad(page, { connected: true, buttons: [],
 /** The vibration effects played so far: [{type, params, at}]. */
 export const padEffects = (page) => page.evaluate(() => window.__fakeGamepad.effects.map((e) => ({ ...e })));
 
+// Starts `start(arg)` in the page, which answers a handle, and waits for its `finished`.
+async function untilRead(page, start, arg, failure) {
+  const handle = await page.evaluateHandle(start, arg);
+  await page.waitForFunction((started) => started.finished, handle).catch((error) => {
+    throw new Error(`${failure}: ${error.message}`);
+  });
+  await handle.dispose();
+}
+
 /**
  * Presses the buttons (once the page has read the last tap's release) until the page has read them
  * once; fails when nothing reads the pad.
  */
-export async function tapPad(page, buttons) {
-  const tap = await page.evaluateHandle((pressed) => window.__fakeGamepad.tap(pressed), buttons);
-  await page.waitForFunction((started) => started.finished, tap).catch((error) => {
-    throw new Error(`the page did not read the pad for a tap of ${buttons.join('+')}: ${error.message}`);
-  });
-  await tap.dispose();
-}
+export const tapPad = (page, buttons) =>
+  untilRead(page, (pressed) => window.__fakeGamepad.tap(pressed), buttons, `the page did not read the pad for a tap of ${buttons.join('+')}`);
 
 /** Waits until the page has read the pad `count` more times. */
-export async function padReads(page, count = 1) {
-  const wait = await page.evaluateHandle((n) => window.__fakeGamepad.reads(n), count);
-  await page.waitForFunction((started) => started.finished, wait).catch((error) => {
-    throw new Error(`the page did not read the pad ${count} times: ${error.message}`);
-  });
-  await wait.dispose();
-}
+export const padReads = (page, count = 1) =>
+  untilRead(page, (n) => window.__fakeGamepad.reads(n), count, `the page did not read the pad ${count} times`);
 
 /** How many times the page has read the pads. */
 export const padPolls = (page) => page.evaluate(() => window.__fakeGamepad.polls);
